@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The value of an environment variable as UTF-8 text; nothing when it is unset or its value is
+// not valid Unicode (on POSIX: not valid UTF-8).
+std::optional<std::string> get_env(std::string_view name);
+
+// Every variable of the process environment as (name, value), in the order the environment
+// block lists them. Values that are not valid Unicode are carried as they are (POSIX bytes) or
+// with U+FFFD in place of lone surrogates (Windows).
+std::vector<std::pair<std::string, std::string>> environment_entries();
+
+// One lookup of an environment variable; tests substitute a table for the process environment.
+using EnvReader = std::function<std::optional<std::string>(std::string_view name)>;
+
+// An EnvReader over the live process environment (get_env).
+EnvReader process_env();
+
+}  // namespace platform

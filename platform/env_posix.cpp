@@ -1,0 +1,33 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/env.hpp"
+#include "platform/utf8.hpp"
+
+extern "C" char** environ;  // NOLINT: POSIX declares it only here
+
+namespace platform {
+
+std::optional<std::string> get_env(std::string_view name) {
+  const std::string key(name);
+  const char* value = std::getenv(key.c_str());
+  if (value == nullptr || !is_valid_utf8(value)) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+std::vector<std::pair<std::string, std::string>> environment_entries() {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+      continue;
+    }
+    entries.emplace_back(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  }
+  return entries;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes `bytes` as UTF-8, replacing each maximal invalid subsequence (the Unicode Standard's
+// recommended substitution practice) by one U+FFFD.
+std::string repair_utf8(std::string_view bytes);
+
+// UTF-16 <-> UTF-8 for the wide Windows calls. Lone surrogates become U+FFFD; invalid UTF-8 is
+// repaired first. Portable, so it is tested on every platform.
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// Same as utf16_to_utf8, but reports a lone surrogate as failure (an argument or variable
+// that is "not valid Unicode").
+bool utf16_to_utf8_strict(std::u16string_view text, std::string& out);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/exec/time_limits.hpp"
+
+namespace runner {
+
+enum class ReportFormat { Pretty, Terse, Json, Junit };
+enum class ColorMode { Auto, Always, Never };
+enum class IgnoredMode { Normal, Include, Only };
+
+// Everything the command line and environment tell the runner; built once by
+// parse_command_line, read-only afterwards.
+struct RunnerOptions {
+  bool list = false;
+  std::vector<std::string> filters;
+  bool exact = false;
+  std::vector<std::string> skip;
+  IgnoredMode ignored_mode = IgnoredMode::Normal;
+  bool exclude_expected_aborts = false;
+  bool force_run_in_process = false;
+  bool tests_enabled = true;
+  bool run_benchmarks = false;
+  std::optional<std::filesystem::path> logfile;
+  bool no_capture = false;
+  ColorMode color = ColorMode::Auto;
+  ReportFormat format = ReportFormat::Pretty;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::size_t> test_threads;
+  std::optional<TimingSettings> timing;
+  bool fail_fast = false;
+  bool show_output = false;
+};
+
+}  // namespace runner

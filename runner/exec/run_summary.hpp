@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_outcome.hpp"
+
+namespace runner {
+
+// What a worker hands back to the coordinator when a test is done.
+struct FinishedTest {
+  std::size_t id = 0;
+  TestDescriptor descriptor;
+  TestOutcome outcome;
+  std::optional<std::chrono::nanoseconds> exec_time;
+  std::string output;
+};
+
+using TestWithOutput = std::pair<TestDescriptor, std::string>;
+
+// The state and totals of a run. Only the coordinating thread touches it.
+struct RunSummary {
+  std::size_t total = 0;
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  std::size_t measured = 0;
+  std::size_t filtered_out = 0;
+  std::optional<std::chrono::nanoseconds> elapsed;
+  std::vector<TestWithOutput> failures;
+  std::vector<TestWithOutput> time_limit_failures;
+  std::vector<TestWithOutput> successes;
+  std::vector<TestWithOutput> ignored_tests;
+};
+
+// Every report answers run_finished with success exactly when no test failed.
+inline bool run_succeeded(const RunSummary& summary) { return summary.failed == 0; }
+
+}  // namespace runner

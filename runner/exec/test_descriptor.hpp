@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// Selects the default time limits of a test.
+enum class TestKind { Unit, Integration, Documentation, Unspecified };
+
+// Whether a test must abort to pass; `message` is used only by ExpectedWithMessage, where the
+// abort message must contain it.
+struct AbortExpectation {
+  enum class Kind { NotExpected, Expected, ExpectedWithMessage };
+  Kind kind = Kind::NotExpected;
+  std::string_view message;
+
+  friend bool operator==(const AbortExpectation&, const AbortExpectation&) = default;
+};
+
+// One catalogue entry. Texts view static storage (the catalogue is built into the executable),
+// so copies are cheap and nothing here is destroyed at exit under a still-running test.
+struct TestDescriptor {
+  std::string_view name;
+  bool ignore = false;
+  std::optional<std::string_view> ignore_message;
+  std::string_view source_path;
+  std::uint32_t start_line = 0;
+  std::uint32_t start_col = 0;
+  std::uint32_t end_line = 0;
+  std::uint32_t end_col = 0;
+  AbortExpectation expectation;
+  bool fails_to_build = false;
+  bool build_only = false;
+  TestKind kind = TestKind::Unspecified;
+
+  friend bool operator==(const TestDescriptor&, const TestDescriptor&) = default;
+};
+
+// What a test's entry function returns: nothing on success, else the failure text.
+using TestResult = std::optional<std::string>;
+
+class Bencher;
+
+using TestFn = TestResult (*)();
+using BenchFn = TestResult (*)(Bencher&);
+
+// A descriptor with its body: exactly one of `test` and `bench` is set.
+struct TestEntry {
+  TestDescriptor desc;
+  TestFn test = nullptr;
+  BenchFn bench = nullptr;
+
+  bool is_benchmark() const { return bench != nullptr; }
+};
+
+// The fixed, read-only catalogue, sorted by name in byte order.
+using TestCatalogue = std::span<const TestEntry>;
+
+}  // namespace runner

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "runner/exec/run_summary.hpp"
+#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_outcome.hpp"
+
+namespace runner {
+
+// The numbers of a listing: listed tests, listed benchmarks, listed entries still ignored.
+struct ListingCounts {
+  std::size_t tests = 0;
+  std::size_t benchmarks = 0;
+  std::size_t ignored = 0;
+
+  friend bool operator==(const ListingCounts&, const ListingCounts&) = default;
+};
+
+// The one active report of the process. Called only from the coordinating thread. Every
+// operation returns the I/O error of a failed write, or an empty error_code; after an error the
+// caller stops at once.
+//
+// Listing: listing_started, test_listed per entry, listing_finished.
+// Run: run_started once, test_started / test_long_running / test_finished per test,
+// run_finished once (the run succeeded exactly when run_succeeded(summary)).
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+
+  [[nodiscard]] virtual std::error_code listing_started() = 0;
+  // `kind` is "test" or "benchmark".
+  [[nodiscard]] virtual std::error_code test_listed(const TestDescriptor& test,
+                                                    std::string_view kind) = 0;
+  [[nodiscard]] virtual std::error_code listing_finished(const ListingCounts& counts) = 0;
+
+  [[nodiscard]] virtual std::error_code run_started(
+      std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
+  [[nodiscard]] virtual std::error_code test_started(const TestDescriptor& test) = 0;
+  [[nodiscard]] virtual std::error_code test_long_running(const TestDescriptor& test) = 0;
+  // `summary` is the run as it stood before this result was counted.
+  [[nodiscard]] virtual std::error_code test_finished(
+      const TestDescriptor& test, const TestOutcome& outcome,
+      std::optional<std::chrono::nanoseconds> exec_time, std::string_view output,
+      const RunSummary& summary) = 0;
+  [[nodiscard]] virtual std::error_code run_finished(const RunSummary& summary) = 0;
+};
+
+}  // namespace runner
