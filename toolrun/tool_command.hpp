@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace toolrun {
+
+// The probed path that did not lead to a regular file.
+struct NotFoundError {
+  std::filesystem::path path;
+
+  std::string debug_string() const;
+};
+
+// The located tool path is not a regular file.
+struct ToolLookupError {
+  std::optional<NotFoundError> cause;
+
+  std::string debug_string() const;
+};
+
+// The tool's exit status and both output streams, complete and unaltered.
+struct ToolOutput {
+  std::uint32_t status = 0;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+
+  bool success() const { return status == 0; }
+};
+
+// The prepared invocation of the tool. Running it does not consume it.
+class ToolCommand {
+ public:
+  explicit ToolCommand(std::filesystem::path program);
+
+  // Environment overrides, applied on top of the test process's environment in the child only.
+  // Setting a name again replaces its value (on Windows, names match without regard to case).
+  ToolCommand& env(std::string name, std::string value);
+  ToolCommand& env(std::string name, const std::filesystem::path& value);
+  ToolCommand& args(std::initializer_list<std::string_view> arguments);
+  ToolCommand& arg(std::string argument);
+  ToolCommand& arg(const std::filesystem::path& argument);
+  // Bytes fed to the tool's standard input, replacing any earlier input.
+  ToolCommand& input(std::string bytes);
+  ToolCommand& time_limit(std::chrono::milliseconds limit);
+
+  // Starts the tool with all three standard streams as pipes, feeds the input, drains both
+  // outputs, waits, and returns its output; or the OS error when it cannot be started or waited
+  // for. No thread or child is left behind when it returns.
+  std::variant<ToolOutput, std::error_code> run() const;
+
+  const std::filesystem::path& program() const { return m_program; }
+  const std::vector<std::string>& arguments() const { return m_arguments; }
+  const std::vector<std::pair<std::string, std::string>>& overrides() const {
+    return m_overrides;
+  }
+  const std::optional<std::string>& stdin_bytes() const { return m_input; }
+
+ private:
+  std::filesystem::path m_program;
+  std::vector<std::string> m_arguments;
+  std::vector<std::pair<std::string, std::string>> m_overrides;
+  std::optional<std::string> m_input;
+  std::optional<std::chrono::milliseconds> m_time_limit;
+};
+
+// Locates the executable `name` (TOOL_BIN_EXE_<name>, else <name>.exe beside the running test
+// executable, or beside its parent when that directory is `deps`) and prepares a command for it,
+// honouring the runner-prefix variable. Aborts the calling test (runner::abort_test) with the
+// two-line message when no candidate path exists at all.
+std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name);
+
+}  // namespace toolrun
