@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// Writes all of `bytes` straight to the process's standard output (standard error) file,
+// bypassing every user-space buffer, so nothing is lost if the process ends abruptly. A piece
+// that fits the pipe buffer reaches the file in one write call.
+[[nodiscard]] std::error_code write_stdout(std::string_view bytes);
+[[nodiscard]] std::error_code write_stderr(std::string_view bytes);
+
+}  // namespace platform
