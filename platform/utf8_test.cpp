@@ -1,0 +1,55 @@
+#include "platform/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+struct RepairRow {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+// Maximal subparts: a truncated but well-started sequence is one U+FFFD, a byte that can never
+// start or continue one is one U+FFFD each.
+TEST(Utf8, RepairReplacesEachMaximalInvalidSubsequence) {
+  const RepairRow rows[] = {
+      {"ascii", "plain text", "plain text"},
+      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation", "a\x80z", "a" + fffd + "z"},
+      {"two continuations", "\x80\xBF", fffd + fffd},
+      {"truncated three-byte", "\xE2\x82z", fffd + "z"},
+      {"truncated four-byte at end", "\xF0\x9F\x98", fffd},
+      {"overlong two-byte lead", "\xC0\xAF", fffd + fffd},
+      {"overlong three-byte", "\xE0\x80\xAF", fffd + fffd + fffd},
+      {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"invalid lead bytes", "\xF5\xFF", fffd + fffd},
+      {"sequence cut by ascii", "\xF0\x9F" "A", fffd + "A"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(repair_utf8(row.input), row.expected);
+    EXPECT_EQ(is_valid_utf8(row.input), row.input == row.expected);
+  }
+}
+
+TEST(Utf8, WideRoundTripKeepsTextAndReportsLoneSurrogates) {
+  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80z";
+  const std::u16string wide = utf8_to_utf16(text);
+  EXPECT_EQ(wide, (std::u16string{u'a', 0xE9, 0xD83D, 0xDE00, u'z'}));
+  EXPECT_EQ(utf16_to_utf8(wide), text);
+
+  const std::u16string lone{u'x', 0xD800, u'y'};
+  std::string out;
+  EXPECT_FALSE(utf16_to_utf8_strict(lone, out));
+  EXPECT_EQ(utf16_to_utf8(lone), "x" + fffd + "y");
+}
+
+}  // namespace
+}  // namespace platform
