@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "runner/cli/runner_options.hpp"
+#include "runner/exec/test_descriptor.hpp"
+
+namespace runner {
+
+// One entry of a selection: a copy of its descriptor (selection may clear `ignore`) and the
+// catalogue entry that holds its body. `entry` points into the catalogue, which outlives the run.
+struct SelectedTest {
+  // 0-based position in the selection, given before any shuffling.
+  std::size_t id = 0;
+  TestDescriptor desc;
+  const TestEntry* entry = nullptr;
+  // Listed or measured as a benchmark. In a run without --bench a benchmark entry is a plain
+  // test that runs its body once, and this is false.
+  bool benchmark = false;
+};
+
+// Filters, skips, the should-panic exclusion and the ignored mode, in catalogue order. Every
+// benchmark entry has `benchmark` set. Used as it is by the listing.
+std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options);
+
+// The selection of a run, after the benchmark adjustment.
+struct RunSelection {
+  // Run first, in start order (shuffle_selection reorders them).
+  std::vector<SelectedTest> tests;
+  // Measured one at a time after all tests; only with --bench, never shuffled.
+  std::vector<SelectedTest> benchmarks;
+  // The catalogue size.
+  std::size_t total = 0;
+  // `total` minus the selected count; entries reported as ignored count as selected.
+  std::size_t filtered_out = 0;
+
+  // What run_started announces: tests and benchmarks together.
+  std::size_t selected_count() const { return tests.size() + benchmarks.size(); }
+};
+
+// select_tests, then: without `run_benchmarks` benchmarks become tests in place; with it they
+// are set apart. Ids number the whole selection in catalogue order. Whether tests run at all
+// (`tests_enabled`) is left to the run.
+RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options);
+
+}  // namespace runner
