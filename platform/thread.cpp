@@ -1,0 +1,17 @@
+#include "platform/thread.hpp"
+
+namespace platform {
+
+std::string_view shorten_thread_name(std::string_view name, std::size_t max_bytes) {
+  if (name.size() <= max_bytes) {
+    return name;
+  }
+  std::size_t cut = max_bytes;
+  // Back off over continuation bytes so the kept part stays valid UTF-8.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) {
+    --cut;
+  }
+  return name.substr(0, cut);
+}
+
+}  // namespace platform
