@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
+
+// True when two variable names denote the same variable: byte-equal on POSIX, equal without
+// regard to (ASCII) case on Windows.
+bool environment_names_equal(std::string_view a, std::string_view b);
+
+// `base` with `overrides` applied in order: a name already present (by
+// environment_names_equal) gets the new value in its old place, a new name is appended.
+EnvironmentEntries apply_environment_overrides(EnvironmentEntries base,
+                                               const EnvironmentEntries& overrides,
+                                               bool ignore_case);
+
+// The value of `name` among `entries`, if present.
+const std::string* find_environment_entry(const EnvironmentEntries& entries,
+                                          std::string_view name, bool ignore_case);
+
+// A UTF-16 Windows environment block ("NAME=value\0...\0\0") for CreateProcessW with
+// CREATE_UNICODE_ENVIRONMENT. Portable, so it is tested on every platform.
+std::u16string windows_environment_block(const EnvironmentEntries& entries);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "platform/process.hpp"
+
+#include <utility>
+
+#include "platform/current_exe.hpp"
+#include "platform/env.hpp"
+#include "platform/program_search.hpp"
+
+namespace platform {
+namespace {
+
+class ProcessCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "process"; }
+  std::string message(int value) const override {
+    return value == static_cast<int>(ProcessErrc::program_not_found) ? "program not found"
+                                                                     : "process error";
+  }
+  std::error_condition default_error_condition(int value) const noexcept override {
+    if (value == static_cast<int>(ProcessErrc::program_not_found)) {
+      return std::errc::no_such_file_or_directory;
+    }
+    return {value, *this};
+  }
+};
+
+#ifdef _WIN32
+constexpr char path_separator = ';';
+#else
+constexpr char path_separator = ':';
+#endif
+
+}  // namespace
+
+const std::error_category& process_category() {
+  static const ProcessCategory category;
+  return category;
+}
+
+std::error_code make_error_code(ProcessErrc code) {
+  return {static_cast<int>(code), process_category()};
+}
+
+std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessRequest& request) {
+  const bool ignore_case = environment_names_equal("a", "A");
+  EnvironmentEntries environment =
+      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case);
+
+  std::vector<std::filesystem::path> dirs;
+  if (const std::string* path = find_environment_entry(request.env_overrides, "PATH", ignore_case)) {
+    dirs = split_search_path(*path, path_separator);
+  }
+  if (const auto exe = current_exe()) {
+    dirs.push_back(exe->parent_path());
+  }
+  for (auto& dir : system_search_dirs()) {
+    dirs.push_back(std::move(dir));
+  }
+  if (const auto own_path = get_env("PATH")) {
+    for (auto& dir : split_search_path(*own_path, path_separator)) {
+      dirs.push_back(std::move(dir));
+    }
+  }
+  const auto exists = [](const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+  };
+  const auto program = resolve_program(request.program, executable_suffix(), dirs, exists);
+  if (!program) {
+    return make_error_code(ProcessErrc::program_not_found);
+  }
+  return spawn(*program, request.arguments, environment);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_process(std::exchange(other.m_process, -1)),
+      m_running(std::exchange(other.m_running, false)),
+      m_stdin(std::move(other.m_stdin)),
+      m_stdout(std::move(other.m_stdout)),
+      m_stderr(std::move(other.m_stderr)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    release_process();
+    m_process = std::exchange(other.m_process, -1);
+    m_running = std::exchange(other.m_running, false);
+    m_stdin = std::move(other.m_stdin);
+    m_stdout = std::move(other.m_stdout);
+    m_stderr = std::move(other.m_stderr);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { release_process(); }
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/child_environment.hpp"
+#include "platform/pipe.hpp"
+
+namespace platform {
+
+// What to start: the program (a path, or a bare name to search for), its arguments after the
+// program name, and environment variables set on top of this process's environment.
+struct ProcessRequest {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  EnvironmentEntries env_overrides;
+};
+
+// Errors of the process start that the OS does not report itself.
+enum class ProcessErrc { program_not_found = 1 };
+const std::error_category& process_category();
+std::error_code make_error_code(ProcessErrc code);
+
+// A started child process whose three standard streams are pipes to us. Move-only; a child that
+// nobody waited for is killed and reaped by the destructor, so none outlives its owner.
+class ChildProcess {
+ public:
+  // Starts `request` in this process's current directory with only the three pipe ends
+  // inherited. A program with a directory part is started as it is (on Windows ".exe" is added
+  // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
+  // the running executable's directory, the system directories (Windows) and our own PATH,
+  // never the current directory; nothing found gives ProcessErrc::program_not_found.
+  static std::variant<ChildProcess, std::error_code> start(const ProcessRequest& request);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Our ends of the child's standard input, output and error; take them with std::move.
+  UniqueHandle& stdin_pipe() { return m_stdin; }
+  UniqueHandle& stdout_pipe() { return m_stdout; }
+  UniqueHandle& stderr_pipe() { return m_stderr; }
+
+  // Waits for the child to end and returns its exit status. With a limit, a child still running
+  // when it passes is terminated (exit code 1) and then waited for. On POSIX a child killed by
+  // signal S reports 128+S, as shells do, so a crash never reads as success.
+  std::variant<std::uint32_t, std::error_code> wait(
+      std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+  // Terminates the child if it has not been waited for yet; failures are ignored (it may have
+  // ended on its own).
+  void terminate();
+
+ private:
+  ChildProcess() = default;
+  static std::variant<ChildProcess, std::error_code> spawn(const std::filesystem::path& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          const EnvironmentEntries& environment);
+  void release_process();
+
+  std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows
+  bool m_running = false;        // started and not yet reaped
+  UniqueHandle m_stdin;
+  UniqueHandle m_stdout;
+  UniqueHandle m_stderr;
+};
+
+// The directories searched for a bare program name after the running executable's directory:
+// the system and Windows directories on Windows, none on POSIX.
+std::vector<std::filesystem::path> system_search_dirs();
+
+}  // namespace platform
+
+template <>
+struct std::is_error_code_enum<platform::ProcessErrc> : std::true_type {};

@@ -1,0 +1,195 @@
+// Windows side of ChildProcess: CreateProcessW with STARTUPINFOEX and an explicit
+// PROC_THREAD_ATTRIBUTE_HANDLE_LIST, so the child inherits the three pipe ends and nothing
+// else, even while other threads start children of their own.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/process.hpp"
+#include "platform/utf8.hpp"
+#include "platform/windows_command_line.hpp"
+
+namespace platform {
+namespace {
+
+std::error_code last_error() {
+  return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+std::wstring wide(std::string_view text) {
+  const std::u16string u16 = utf8_to_utf16(text);
+  return std::wstring(u16.begin(), u16.end());
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+class AttributeList {
+ public:
+  explicit AttributeList(DWORD count) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+    m_storage.resize(size);
+    m_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_storage.data());
+    if (!InitializeProcThreadAttributeList(m_list, count, 0, &size)) {
+      m_list = nullptr;
+    }
+  }
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
+  ~AttributeList() {
+    if (m_list != nullptr) {
+      DeleteProcThreadAttributeList(m_list);
+    }
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_list; }
+
+ private:
+  std::string m_storage;
+  LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
+};
+
+std::wstring system_dir(UINT (*query)(LPWSTR, UINT)) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  UINT n = query(buffer.data(), static_cast<UINT>(buffer.size()));
+  if (n >= buffer.size()) {
+    buffer.resize(n);
+    n = query(buffer.data(), static_cast<UINT>(buffer.size()));
+  }
+  buffer.resize(n < buffer.size() ? n : 0);
+  return buffer;
+}
+
+UINT windows_directory(LPWSTR buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); }
+UINT system_directory(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, size); }
+
+}  // namespace
+
+std::vector<std::filesystem::path> system_search_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  for (const auto query : {system_directory, windows_directory}) {
+    const std::wstring dir = system_dir(query);
+    if (!dir.empty()) {
+      dirs.emplace_back(dir);
+    }
+  }
+  return dirs;
+}
+
+std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const EnvironmentEntries& environment) {
+  auto in = Pipe::create();
+  if (auto* error = std::get_if<std::error_code>(&in)) {
+    return *error;
+  }
+  auto out = Pipe::create();
+  if (auto* error = std::get_if<std::error_code>(&out)) {
+    return *error;
+  }
+  auto err = Pipe::create();
+  if (auto* error = std::get_if<std::error_code>(&err)) {
+    return *error;
+  }
+  Pipe& in_pipe = std::get<Pipe>(in);
+  Pipe& out_pipe = std::get<Pipe>(out);
+  Pipe& err_pipe = std::get<Pipe>(err);
+
+  // Handles named in the handle list must be inheritable; our own ends stay non-inheritable.
+  HANDLE inherited[3] = {handle_of(in_pipe.read_end.get()), handle_of(out_pipe.write_end.get()),
+                         handle_of(err_pipe.write_end.get())};
+  for (HANDLE handle : inherited) {
+    if (!SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      return last_error();
+    }
+  }
+  AttributeList attributes(1);
+  if (attributes.get() == nullptr) {
+    return last_error();
+  }
+  if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    return last_error();
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = inherited[0];
+  startup.StartupInfo.hStdOutput = inherited[1];
+  startup.StartupInfo.hStdError = inherited[2];
+  startup.lpAttributeList = attributes.get();
+
+  const std::wstring application = program.wstring();
+  std::wstring command_line = wide(windows_command_line(utf8_of(program), arguments));
+  const std::u16string block = windows_environment_block(environment);
+  std::wstring environment_block(block.begin(), block.end());
+
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                      environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
+    return last_error();
+  }
+  CloseHandle(info.hThread);
+  ChildProcess child;
+  child.m_process = reinterpret_cast<std::intptr_t>(info.hProcess);
+  child.m_running = true;
+  child.m_stdin = std::move(in_pipe.write_end);
+  child.m_stdout = std::move(out_pipe.read_end);
+  child.m_stderr = std::move(err_pipe.read_end);
+  // The child's ends close here as the pipes go out of scope, so our reads end with the child.
+  return child;
+}
+
+std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
+    std::optional<std::chrono::milliseconds> limit) {
+  if (!m_running) {
+    return std::error_code(ERROR_INVALID_HANDLE, std::system_category());
+  }
+  HANDLE process = handle_of(m_process);
+  DWORD timeout = INFINITE;
+  if (limit) {
+    const auto count = limit->count() < 0 ? 0 : limit->count();
+    timeout = count >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(count);
+  }
+  DWORD result = WaitForSingleObject(process, timeout);
+  if (result == WAIT_TIMEOUT) {
+    TerminateProcess(process, 1);
+    result = WaitForSingleObject(process, INFINITE);
+  }
+  if (result != WAIT_OBJECT_0) {
+    return last_error();
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) {
+    return last_error();
+  }
+  m_running = false;
+  return static_cast<std::uint32_t>(code);
+}
+
+void ChildProcess::terminate() {
+  if (m_running) {
+    TerminateProcess(handle_of(m_process), 1);
+  }
+}
+
+void ChildProcess::release_process() {
+  if (m_process != -1) {
+    if (m_running) {
+      // Nobody waited: terminate rather than wait, so a destructor never blocks on a hung child.
+      TerminateProcess(handle_of(m_process), 1);
+      WaitForSingleObject(handle_of(m_process), INFINITE);
+      m_running = false;
+    }
+    CloseHandle(handle_of(m_process));
+    m_process = -1;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include "toolrun/tool_command.hpp"
+
+#include <exception>
+#include <thread>
+
+#include "platform/child_environment.hpp"
+#include "platform/pipe.hpp"
+#include "platform/process.hpp"
+
+namespace toolrun {
+namespace {
+
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A path in double quotes, with a backslash before each backslash and each double quote.
+std::string quoted(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (const char c : utf8_of(path)) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+    }
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// Runs `body` and keeps whatever it throws for the owner to rethrow after joining, since no
+// exception may leave a thread function.
+template <typename Body>
+void capture_failure(std::exception_ptr& failure, Body&& body) {
+  try {
+    body();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+}  // namespace
+
+std::string NotFoundError::debug_string() const {
+  return "NotFoundError { path: " + quoted(path) + " }";
+}
+
+std::string ToolLookupError::debug_string() const {
+  return "ToolLookupError { cause: " + (cause ? "Some(" + cause->debug_string() + ")" : "None") +
+         " }";
+}
+
+ToolCommand::ToolCommand(std::filesystem::path program) : m_program(std::move(program)) {}
+
+ToolCommand& ToolCommand::env(std::string name, std::string value) {
+  for (auto& entry : m_overrides) {
+    if (platform::environment_names_equal(entry.first, name)) {
+      entry.second = std::move(value);
+      return *this;
+    }
+  }
+  m_overrides.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+ToolCommand& ToolCommand::env(std::string name, const std::filesystem::path& value) {
+  return env(std::move(name), utf8_of(value));
+}
+
+ToolCommand& ToolCommand::args(std::initializer_list<std::string_view> arguments) {
+  for (const std::string_view argument : arguments) {
+    m_arguments.emplace_back(argument);
+  }
+  return *this;
+}
+
+ToolCommand& ToolCommand::arg(std::string argument) {
+  m_arguments.push_back(std::move(argument));
+  return *this;
+}
+
+ToolCommand& ToolCommand::arg(const std::filesystem::path& argument) {
+  return arg(utf8_of(argument));
+}
+
+ToolCommand& ToolCommand::input(std::string bytes) {
+  m_input = std::move(bytes);
+  return *this;
+}
+
+ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
+  m_time_limit = limit;
+  return *this;
+}
+
+std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
+  auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides});
+  if (auto* error = std::get_if<std::error_code>(&started)) {
+    return *error;
+  }
+  platform::ChildProcess& child = std::get<platform::ChildProcess>(started);
+  platform::UniqueHandle to_child = std::move(child.stdin_pipe());
+  const platform::UniqueHandle from_stdout = std::move(child.stdout_pipe());
+  const platform::UniqueHandle from_stderr = std::move(child.stderr_pipe());
+
+  ToolOutput output;
+  std::exception_ptr stdout_failure;
+  std::exception_ptr stderr_failure;
+  std::exception_ptr stdin_failure;
+  std::variant<std::uint32_t, std::error_code> waited = std::uint32_t{0};
+  {
+    // A failed read leaves that stream empty rather than half-read.
+    std::jthread stdout_drain([&] {
+      capture_failure(stdout_failure, [&] {
+        if (platform::read_all(from_stdout, output.stdout_bytes)) {
+          output.stdout_bytes.clear();
+        }
+      });
+    });
+    std::jthread stderr_drain([&] {
+      capture_failure(stderr_failure, [&] {
+        if (platform::read_all(from_stderr, output.stderr_bytes)) {
+          output.stderr_bytes.clear();
+        }
+      });
+    });
+    // Declared after the drains so that it is destroyed first: should anything below throw,
+    // the child dies before the drains are joined, or they would wait for it forever.
+    struct KillOnUnwind {
+      platform::ChildProcess& child;
+      ~KillOnUnwind() { child.terminate(); }
+    } kill_on_unwind{child};
+
+    if (m_input) {
+      // The feeder's write errors (a tool that exits without reading) are ignored on purpose.
+      std::jthread feeder([&] {
+        capture_failure(stdin_failure, [&] {
+          (void)platform::write_all(to_child, *m_input);
+          to_child.reset();
+        });
+      });
+    }
+    // Without input the tool must see end-of-input at once, not wait on us.
+    to_child.reset();
+    waited = child.wait(m_time_limit);
+    if (std::holds_alternative<std::error_code>(waited)) {
+      child.terminate();
+    }
+  }
+  for (const std::exception_ptr& failure : {stdin_failure, stdout_failure, stderr_failure}) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+  if (auto* error = std::get_if<std::error_code>(&waited)) {
+    return *error;
+  }
+  output.status = std::get<std::uint32_t>(waited);
+  return output;
+}
+
+}  // namespace toolrun

@@ -1,0 +1,108 @@
+#include "toolrun/tool_lookup.hpp"
+
+#include <system_error>
+
+#include "platform/current_exe.hpp"
+#include "platform/env.hpp"
+#include "platform/program_search.hpp"
+#include "runner/exec/test_abort.hpp"
+
+namespace toolrun {
+namespace {
+
+constexpr std::string_view bin_exe_prefix = "TOOL_BIN_EXE_";
+
+std::filesystem::path path_of(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string missing_tool_message(std::string_view name, const LookupContext& context) {
+  const std::string variable = std::string(bin_exe_prefix) + std::string(name);
+  std::string message = "`" + variable + "` is unset\n";
+  std::string names;
+  for (const auto& entry : context.environment) {
+    if (entry.first.starts_with(bin_exe_prefix)) {
+      if (!names.empty()) {
+        names += ", ";
+      }
+      names += "\"" + entry.first.substr(bin_exe_prefix.size()) + "\"";
+    }
+  }
+  if (names.empty()) {
+    message +=
+        "help: if this is running within a unit test, move it to an integration test to gain "
+        "access to `" +
+        variable + "`";
+  } else {
+    message += "help: available binary names are " + names;
+  }
+  return message;
+}
+
+}  // namespace
+
+LookupContext process_lookup_context() {
+  return {platform::environment_entries(), platform::current_exe(),
+          platform::get_env(runner_variable)};
+}
+
+std::vector<std::string> split_runner_words(std::string_view value) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t blank = value.find(' ', start);
+    words.emplace_back(value.substr(start, blank - start));
+    if (blank == std::string_view::npos) {
+      return words;
+    }
+    start = blank + 1;
+  }
+}
+
+std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name,
+                                                        const LookupContext& context) {
+  const std::string variable = std::string(bin_exe_prefix) + std::string(name);
+  std::optional<std::filesystem::path> candidate;
+  for (const auto& [key, value] : context.environment) {
+    if (platform::environment_names_equal(key, variable)) {
+      candidate = path_of(value);
+      break;
+    }
+  }
+  if (!candidate && context.current_exe) {
+    std::filesystem::path dir = context.current_exe->parent_path();
+    if (dir.filename() == "deps") {
+      dir = dir.parent_path();
+    }
+    std::filesystem::path beside = dir / path_of(name);
+    beside += path_of(platform::executable_suffix());
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) {
+      candidate = std::move(beside);
+    }
+  }
+  if (!candidate) {
+    runner::abort_test(missing_tool_message(name, context));
+  }
+
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*candidate, error)) {
+    return ToolLookupError{NotFoundError{*candidate}};
+  }
+  if (!context.runner) {
+    return ToolCommand(*candidate);
+  }
+  std::vector<std::string> words = split_runner_words(*context.runner);
+  ToolCommand command(path_of(words.front()));
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    command.arg(std::move(words[i]));
+  }
+  command.arg(*candidate);
+  return command;
+}
+
+std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name) {
+  return prepare_tool(name, process_lookup_context());
+}
+
+}  // namespace toolrun
