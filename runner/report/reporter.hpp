@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,10 @@ struct ListingCounts {
 
   friend bool operator==(const ListingCounts&, const ListingCounts&) = default;
 };
+
+// Where the JSON and JUnit reports send their text. Each call hands over one complete piece (a
+// whole JSON line) and must write all of it in one go; returns the I/O error of a failed write.
+using ReportWriter = std::function<std::error_code(std::string_view)>;
 
 // The one active report of the process. Called only from the coordinating thread. Every
 // operation returns the I/O error of a failed write, or an empty error_code; after an error the

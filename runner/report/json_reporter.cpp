@@ -1,0 +1,169 @@
+#include "runner/report/json_reporter.hpp"
+
+#include <string>
+#include <utility>
+
+#include "runner/report/json_text.hpp"
+#include "runner/report/time_format.hpp"
+
+namespace runner {
+namespace {
+
+// Builds one event line: "{ ", members joined by ", ", " }" and a line feed.
+class JsonLine {
+ public:
+  JsonLine() { m_text = "{ "; }
+
+  JsonLine& text(std::string_view key, std::string_view value) {
+    open_member(key);
+    append_json_string(m_text, value);
+    return *this;
+  }
+
+  JsonLine& number(std::string_view key, std::uint64_t value) {
+    open_member(key);
+    m_text += std::to_string(value);
+    return *this;
+  }
+
+  JsonLine& boolean(std::string_view key, bool value) {
+    open_member(key);
+    m_text += value ? "true" : "false";
+    return *this;
+  }
+
+  JsonLine& seconds(std::string_view key, std::chrono::nanoseconds value) {
+    open_member(key);
+    m_text += format_seconds(value);
+    return *this;
+  }
+
+  // Hands the line over; the builder is spent afterwards.
+  std::string finish() {
+    m_text += " }\n";
+    return std::move(m_text);
+  }
+
+ private:
+  void open_member(std::string_view key) {
+    if (m_members++ > 0) {
+      m_text += ", ";
+    }
+    m_text.push_back('"');
+    m_text += key;  // keys are fixed ASCII words
+    m_text += "\": ";
+  }
+
+  std::string m_text;
+  std::size_t m_members = 0;
+};
+
+std::string_view result_word(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::Passed:
+      return "ok";
+    case OutcomeKind::Ignored:
+      return "ignored";
+    case OutcomeKind::Failed:
+    case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::TimeLimitExceeded:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace
+
+JsonReporter::JsonReporter(ReportWriter write, bool show_output)
+    : m_write(std::move(write)), m_show_output(show_output) {}
+
+std::error_code JsonReporter::listing_started() {
+  return m_write(JsonLine().text("type", "suite").text("event", "discovery").finish());
+}
+
+std::error_code JsonReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
+  return m_write(JsonLine()
+                     .text("type", kind)
+                     .text("event", "discovered")
+                     .text("name", test.name)
+                     .boolean("ignore", test.ignore)
+                     .text("ignore_message", test.ignore_message.value_or(std::string_view{}))
+                     .text("source_path", test.source_path)
+                     .number("start_line", test.start_line)
+                     .number("start_col", test.start_col)
+                     .number("end_line", test.end_line)
+                     .number("end_col", test.end_col)
+                     .finish());
+}
+
+std::error_code JsonReporter::listing_finished(const ListingCounts& counts) {
+  return m_write(JsonLine()
+                     .text("type", "suite")
+                     .text("event", "completed")
+                     .number("tests", counts.tests)
+                     .number("benchmarks", counts.benchmarks)
+                     .number("total", counts.tests + counts.benchmarks)
+                     .number("ignored", counts.ignored)
+                     .finish());
+}
+
+std::error_code JsonReporter::run_started(std::size_t test_count,
+                                          std::optional<std::uint64_t> shuffle_seed) {
+  JsonLine line;
+  line.text("type", "suite").text("event", "started").number("test_count", test_count);
+  if (shuffle_seed) {
+    line.number("shuffle_seed", *shuffle_seed);
+  }
+  return m_write(line.finish());
+}
+
+std::error_code JsonReporter::test_started(const TestDescriptor& test) {
+  return m_write(
+      JsonLine().text("type", "test").text("event", "started").text("name", test.name).finish());
+}
+
+std::error_code JsonReporter::test_long_running(const TestDescriptor& test) {
+  return m_write(
+      JsonLine().text("type", "test").text("event", "timeout").text("name", test.name).finish());
+}
+
+std::error_code JsonReporter::test_finished(const TestDescriptor& test,
+                                            const TestOutcome& outcome,
+                                            std::optional<std::chrono::nanoseconds> exec_time,
+                                            std::string_view output,
+                                            const RunSummary& /*summary*/) {
+  JsonLine line;
+  line.text("type", "test").text("name", test.name).text("event", result_word(outcome.kind));
+  // An ignored test never ran, so a time handed in with it would mean nothing.
+  if (exec_time && outcome.kind != OutcomeKind::Ignored) {
+    line.seconds("exec_time", *exec_time);
+  }
+  if (!output.empty() && (outcome.kind != OutcomeKind::Passed || m_show_output)) {
+    line.text("stdout", output);
+  }
+  if (outcome.kind == OutcomeKind::FailedWithMessage) {
+    line.text("message", outcome.message);
+  } else if (outcome.kind == OutcomeKind::TimeLimitExceeded) {
+    line.text("reason", "time limit exceeded");
+  } else if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
+    line.text("message", *test.ignore_message);
+  }
+  return m_write(line.finish());
+}
+
+std::error_code JsonReporter::run_finished(const RunSummary& summary) {
+  JsonLine line;
+  line.text("type", "suite")
+      .text("event", run_succeeded(summary) ? "ok" : "failed")
+      .number("passed", summary.passed)
+      .number("failed", summary.failed)
+      .number("ignored", summary.ignored)
+      .number("measured", summary.measured)
+      .number("filtered_out", summary.filtered_out);
+  if (summary.elapsed) {
+    line.seconds("exec_time", *summary.elapsed);
+  }
+  return m_write(line.finish());
+}
+
+}  // namespace runner

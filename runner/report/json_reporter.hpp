@@ -1,0 +1,36 @@
+#pragma once
+
+#include "runner/report/reporter.hpp"
+
+namespace runner {
+
+// The JSON event stream: one object per event, each on a line of its own, for runs and listings.
+// Every line is composed in memory and handed to the writer in one call, so a line is never split
+// by the report and nothing is held back in a buffer. Keeps no state between events.
+class JsonReporter final : public Reporter {
+ public:
+  // `show_output` adds the captured output of passed tests ("stdout") to their result events.
+  JsonReporter(ReportWriter write, bool show_output);
+
+  [[nodiscard]] std::error_code listing_started() override;
+  [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
+                                            std::string_view kind) override;
+  [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
+
+  [[nodiscard]] std::error_code run_started(std::size_t test_count,
+                                            std::optional<std::uint64_t> shuffle_seed) override;
+  [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
+  [[nodiscard]] std::error_code test_long_running(const TestDescriptor& test) override;
+  [[nodiscard]] std::error_code test_finished(const TestDescriptor& test,
+                                              const TestOutcome& outcome,
+                                              std::optional<std::chrono::nanoseconds> exec_time,
+                                              std::string_view output,
+                                              const RunSummary& summary) override;
+  [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
+
+ private:
+  ReportWriter m_write;
+  bool m_show_output;
+};
+
+}  // namespace runner
