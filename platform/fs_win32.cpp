@@ -1,0 +1,72 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/fs.hpp"
+
+namespace platform {
+namespace {
+
+// WSAEADDRINUSE, without pulling in the socket headers.
+constexpr int address_in_use = 10048;
+
+std::error_code last_error() {
+  return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+}  // namespace
+
+std::filesystem::path temp_directory() {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) {
+      return {};
+    }
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return buffer;
+    }
+    buffer.resize(n);  // n includes the terminator when the buffer was too small
+  }
+}
+
+std::error_code create_directory_exclusive(const std::filesystem::path& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr) == 0) {
+    return last_error();
+  }
+  return {};
+}
+
+bool is_name_taken(const std::error_code& error) {
+  return error.category() == std::system_category() &&
+         (error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS ||
+          error.value() == address_in_use);
+}
+
+std::error_code write_file(const std::filesystem::path& path, std::string_view bytes) {
+  // No security attributes: the handle is not inheritable, so no child started meanwhile
+  // keeps the file open.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  std::error_code result;
+  while (!bytes.empty()) {
+    constexpr std::size_t max_chunk = 0x40000000;
+    const auto chunk = static_cast<DWORD>(bytes.size() < max_chunk ? bytes.size() : max_chunk);
+    DWORD written = 0;
+    if (WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) {
+      result = last_error();
+      break;
+    }
+    bytes.remove_prefix(written);
+  }
+  if (CloseHandle(file) == 0 && !result) {
+    result = last_error();
+  }
+  return result;
+}
+
+}  // namespace platform

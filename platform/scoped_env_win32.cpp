@@ -1,0 +1,29 @@
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/utf8.hpp"
+
+namespace platform {
+namespace {
+
+std::wstring wide(std::string_view text) {
+  const std::u16string u16 = utf8_to_utf16(text);
+  return std::wstring(u16.begin(), u16.end());
+}
+
+}  // namespace
+
+void replace_env(const std::string& name, const std::optional<std::string>& value) {
+  // The process block is what GetEnvironmentVariableW reads and what children inherit.
+  // A failure leaves it as it was; a test that relies on the value then fails on its checks.
+  const std::wstring key = wide(name);
+  if (value) {
+    SetEnvironmentVariableW(key.c_str(), wide(*value).c_str());
+  } else {
+    SetEnvironmentVariableW(key.c_str(), nullptr);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "tests/must_succeed.hpp"
+
+#include "platform/os_error.hpp"
+#include "runner/exec/test_abort.hpp"
+
+namespace intake {
+
+void abort_had_to_succeed(std::string_view debug_rendering, std::source_location where) {
+  std::string message = "an operation that had to succeed returned an error: ";
+  message += debug_rendering;
+  runner::abort_test(std::move(message), where);
+}
+
+std::string debug_rendering(const std::error_code& error) { return platform::debug_string(error); }
+
+void must_succeed(const std::error_code& error, std::source_location where) {
+  if (error) {
+    abort_had_to_succeed(debug_rendering(error), where);
+  }
+}
+
+}  // namespace intake

@@ -1,0 +1,178 @@
+#include "tests/new_alarm_intake.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scoped_env.hpp"
+#include "runner/exec/test_abort.hpp"
+#include "tests/scratch_dir.hpp"
+
+namespace intake {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Scenario = void (*)();
+
+ScratchDir make_scratch() {
+  auto result = ScratchDir::create();
+  if (auto* error = std::get_if<PathError>(&result)) {
+    throw std::runtime_error(error->debug_string());
+  }
+  return std::move(std::get<ScratchDir>(result));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// The abort message of a scenario, or nothing when it returned.
+std::optional<std::string> run_scenario(Scenario scenario) {
+  try {
+    scenario();
+    return std::nullopt;
+  } catch (const runner::TestAbort& abort) {
+    EXPECT_EQ(std::string_view(abort.where().file_name()), "tests/new_alarm_intake.cpp");
+    return abort.message();
+  }
+}
+
+// Every scratch directory goes to a base of the fixture's own, so a test can see that the
+// scenario left nothing behind. TMPDIR is read on POSIX, TMP by GetTempPathW.
+class IntakeScenario : public testing::Test {
+ protected:
+  ScratchDir m_base = make_scratch();
+  ScratchDir m_records = make_scratch();
+  platform::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
+  platform::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
+  platform::ScopedEnv m_no_runner{"TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER", std::nullopt};
+
+  bool base_is_empty() const { return fs::is_empty(m_base.path()); }
+};
+
+#ifdef TOOL_DOUBLE_EXE
+
+// The scenarios started against tool_double, scripted through its TOOL_DOUBLE_* variables.
+class AgainstToolDouble : public IntakeScenario {
+ protected:
+  platform::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::string(TOOL_DOUBLE_EXE)};
+  fs::path m_record = m_records.path() / "record";
+  platform::ScopedEnv m_record_env{"TOOL_DOUBLE_RECORD", utf8(m_record)};
+};
+
+TEST_F(AgainstToolDouble, JudgesExitStatusAndDiagnostics) {
+  struct Row {
+    const char* name;
+    Scenario scenario;
+    // TOOL_DOUBLE_* values: escapes such as \n and \xNN are the double's.
+    const char* stdout_text;
+    const char* stderr_text;
+    const char* status;
+    std::optional<std::string> expected;  // the abort message; nothing when the scenario passes
+  };
+  const Row rows[] = {
+      {"stdin scheduled", stdin_body_accepted, "", R"(NEW-ALARM-SCHEDULED id=test-id\n)", "0",
+       std::nullopt},
+      {"stdin exit 2", stdin_body_accepted, R"(partial\n)", R"(boom\n)", "2",
+       "expected success; status=ExitStatus(ExitStatus(2)) stdout=partial\n stderr=boom\n"},
+      {"stdin exit 1 with scheduled", stdin_body_accepted, "", "NEW-ALARM-SCHEDULED", "1",
+       "expected success; status=ExitStatus(ExitStatus(1)) stdout= stderr=NEW-ALARM-SCHEDULED"},
+      {"stdin scheduled on stdout only", stdin_body_accepted, R"(NEW-ALARM-SCHEDULED\n)", "", "0",
+       "expected scheduled status; stderr="},
+      {"stdin lower case", stdin_body_accepted, "", R"(new-alarm-scheduled\n)", "0",
+       "expected scheduled status; stderr=new-alarm-scheduled\n"},
+      {"stdin invalid UTF-8 splits the word", stdin_body_accepted, "",
+       R"(NEW-ALARM-\xffSCHEDULED)", "0",
+       "expected scheduled status; stderr=NEW-ALARM-\xEF\xBF\xBDSCHEDULED"},
+      {"stdin invalid UTF-8 on both streams", stdin_body_accepted, R"(\xc3(\xe2\x82)", R"(\xf0!)",
+       "3",
+       "expected success; status=ExitStatus(ExitStatus(3)) stdout=\xEF\xBF\xBD(\xEF\xBF\xBD "
+       "stderr=\xEF\xBF\xBD!"},
+      {"file scheduled", message_file_body_accepted, "", "NEW-ALARM-SCHEDULED", "0",
+       std::nullopt},
+      {"file exit 1 shows no stdout", message_file_body_accepted, "out", R"(no body\n)", "1",
+       "expected success; status=ExitStatus(ExitStatus(1)) stderr=no body\n"},
+      {"file nothing scheduled", message_file_body_accepted, "", "", "0",
+       "expected scheduled status; stderr="},
+      {"mangled rejected", positional_mangled_body_rejected, "",
+       R"(NEW-ALARM-INVALID MSYS-mangled body\n)", "2", std::nullopt},
+      {"mangled word alone", positional_mangled_body_rejected, "", "MSYS-mangled", "1",
+       std::nullopt},
+      {"invalid word alone", positional_mangled_body_rejected, "", "NEW-ALARM-INVALID", "2",
+       std::nullopt},
+      {"mangled but exit 0", positional_mangled_body_rejected, "", R"(MSYS-mangled\n)", "0",
+       "expected non-zero exit; stderr=MSYS-mangled\n"},
+      {"rejected without diagnostic", positional_mangled_body_rejected, "", "msys-MANGLED", "2",
+       "expected rejection diagnostic; stderr=msys-MANGLED"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::ScopedEnv out("TOOL_DOUBLE_STDOUT", std::string(row.stdout_text));
+    const platform::ScopedEnv err("TOOL_DOUBLE_STDERR", std::string(row.stderr_text));
+    const platform::ScopedEnv status("TOOL_DOUBLE_STATUS", std::string(row.status));
+    EXPECT_EQ(run_scenario(row.scenario), row.expected);
+    EXPECT_TRUE(base_is_empty());
+  }
+}
+
+TEST_F(AgainstToolDouble, PassesArgumentsAndInputUnchanged) {
+  using namespace std::string_literals;
+  const platform::ScopedEnv status("TOOL_DOUBLE_STATUS", "0");
+  const platform::ScopedEnv scheduled("TOOL_DOUBLE_STDERR", "NEW-ALARM-SCHEDULED");
+
+  EXPECT_EQ(run_scenario(stdin_body_accepted), std::nullopt);
+  EXPECT_EQ(read_file(m_record), "new-alarm\0test-id\0+1h\0--stdin--\nstdin reminder body"s);
+
+  EXPECT_EQ(run_scenario(message_file_body_accepted), std::nullopt);
+  const std::string record = read_file(m_record);
+  const std::string fixed = "new-alarm\0test-id\0+1h\0--message-file\0"s;
+  ASSERT_EQ(record.compare(0, fixed.size(), fixed), 0) << record;
+  const std::string tail = "\0--stdin--\n"s;
+  ASSERT_GT(record.size(), fixed.size() + tail.size());
+  ASSERT_EQ(record.substr(record.size() - tail.size()), tail) << record;
+  const fs::path message_file =
+      fs::u8path(record.substr(fixed.size(), record.size() - fixed.size() - tail.size()));
+  EXPECT_EQ(message_file.filename(), "msg.txt");
+  EXPECT_EQ(message_file.parent_path().parent_path(), m_base.path());
+  EXPECT_FALSE(fs::exists(message_file));
+
+  const platform::ScopedEnv rejected("TOOL_DOUBLE_STATUS", "2");
+  const platform::ScopedEnv invalid("TOOL_DOUBLE_STDERR", "NEW-ALARM-INVALID");
+  EXPECT_EQ(run_scenario(positional_mangled_body_rejected), std::nullopt);
+  EXPECT_EQ(read_file(m_record),
+            "new-alarm\0test-id\0+1h\0--\0C:/Program Files/Git/gsd-plan-phase 19\0--stdin--\n"s);
+  EXPECT_TRUE(base_is_empty());
+}
+
+#endif  // TOOL_DOUBLE_EXE
+
+// The scenarios against the real tool, found beside this test executable.
+class AgainstVesk : public IntakeScenario {
+ protected:
+  platform::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::nullopt};
+};
+
+TEST_F(AgainstVesk, AllThreeScenariosPass) {
+  for (const Scenario scenario :
+       {stdin_body_accepted, message_file_body_accepted, positional_mangled_body_rejected}) {
+    EXPECT_EQ(run_scenario(scenario), std::nullopt);
+  }
+  EXPECT_TRUE(base_is_empty());
+}
+
+}  // namespace
+}  // namespace intake

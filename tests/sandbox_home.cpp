@@ -1,0 +1,42 @@
+#include "tests/sandbox_home.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/fs.hpp"
+#include "tests/must_succeed.hpp"
+
+namespace intake {
+namespace {
+
+void create_directories(const std::filesystem::path& path, std::source_location where) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  must_succeed(error, where);
+}
+
+}  // namespace
+
+std::string settings_json(std::string_view tool_path) {
+  std::string path(tool_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return R"({"env":{"VESK":")" + path + R"(","LIVE":")" + path + R"( live"},"hooks":{}})";
+}
+
+toolrun::ToolCommand build_sandbox(const std::filesystem::path& root, std::source_location where) {
+  const std::filesystem::path claude = root / ".claude";
+  create_directories(claude, where);
+  must_succeed(platform::write_file(claude / "settings.json", settings_json(build_tool_path())),
+               where);
+  must_succeed(platform::write_file(claude / "LIVE_AGENT_IDS.json", live_agent_ids_json), where);
+  const std::filesystem::path vorn = root / "vorn";
+  create_directories(vorn, where);
+
+  toolrun::ToolCommand command = must_succeed(toolrun::prepare_tool("vesk"), where);
+  command.env("HOME", root);
+  command.env("USERPROFILE", root);
+  command.env("VORN_HOME", vorn);
+  return command;
+}
+
+}  // namespace intake

@@ -1,0 +1,158 @@
+#include "tests/sandbox_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs.hpp"
+#include "platform/scoped_env.hpp"
+#include "runner/exec/test_abort.hpp"
+#include "tests/scratch_dir.hpp"
+
+namespace intake {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view had_to_succeed = "an operation that had to succeed returned an error: ";
+
+ScratchDir make_scratch() {
+  auto result = ScratchDir::create();
+  if (auto* error = std::get_if<PathError>(&result)) {
+    throw std::runtime_error(error->debug_string());
+  }
+  return std::move(std::get<ScratchDir>(result));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// The lookup only needs a regular file; the sandbox build never starts it.
+class SandboxHome : public testing::Test {
+ protected:
+  SandboxHome()
+      : m_tool_dir(make_scratch()),
+        m_tool(m_tool_dir.path() / "vesk-stand-in"),
+        m_lookup("TOOL_BIN_EXE_vesk", utf8(m_tool)),
+        m_no_runner("TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER", std::nullopt) {
+    std::ofstream(m_tool) << "not run";
+  }
+
+  ScratchDir m_tool_dir;
+  fs::path m_tool;
+  platform::ScopedEnv m_lookup;
+  platform::ScopedEnv m_no_runner;
+  ScratchDir m_root = make_scratch();
+};
+
+TEST(SettingsJson, HoldsThePathWithForwardSlashesUnescaped) {
+  struct Row {
+    const char* name;
+    std::string_view tool_path;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"posix path", "/b/bin/vesk",
+       R"({"env":{"VESK":"/b/bin/vesk","LIVE":"/b/bin/vesk live"},"hooks":{}})"},
+      {"windows path", R"(C:\b\bin\vesk.exe)",
+       R"({"env":{"VESK":"C:/b/bin/vesk.exe","LIVE":"C:/b/bin/vesk.exe live"},"hooks":{}})"},
+      {"blank and non-ASCII kept", R"(D:\Ünïcode dir\vesk.exe)",
+       R"({"env":{"VESK":"D:/Ünïcode dir/vesk.exe",)"
+       R"("LIVE":"D:/Ünïcode dir/vesk.exe live"},"hooks":{}})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(settings_json(row.tool_path), row.expected);
+  }
+}
+
+TEST(SettingsJson, BuildToolPathIsTheBuiltTool) {
+  // Cross-built, it is the build machine's path, which need not be absolute for the target.
+  EXPECT_EQ(fs::path(build_tool_path()).stem(), "vesk") << build_tool_path();
+}
+
+TEST_F(SandboxHome, LaysOutTheHomeAndReturnsTheCommand) {
+  const fs::path& root = m_root.path();
+  const toolrun::ToolCommand command = build_sandbox(root);
+
+  const std::string settings = read_file(root / ".claude" / "settings.json");
+  EXPECT_EQ(settings, settings_json(build_tool_path()));
+  EXPECT_EQ(settings.find('\\'), std::string::npos);
+  EXPECT_EQ(read_file(root / ".claude" / "LIVE_AGENT_IDS.json"), R"({"ids":[],"last_used":""})");
+  EXPECT_EQ(fs::file_size(root / ".claude" / "LIVE_AGENT_IDS.json"), 25u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / ".claude"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_directory(root / "vorn"));
+  EXPECT_TRUE(fs::is_empty(root / "vorn"));
+
+  EXPECT_EQ(command.program(), m_tool);
+  EXPECT_TRUE(command.arguments().empty());
+  EXPECT_FALSE(command.stdin_bytes().has_value());
+  const std::vector<std::pair<std::string, std::string>> overrides = {
+      {"HOME", utf8(root)},
+      {"USERPROFILE", utf8(root)},
+      {"VORN_HOME", utf8(root / "vorn")},
+  };
+  EXPECT_EQ(command.overrides(), overrides);
+}
+
+TEST_F(SandboxHome, RebuildReplacesTheFilesAndKeepsEverythingElse) {
+  const fs::path& root = m_root.path();
+  fs::create_directories(root / ".claude");
+  fs::create_directories(root / "vorn");
+  std::ofstream(root / ".claude" / "settings.json") << std::string(200, 'x');
+  std::ofstream(root / ".claude" / "LIVE_AGENT_IDS.json") << "{\"ids\":[\"a1\"]}\n";
+  std::ofstream(root / "msg.txt") << "reminder from file\n";
+  std::ofstream(root / "vorn" / "alarm") << "old";
+
+  build_sandbox(root);
+  build_sandbox(root);
+
+  EXPECT_EQ(read_file(root / ".claude" / "settings.json"), settings_json(build_tool_path()));
+  EXPECT_EQ(read_file(root / ".claude" / "LIVE_AGENT_IDS.json"), live_agent_ids_json);
+  EXPECT_EQ(read_file(root / "msg.txt"), "reminder from file\n");
+  EXPECT_EQ(read_file(root / "vorn" / "alarm"), "old");
+}
+
+TEST_F(SandboxHome, FailedStepAbortsWithTheErrorRendering) {
+  // A file where the .claude directory belongs: creating the directory fails.
+  std::ofstream(m_root.path() / ".claude") << "in the way";
+  try {
+    build_sandbox(m_root.path());
+    FAIL() << "build_sandbox returned";
+  } catch (const runner::TestAbort& abort) {
+    EXPECT_EQ(abort.message().rfind(had_to_succeed, 0), 0u) << abort.message();
+    EXPECT_GT(abort.message().size(), had_to_succeed.size());
+    EXPECT_EQ(std::string_view(abort.where().file_name()), "tests/sandbox_home_test.cpp");
+  }
+}
+
+TEST_F(SandboxHome, ToolThatIsNoRegularFileAbortsWithTheLookupError) {
+  const fs::path directory = m_root.path() / "vesk-dir";
+  fs::create_directories(directory);
+  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(directory));
+  try {
+    build_sandbox(m_root.path());
+    FAIL() << "build_sandbox returned";
+  } catch (const runner::TestAbort& abort) {
+    EXPECT_EQ(abort.message(), std::string(had_to_succeed) +
+                                   "ToolLookupError { cause: Some(NotFoundError { path: " +
+                                   quoted_path(directory) + " }) }");
+  }
+}
+
+}  // namespace
+}  // namespace intake

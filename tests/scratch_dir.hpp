@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <variant>
+
+namespace intake {
+
+// An error of the scratch-directory creation, carrying the path it was about: the attempted
+// directory, or the base directory once every attempt found its name taken.
+struct PathError {
+  std::filesystem::path path;
+  // The underlying error; its kind is this error's kind.
+  std::error_code error;
+  // Set when the underlying error is one of ours rather than the OS's; replaces its text.
+  std::string custom_text;
+
+  // The underlying error's text, " at path " and the quoted path.
+  std::string text() const;
+  // Custom { kind: K, error: PathError { path: "...", err: ... } }, as shown in abort messages.
+  std::string debug_string() const;
+};
+
+// A uniquely named directory (".tmp" and 6 letters or digits) that removes itself and its
+// contents when its owner lets go of it, on every path. Move-only.
+class ScratchDir {
+ public:
+  // Creates one in the system's temporary directory (made absolute against the current one).
+  static std::variant<ScratchDir, PathError> create();
+  // Creates one in `base`; missing parents are not created.
+  static std::variant<ScratchDir, PathError> create_in(const std::filesystem::path& base);
+
+  ScratchDir(ScratchDir&& other) noexcept;
+  ScratchDir& operator=(ScratchDir&& other) noexcept;
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  // Removes the tree unless kept; a removal that fails leaves what it failed on, silently.
+  ~ScratchDir();
+
+  // Absolute; valid while this object lives.
+  const std::filesystem::path& path() const { return m_path; }
+  // When set, release leaves the directory in place.
+  void set_keep(bool keep) { m_keep = keep; }
+  bool keep() const { return m_keep; }
+
+ private:
+  explicit ScratchDir(std::filesystem::path path) : m_path(std::move(path)) {}
+  void release() noexcept;
+
+  std::filesystem::path m_path;  // empty once moved from
+  bool m_keep = false;
+};
+
+// A path as the debug rendering shows it: in double quotes, with a backslash before each
+// backslash and double quote.
+std::string quoted_path(const std::filesystem::path& path);
+
+}  // namespace intake
