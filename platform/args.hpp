@@ -14,7 +14,6 @@ struct InvalidArgument {
 
 // The process's arguments as UTF-8, the program path first. On Windows they come from the wide
 // command line (argc/argv are ignored); on POSIX from argv, each of which must be valid UTF-8.
-std::variant<std::vector<std::string>, InvalidArgument> process_arguments(int argc,
-                                                                          char** argv);
+std::variant<std::vector<std::string>, InvalidArgument> process_arguments(int argc, char** argv);
 
 }  // namespace platform

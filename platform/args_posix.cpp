@@ -3,8 +3,7 @@
 
 namespace platform {
 
-std::variant<std::vector<std::string>, InvalidArgument> process_arguments(int argc,
-                                                                          char** argv) {
+std::variant<std::vector<std::string>, InvalidArgument> process_arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) {
     std::string argument(argv[i]);

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/args.hpp"
 #include "platform/utf8.hpp"

@@ -1,21 +1,96 @@
 #include "runner/exec/abort_report.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <atomic>
+#include <optional>
 #include <string>
 
-namespace runner {
+#include "platform/env.hpp"
+#include "platform/process_end.hpp"
+#include "platform/std_streams.hpp"
+#include "platform/thread.hpp"
+#include "runner/exec/capture.hpp"
+#include "runner/exec/test_abort.hpp"
+#include "runner/exec/thread_name.hpp"
 
-// Provisional until the execution layer owns abort reports: thread name and id are fixed.
-void stop_runner(std::string_view message, std::source_location where) {
-  std::string report = "\nthread 'main' (0) panicked at ";
-  report += where.file_name();
-  report += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
+namespace runner {
+namespace {
+
+constexpr std::string_view backtrace_note =
+    "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+// This build records no stack traces; with backtraces asked for, the report says so in place
+// of the note rather than pretending.
+constexpr std::string_view backtrace_unavailable =
+    "stack backtrace:\n  (stack traces are not recorded by this build)\n";
+
+bool backtraces_on() {
+  static const bool on = [] {
+    const std::optional<std::string> value = platform::get_env("TEST_BACKTRACE");
+    return value.has_value() && *value != "0";
+  }();
+  return on;
+}
+
+std::string_view trailer_for_this_report() {
+  if (backtraces_on()) {
+    return backtrace_unavailable;
+  }
+  static std::atomic<bool> note_written{false};
+  return note_written.exchange(true) ? std::string_view() : backtrace_note;
+}
+
+}  // namespace
+
+std::string format_abort_report(std::string_view thread_name, std::uint64_t thread_id,
+                                const AbortSite& where, std::string_view message,
+                                std::string_view trailer) {
+  std::string report = "\nthread '";
+  report += thread_name;
+  report += "' (";
+  report += std::to_string(thread_id);
+  report += ") panicked at ";
+  report += where.file;
+  report += ':';
+  report += std::to_string(where.line);
+  report += ':';
+  report += std::to_string(where.column);
+  report += ":\n";
   report += message;
   report += '\n';
-  std::fwrite(report.data(), 1, report.size(), stderr);
-  std::fflush(stderr);
-  std::exit(101);
+  report += trailer;
+  return report;
+}
+
+void write_abort_report(std::string_view message, const AbortSite& where) {
+  const std::string report =
+      format_abort_report(current_thread_name(), platform::current_thread_id(), where, message,
+                          trailer_for_this_report());
+  if (const SharedCapture& capture = thread_capture()) {
+    capture->append(report);
+  } else {
+    // Standard error is the last place to tell; a failure to write there is not reported.
+    static_cast<void>(platform::write_stderr(report));
+  }
+}
+
+void write_abort_report(std::exception_ptr thrown, std::source_location boundary) {
+  try {
+    std::rethrow_exception(std::move(thrown));
+  } catch (const TestAbort& abort) {
+    write_abort_report(abort.message(), AbortSite::from(abort.where()));
+  } catch (const std::exception& error) {
+    write_abort_report(error.what(), AbortSite::from(boundary));
+  } catch (...) {
+    write_abort_report(non_text_payload, AbortSite::from(boundary));
+  }
+}
+
+void stop_runner(std::string_view message, std::source_location where) {
+  const std::string report =
+      format_abort_report(current_thread_name(), platform::current_thread_id(),
+                          AbortSite::from(where), message, trailer_for_this_report());
+  static_cast<void>(platform::write_stderr(report));
+  platform::end_process(101);
 }
 
 }  // namespace runner

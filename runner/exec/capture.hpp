@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace runner {
+
+// What a test printed while capture was on. Shared by the test's worker and every thread the
+// test starts; the lock is held for one append or one copy, never across I/O.
+class CaptureBuffer {
+ public:
+  void append(std::string_view bytes);
+  std::string contents() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::string m_bytes;
+};
+
+using SharedCapture = std::shared_ptr<CaptureBuffer>;
+
+// The calling thread's capture target; null when its output goes to the real streams.
+const SharedCapture& thread_capture();
+void set_thread_capture(SharedCapture capture);
+
+// Makes std::cout, std::clog and std::cerr thread-aware (once per process; later calls do
+// nothing): a thread with a capture target writes into it, in the order written, and every other
+// thread writes straight to standard output or standard error, unbuffered.
+void install_capturing_streams();
+
+// The runner's printing functions: into the calling thread's capture target, else straight to
+// standard output / standard error.
+void print_out(std::string_view text);
+void print_err(std::string_view text);
+
+// Starts a thread that shares the caller's capture target, so what it prints lands in the same
+// test's output. An exception that leaves `body` writes the thread's abort report and ends only
+// that thread.
+std::jthread spawn_captured(std::function<void()> body);
+
+}  // namespace runner

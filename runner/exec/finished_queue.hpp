@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "runner/exec/run_summary.hpp"
+
+namespace runner {
+
+// First-in, first-out hand-over of finished tests from the workers to the coordinator. Pushing
+// never blocks or fails; after a fail-fast stop it stays open for abandoned workers.
+class FinishedQueue {
+ public:
+  void push(FinishedTest test);
+
+  // The oldest result, waiting for one until `deadline` (without bound when absent); nothing
+  // when the deadline passed first.
+  std::optional<FinishedTest> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<FinishedTest> m_results;
+};
+
+}  // namespace runner

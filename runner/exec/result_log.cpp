@@ -1,0 +1,74 @@
+#include "runner/exec/result_log.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace runner {
+namespace {
+
+std::string seconds_with_millis(std::chrono::nanoseconds time) {
+  const auto millis = (time.count() + 500'000) / 1'000'000;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, "%03lld", static_cast<long long>(millis % 1000));
+  return std::to_string(millis / 1000) + "." + fraction;
+}
+
+// What the stream layer does not say, errno usually does; fall back to a generic I/O error.
+std::error_code last_io_error() {
+  const int code = errno;
+  return {code != 0 ? code : EIO, std::generic_category()};
+}
+
+}  // namespace
+
+std::string result_log_line(const FinishedTest& test) {
+  std::string line;
+  switch (test.outcome.kind) {
+    case OutcomeKind::Passed:
+      line = "ok";
+      break;
+    case OutcomeKind::Failed:
+      line = "failed";
+      break;
+    case OutcomeKind::FailedWithMessage:
+      line = "failed: " + test.outcome.message;
+      break;
+    case OutcomeKind::Ignored:
+      line = test.descriptor.ignore_message
+                 ? "ignored: " + std::string(*test.descriptor.ignore_message)
+                 : std::string("ignored");
+      break;
+    case OutcomeKind::TimeLimitExceeded:
+      line = "failed (time limit exceeded)";
+      break;
+  }
+  line += ' ';
+  line += test.descriptor.name;
+  if (test.exec_time) {
+    line += " <" + seconds_with_millis(*test.exec_time) + "s>";
+  }
+  line += '\n';
+  return line;
+}
+
+std::variant<ResultLog, std::error_code> ResultLog::create(const std::filesystem::path& path) {
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    return last_io_error();
+  }
+  return ResultLog(std::move(file));
+}
+
+std::error_code ResultLog::append(const FinishedTest& test) {
+  const std::string line = result_log_line(test);
+  errno = 0;
+  m_file.write(line.data(), static_cast<std::streamsize>(line.size()));
+  m_file.flush();
+  if (!m_file) {
+    return last_io_error();
+  }
+  return {};
+}
+
+}  // namespace runner

@@ -1,0 +1,221 @@
+#include "runner/exec/scheduler.hpp"
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/thread.hpp"
+#include "runner/exec/abort_report.hpp"
+#include "runner/exec/capture.hpp"
+#include "runner/exec/classify.hpp"
+#include "runner/exec/finished_queue.hpp"
+#include "runner/exec/result_log.hpp"
+#include "runner/exec/thread_name.hpp"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void record_result(RunSummary& summary, const FinishedTest& test) {
+  switch (test.outcome.kind) {
+    case OutcomeKind::Passed:
+      ++summary.passed;
+      summary.successes.emplace_back(test.descriptor, test.output);
+      break;
+    case OutcomeKind::Failed:
+      ++summary.failed;
+      summary.failures.emplace_back(test.descriptor, test.output);
+      break;
+    case OutcomeKind::FailedWithMessage:
+      ++summary.failed;
+      summary.failures.emplace_back(test.descriptor, test.output + "note: " + test.outcome.message);
+      break;
+    case OutcomeKind::TimeLimitExceeded:
+      ++summary.failed;
+      summary.time_limit_failures.emplace_back(test.descriptor, test.output);
+      break;
+    case OutcomeKind::Ignored:
+      ++summary.ignored;
+      summary.ignored_tests.emplace_back(test.descriptor, test.output);
+      break;
+  }
+}
+
+// The coordinating side of a run. Only the calling thread touches the report, the log and the
+// summary, so none of them is locked; workers reach the coordinator only through the queue.
+class Coordinator {
+ public:
+  Coordinator(const SchedulerSettings& settings, Reporter& reporter, RunSummary& summary,
+              ResultLog* log)
+      : m_settings(settings), m_reporter(reporter), m_summary(summary), m_log(log) {}
+
+  // Whatever still runs when the coordinator goes is abandoned, not waited for: the run stopped
+  // early (fail fast or an I/O error) and the process is about to end.
+  ~Coordinator() {
+    for (auto& [id, thread] : m_threads) {
+      thread.abandon();
+    }
+  }
+
+  Coordinator(const Coordinator&) = delete;
+  Coordinator& operator=(const Coordinator&) = delete;
+
+  ScheduleResult run(std::span<const ScheduledTest> tests) {
+    return m_settings.worker_limit <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
+  }
+
+ private:
+  ScheduleResult run_one_at_a_time(std::span<const ScheduledTest> tests) {
+    for (const ScheduledTest& test : tests) {
+      if (std::error_code error = m_reporter.test_started(test.desc)) {
+        return {error, false};
+      }
+      start(test);
+      bool stop = false;
+      if (std::error_code error = handle(*m_queue->pop(std::nullopt), stop)) {
+        return {error, false};
+      }
+      if (stop) {
+        return {{}, true};
+      }
+    }
+    return {};
+  }
+
+  ScheduleResult run_in_parallel(std::span<const ScheduledTest> tests) {
+    std::size_t next = 0;
+    std::set<std::size_t> running;
+    std::map<std::size_t, const TestDescriptor*> descriptors;
+    std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
+    while (next < tests.size() || !running.empty()) {
+      while (running.size() < m_settings.worker_limit && next < tests.size()) {
+        const ScheduledTest& test = tests[next++];
+        deadlines.emplace_back(Clock::now() + m_settings.long_running_after, test.id);
+        if (std::error_code error = m_reporter.test_started(test.desc)) {
+          return {error, false};
+        }
+        running.insert(test.id);
+        descriptors[test.id] = &test.desc;
+        start(test);
+      }
+      std::optional<FinishedTest> result;
+      while (!result) {
+        std::optional<Clock::time_point> wake;
+        if (!deadlines.empty()) {
+          wake = deadlines.front().first;
+        }
+        result = m_queue->pop(wake);
+        const Clock::time_point now = Clock::now();
+        while (!deadlines.empty() && deadlines.front().first <= now) {
+          const std::size_t id = deadlines.front().second;
+          deadlines.pop_front();
+          if (running.count(id) != 0) {
+            if (std::error_code error = m_reporter.test_long_running(*descriptors[id])) {
+              return {error, false};
+            }
+          }
+        }
+      }
+      const std::size_t id = result->id;
+      bool stop = false;
+      if (std::error_code error = handle(std::move(*result), stop)) {
+        return {error, false};
+      }
+      running.erase(id);
+      if (stop) {
+        return {{}, true};
+      }
+    }
+    return {};
+  }
+
+  void start(const ScheduledTest& test) {
+    if (!m_settings.exec.tests_enabled || test.desc.ignore) {
+      m_queue->push(FinishedTest{test.id, test.desc, TestOutcome::ignored(), std::nullopt, {}});
+      return;
+    }
+    // The worker holds its own references to the queue and its test, so a worker abandoned by
+    // fail fast can still finish and hand in a result nobody reads.
+    auto started = platform::start_thread(test.desc.name, m_settings.stack_size,
+                                          [queue = m_queue, test, exec = m_settings.exec] {
+                                            set_thread_name(std::string(test.desc.name));
+                                            queue->push(run_test_body(test, exec));
+                                          });
+    if (auto* thread = std::get_if<platform::Thread>(&started)) {
+      m_threads.emplace(test.id, std::move(*thread));
+      return;
+    }
+    const std::error_code error = std::get<std::error_code>(started);
+    if (platform::is_would_block(error)) {
+      m_queue->push(run_test_body(test, m_settings.exec));
+      return;
+    }
+    stop_runner("failed to spawn thread to run test: " + error.message());
+  }
+
+  std::error_code handle(FinishedTest test, bool& stop) {
+    if (auto worker = m_threads.find(test.id); worker != m_threads.end()) {
+      const bool thread_aborted = worker->second.join();
+      m_threads.erase(worker);
+      test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
+    }
+    stop = m_settings.fail_fast && test.outcome.is_failure();
+    if (m_log != nullptr) {
+      if (std::error_code error = m_log->append(test)) {
+        return error;
+      }
+    }
+    if (std::error_code error = m_reporter.test_finished(test.descriptor, test.outcome,
+                                                         test.exec_time, test.output, m_summary)) {
+      return error;
+    }
+    record_result(m_summary, test);
+    return {};
+  }
+
+  const SchedulerSettings& m_settings;
+  Reporter& m_reporter;
+  RunSummary& m_summary;
+  ResultLog* m_log;
+  std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
+  std::map<std::size_t, platform::Thread> m_threads;
+};
+
+}  // namespace
+
+FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settings) {
+  auto capture = std::make_shared<CaptureBuffer>();
+  if (settings.capture) {
+    set_thread_capture(capture);
+  }
+  const Clock::time_point started = Clock::now();
+  RunResult result;
+  try {
+    result = run_result_from_return(test.body());
+  } catch (...) {
+    std::exception_ptr thrown = std::current_exception();
+    write_abort_report(thrown);
+    result = run_result_from_exception(thrown);
+  }
+  std::optional<std::chrono::nanoseconds> exec_time;
+  if (settings.timing) {
+    exec_time = Clock::now() - started;
+  }
+  set_thread_capture(nullptr);
+  TestOutcome outcome = classify(test.desc, result, exec_time, settings.timing);
+  return FinishedTest{test.id, test.desc, std::move(outcome), exec_time, capture->contents()};
+}
+
+ScheduleResult run_scheduled(std::span<const ScheduledTest> tests,
+                             const SchedulerSettings& settings, Reporter& reporter,
+                             RunSummary& summary, ResultLog* log) {
+  Coordinator coordinator(settings, reporter, summary, log);
+  return coordinator.run(tests);
+}
+
+}  // namespace runner

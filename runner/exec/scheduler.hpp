@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "runner/exec/run_summary.hpp"
+#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/time_limits.hpp"
+#include "runner/report/reporter.hpp"
+
+namespace runner {
+
+class ResultLog;
+
+// A test ready to start: its id, its descriptor (as selected) and its body.
+struct ScheduledTest {
+  std::size_t id = 0;
+  TestDescriptor desc;
+  std::function<TestResult()> body;
+};
+
+// How one test runs on its thread.
+struct ExecSettings {
+  bool capture = true;
+  // When false (--bench without --test) every test is reported ignored without running.
+  bool tests_enabled = true;
+  std::optional<TimingSettings> timing;
+};
+
+struct SchedulerSettings {
+  std::size_t worker_limit = 1;
+  bool fail_fast = false;
+  // The product waits 60 seconds before the long-running notice; tests pass a short interval.
+  std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
+  std::size_t stack_size = 2 * 1024 * 1024;
+  ExecSettings exec;
+};
+
+struct ScheduleResult {
+  // The I/O error of a report call or of the result log; the run stopped at once.
+  std::error_code error;
+  // Fail fast stopped the run; tests still running were abandoned and are still running.
+  bool stopped_by_fail_fast = false;
+};
+
+// Runs `test` on the calling thread as a worker does: captures its output (when on), times it
+// (with time options), catches an abort and writes its report, and classifies the outcome.
+FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settings);
+
+// Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
+// after it, and handles every result on the calling thread: join, result log, test_finished,
+// summary. Calls test_started, test_long_running and test_finished; run_started and
+// run_finished are the caller's. A thread the OS refuses for a reason other than would-block
+// stops the runner.
+ScheduleResult run_scheduled(std::span<const ScheduledTest> tests,
+                             const SchedulerSettings& settings, Reporter& reporter,
+                             RunSummary& summary, ResultLog* log);
+
+}  // namespace runner

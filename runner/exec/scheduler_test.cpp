@@ -1,0 +1,274 @@
+#include "runner/exec/scheduler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/exec/capture.hpp"
+#include "runner/exec/result_log.hpp"
+#include "runner/exec/test_abort.hpp"
+
+namespace runner {
+namespace {
+
+// Records the run operations as lines, and lets tests wait for a long-running notice.
+class RecordingReporter : public Reporter {
+ public:
+  std::error_code listing_started() override { return {}; }
+  std::error_code test_listed(const TestDescriptor&, std::string_view) override { return {}; }
+  std::error_code listing_finished(const ListingCounts&) override { return {}; }
+  std::error_code run_started(std::size_t, std::optional<std::uint64_t>) override { return {}; }
+  std::error_code test_started(const TestDescriptor& test) override {
+    record("started " + std::string(test.name));
+    return {};
+  }
+  std::error_code test_long_running(const TestDescriptor& test) override {
+    record("long " + std::string(test.name));
+    return {};
+  }
+  std::error_code test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                std::optional<std::chrono::nanoseconds>, std::string_view,
+                                const RunSummary& summary) override {
+    finished_counts_before.push_back(summary.passed + summary.failed + summary.ignored);
+    record("finished " + std::string(test.name) + " " +
+           std::to_string(static_cast<int>(outcome.kind)));
+    return {};
+  }
+  std::error_code run_finished(const RunSummary&) override { return {}; }
+
+  void wait_for(const std::string& event) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(
+        lock, [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+  }
+
+  std::vector<std::size_t> finished_counts_before;
+
+ private:
+  void record(std::string event) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_events.push_back(std::move(event));
+    }
+    m_changed.notify_all();
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_events;
+};
+
+// A gate a test body waits on until the test fixture opens it.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened_cv;
+  bool opened = false;
+
+  void open() {
+    {
+      std::lock_guard lock(mutex);
+      opened = true;
+    }
+    opened_cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened_cv.wait(lock, [this] { return opened; });
+  }
+};
+
+constexpr int passed = static_cast<int>(OutcomeKind::Passed);
+constexpr int failed = static_cast<int>(OutcomeKind::Failed);
+constexpr int ignored = static_cast<int>(OutcomeKind::Ignored);
+
+ScheduledTest make_test(std::size_t id, std::string_view name, std::function<TestResult()> body) {
+  ScheduledTest test{id, {}, std::move(body)};
+  test.desc.name = name;
+  return test;
+}
+
+TestResult pass() { return std::nullopt; }
+
+TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
+  std::vector<ScheduledTest> tests = {
+      make_test(0, "a_prints",
+                [] {
+                  std::cout << "hello from a\n";
+                  return pass();
+                }),
+      make_test(1, "b_fails", []() -> TestResult { abort_test("b went wrong"); }),
+      make_test(2, "c_returns_text", [] { return TestResult("returned failure"); }),
+      make_test(3, "d_ignored", [] { return pass(); }),
+  };
+  tests[3].desc.ignore = true;
+  install_capturing_streams();
+  RecordingReporter reporter;
+  RunSummary summary;
+  SchedulerSettings settings;
+  const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+
+  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(result.stopped_by_fail_fast);
+  const std::vector<std::string> expected = {
+      "started a_prints",       "finished a_prints " + std::to_string(passed),
+      "started b_fails",        "finished b_fails " + std::to_string(failed),
+      "started c_returns_text", "finished c_returns_text " + std::to_string(failed),
+      "started d_ignored",      "finished d_ignored " + std::to_string(ignored),
+  };
+  EXPECT_EQ(reporter.events(), expected);
+  EXPECT_EQ(reporter.finished_counts_before, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(summary.passed, 1u);
+  EXPECT_EQ(summary.failed, 2u);
+  EXPECT_EQ(summary.ignored, 1u);
+  ASSERT_EQ(summary.successes.size(), 1u);
+  EXPECT_EQ(summary.successes[0].second, "hello from a\n");
+  ASSERT_EQ(summary.failures.size(), 2u);
+  EXPECT_EQ(summary.failures[0].second.rfind("\nthread 'b_fails' (", 0), 0u);
+  EXPECT_NE(summary.failures[0].second.find(":\nb went wrong\n"), std::string::npos);
+  // A returned failure text is a failure without an abort report.
+  EXPECT_EQ(summary.failures[1].second, "");
+  ASSERT_EQ(summary.ignored_tests.size(), 1u);
+  EXPECT_EQ(summary.ignored_tests[0].first.name, "d_ignored");
+}
+
+TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
+  bool ran = false;
+  std::vector<ScheduledTest> tests = {make_test(0, "would_run", [&ran] {
+    ran = true;
+    return pass();
+  })};
+  RecordingReporter reporter;
+  RunSummary summary;
+  SchedulerSettings settings;
+  settings.worker_limit = 2;
+  settings.exec.tests_enabled = false;
+  settings.exec.timing = TimingSettings{};
+  run_scheduled(tests, settings, reporter, summary, nullptr);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(summary.ignored, 1u);
+  EXPECT_EQ(summary.ignored_tests[0].second, "");
+}
+
+TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
+  std::vector<ScheduledTest> tests = {make_test(0, "expects_abort", [] {
+    std::cout << "out\n";
+    return pass();
+  })};
+  tests[0].desc.expectation.kind = AbortExpectation::Kind::Expected;
+  RecordingReporter reporter;
+  RunSummary summary;
+  run_scheduled(tests, SchedulerSettings{}, reporter, summary, nullptr);
+  ASSERT_EQ(summary.failures.size(), 1u);
+  EXPECT_EQ(summary.failures[0].second, "out\nnote: test did not panic as expected");
+}
+
+TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {
+  RecordingReporter reporter;
+  // Each test waits until its own notice has been given, so the notice is certain to come.
+  std::vector<ScheduledTest> tests = {
+      make_test(0, "slow_one",
+                [&reporter] {
+                  reporter.wait_for("long slow_one");
+                  return pass();
+                }),
+      make_test(1, "slow_two",
+                [&reporter] {
+                  reporter.wait_for("long slow_two");
+                  return pass();
+                }),
+  };
+  RunSummary summary;
+  SchedulerSettings settings;
+  settings.worker_limit = 2;
+  settings.long_running_after = std::chrono::milliseconds(20);
+  run_scheduled(tests, settings, reporter, summary, nullptr);
+
+  const std::vector<std::string> events = reporter.events();
+  for (const std::string name : {"slow_one", "slow_two"}) {
+    SCOPED_TRACE(name);
+    const auto started = std::find(events.begin(), events.end(), "started " + name);
+    const auto notice = std::find(events.begin(), events.end(), "long " + name);
+    const auto finished =
+        std::find(events.begin(), events.end(), "finished " + name + " " + std::to_string(passed));
+    EXPECT_LT(started, notice);
+    EXPECT_LT(notice, finished);
+    EXPECT_NE(finished, events.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "long " + name), 1);
+  }
+  EXPECT_EQ(summary.passed, 2u);
+}
+
+TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
+  auto gate = std::make_shared<Gate>();
+  std::vector<ScheduledTest> tests = {
+      make_test(0, "blocked",
+                [gate] {
+                  gate->wait();
+                  return pass();
+                }),
+      make_test(1, "fails", []() -> TestResult { abort_test("stop here"); }),
+      make_test(2, "never_started", [] { return pass(); }),
+  };
+  RecordingReporter reporter;
+  RunSummary summary;
+  SchedulerSettings settings;
+  settings.worker_limit = 2;
+  settings.fail_fast = true;
+  const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+  gate->open();  // lets the abandoned worker end before this test binary does
+
+  EXPECT_TRUE(result.stopped_by_fail_fast);
+  const std::vector<std::string> expected = {"started blocked", "started fails",
+                                             "finished fails " + std::to_string(failed)};
+  EXPECT_EQ(reporter.events(), expected);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_EQ(summary.passed, 0u);
+}
+
+TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
+  std::vector<ScheduledTest> tests = {
+      make_test(0, "fails", []() -> TestResult { abort_test("stop here"); }),
+      make_test(1, "never_started", [] { return pass(); }),
+  };
+  RecordingReporter reporter;
+  RunSummary summary;
+  SchedulerSettings settings;
+  settings.fail_fast = true;
+  EXPECT_TRUE(run_scheduled(tests, settings, reporter, summary, nullptr).stopped_by_fail_fast);
+  EXPECT_EQ(reporter.events().size(), 2u);
+}
+
+TEST(Scheduler, ResultLogGetsALinePerResultInArrivalOrder) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("scheduler_log_" + std::to_string(std::random_device()()) + ".log");
+  std::vector<ScheduledTest> tests = {
+      make_test(0, "first", [] { return pass(); }),
+      make_test(1, "second", []() -> TestResult { abort_test("no"); }),
+  };
+  {
+    auto log = ResultLog::create(path);
+    RecordingReporter reporter;
+    RunSummary summary;
+    run_scheduled(tests, SchedulerSettings{}, reporter, summary, &std::get<ResultLog>(log));
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::filesystem::remove(path);
+  EXPECT_EQ(text.str(), "ok first\nfailed second\n");
+}
+
+}  // namespace
+}  // namespace runner
