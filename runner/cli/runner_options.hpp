@@ -37,6 +37,8 @@ struct RunnerOptions {
   std::optional<TimingSettings> timing;
   bool fail_fast = false;
   bool show_output = false;
+
+  friend bool operator==(const RunnerOptions&, const RunnerOptions&) = default;
 };
 
 }  // namespace runner

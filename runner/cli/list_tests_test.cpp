@@ -1,0 +1,142 @@
+#include "runner/cli/list_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/cli/catalogue_fixture.hpp"
+
+namespace runner {
+namespace {
+
+// Records the listing calls as text; can be told to fail at the n-th call.
+class RecordingReporter final : public Reporter {
+ public:
+  std::vector<std::string> calls;
+  std::size_t fail_at = static_cast<std::size_t>(-1);
+
+  std::error_code listing_started() override { return record("started"); }
+  std::error_code test_listed(const TestDescriptor& test, std::string_view kind) override {
+    return record(std::string(kind) + " " + std::string(test.name) +
+                  (test.ignore ? " ignored" : ""));
+  }
+  std::error_code listing_finished(const ListingCounts& counts) override {
+    return record("finished " + std::to_string(counts.tests) + " " +
+                  std::to_string(counts.benchmarks) + " " + std::to_string(counts.ignored));
+  }
+  std::error_code run_started(std::size_t, std::optional<std::uint64_t>) override {
+    return unexpected();
+  }
+  std::error_code test_started(const TestDescriptor&) override { return unexpected(); }
+  std::error_code test_long_running(const TestDescriptor&) override { return unexpected(); }
+  std::error_code test_finished(const TestDescriptor&, const TestOutcome&,
+                                std::optional<std::chrono::nanoseconds>, std::string_view,
+                                const RunSummary&) override {
+    return unexpected();
+  }
+  std::error_code run_finished(const RunSummary&) override { return unexpected(); }
+
+ private:
+  std::error_code record(std::string call) {
+    if (calls.size() == fail_at) {
+      return std::make_error_code(std::errc::broken_pipe);
+    }
+    calls.push_back(std::move(call));
+    return {};
+  }
+  std::error_code unexpected() {
+    ADD_FAILURE() << "a listing made a run call";
+    return {};
+  }
+};
+
+const std::array<TestEntry, 4> catalogue{
+    fixture::test("a_plain"), fixture::bench("b_bench"), fixture::test("c_ignored", true),
+    fixture::test("d_plain")};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A log path of this test's own, removed before and after.
+class ListTestsLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_path = std::filesystem::temp_directory_path() /
+             ("list_tests_" + std::string(::testing::UnitTest::GetInstance()
+                                              ->current_test_info()
+                                              ->name()) +
+              ".log");
+    std::filesystem::remove(m_path);
+  }
+  void TearDown() override { std::filesystem::remove(m_path); }
+
+  std::filesystem::path m_path;
+};
+
+TEST(ListTests, CallsTheReporterInCatalogueOrderWhateverTheRunOptions) {
+  RunnerOptions options;
+  options.list = true;
+  options.run_benchmarks = true;
+  options.tests_enabled = false;
+  options.shuffle = true;
+  options.shuffle_seed = 42;
+  options.skip = {"d_"};
+  RecordingReporter reporter;
+  EXPECT_FALSE(list_tests(catalogue, options, reporter));
+  EXPECT_EQ(reporter.calls, (std::vector<std::string>{"started", "test a_plain",
+                                                      "benchmark b_bench",
+                                                      "test c_ignored ignored", "finished 2 1 1"}));
+
+  options = {};
+  options.filters = {"nothing"};
+  reporter.calls.clear();
+  EXPECT_FALSE(list_tests(catalogue, options, reporter));
+  EXPECT_EQ(reporter.calls, (std::vector<std::string>{"started", "finished 0 0 0"}));
+}
+
+TEST(ListTests, StopsAtTheFirstReporterError) {
+  for (const std::size_t fail_at : {0U, 2U, 5U}) {
+    SCOPED_TRACE(fail_at);
+    RecordingReporter reporter;
+    reporter.fail_at = fail_at;
+    EXPECT_EQ(list_tests(catalogue, {}, reporter), std::make_error_code(std::errc::broken_pipe));
+    EXPECT_EQ(reporter.calls.size(), fail_at);
+  }
+}
+
+TEST_F(ListTestsLog, WritesOneLinePerEntryAndEmptiesAnOldFile) {
+  std::ofstream(m_path) << "old content that must go\nand more\n";
+  RunnerOptions options;
+  options.logfile = m_path;
+  options.ignored_mode = IgnoredMode::Include;
+  RecordingReporter reporter;
+  EXPECT_FALSE(list_tests(catalogue, options, reporter));
+  EXPECT_EQ(read_file(m_path), "test a_plain\nbenchmark b_bench\ntest c_ignored\ntest d_plain\n");
+  EXPECT_EQ(reporter.calls.back(), "finished 3 1 0");
+
+  options.filters = {"nothing"};
+  EXPECT_FALSE(list_tests(catalogue, options, reporter));
+  EXPECT_EQ(read_file(m_path), "");
+}
+
+TEST_F(ListTestsLog, UncreatableLogEndsBeforeAnyOutput) {
+  RunnerOptions options;
+  options.logfile = m_path / "missing_dir" / "list.log";
+  RecordingReporter reporter;
+  const std::error_code error = list_tests(catalogue, options, reporter);
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(error.message().empty());
+  EXPECT_TRUE(reporter.calls.empty());
+}
+
+}  // namespace
+}  // namespace runner

@@ -1,0 +1,68 @@
+#include "runner/cli/select_tests.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace runner {
+
+namespace {
+
+bool matches(std::string_view name, const std::string& pattern, bool exact) {
+  return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
+}
+
+bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return matches(name, pattern, exact); });
+}
+
+bool keep(const TestEntry& entry, const RunnerOptions& options) {
+  const std::string_view name = entry.desc.name;
+  if (!options.filters.empty() && !matches_any(name, options.filters, options.exact)) {
+    return false;
+  }
+  if (matches_any(name, options.skip, options.exact)) {
+    return false;
+  }
+  if (options.exclude_expected_aborts &&
+      entry.desc.expectation.kind != AbortExpectation::Kind::NotExpected) {
+    return false;
+  }
+  return options.ignored_mode != IgnoredMode::Only || entry.desc.ignore;
+}
+
+}  // namespace
+
+std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options) {
+  std::vector<SelectedTest> selection;
+  for (const TestEntry& entry : catalogue) {
+    if (!keep(entry, options)) {
+      continue;
+    }
+    SelectedTest selected{selection.size(), entry.desc, &entry, entry.is_benchmark()};
+    if (options.ignored_mode != IgnoredMode::Normal) {
+      selected.desc.ignore = false;
+    }
+    selection.push_back(std::move(selected));
+  }
+  return selection;
+}
+
+RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options) {
+  RunSelection run;
+  run.total = catalogue.size();
+  for (SelectedTest& selected : select_tests(catalogue, options)) {
+    if (selected.benchmark && options.run_benchmarks) {
+      run.benchmarks.push_back(std::move(selected));
+    } else {
+      selected.benchmark = false;
+      run.tests.push_back(std::move(selected));
+    }
+  }
+  run.filtered_out = run.total - run.selected_count();
+  return run;
+}
+
+}  // namespace runner

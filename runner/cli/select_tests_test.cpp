@@ -1,0 +1,152 @@
+#include "runner/cli/select_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runner/cli/catalogue_fixture.hpp"
+
+namespace runner {
+namespace {
+
+using Names = std::vector<std::string>;
+using Kind = AbortExpectation::Kind;
+
+Names names_of(const std::vector<SelectedTest>& selection) {
+  Names names;
+  for (const SelectedTest& selected : selection) {
+    names.emplace_back(selected.desc.name);
+  }
+  return names;
+}
+
+TEST(SelectTests, FiltersAndSkipsOnTheIntakeCatalogue) {
+  struct Row {
+    const char* name;
+    Names filters;
+    Names skip;
+    bool exact;
+    Names selected;
+  };
+  const Names all{"message_file_body_accepted", "positional_mangled_body_rejected",
+                  "stdin_body_accepted"};
+  const std::vector<Row> rows = {
+      {"no filters", {}, {}, false, all},
+      {"substring in all", {"body"}, {}, false, all},
+      {"one", {"stdin"}, {}, false, {"stdin_body_accepted"}},
+      {"any filter, catalogue order", {"stdin", "message"}, {}, false,
+       {"message_file_body_accepted", "stdin_body_accepted"}},
+      {"case-sensitive", {"STDIN"}, {}, false, {}},
+      {"no wildcards", {"stdin*"}, {}, false, {}},
+      {"empty filter matches all", {""}, {}, false, all},
+      {"exact needs the whole name", {"stdin"}, {}, true, {}},
+      {"exact whole name", {"stdin_body_accepted"}, {}, true, {"stdin_body_accepted"}},
+      {"skip substring", {}, {"accepted"}, false, {"positional_mangled_body_rejected"}},
+      {"exact skip drops nothing partial", {}, {"accepted"}, true, all},
+      {"exact skip whole name", {}, {"stdin_body_accepted"}, true,
+       {"message_file_body_accepted", "positional_mangled_body_rejected"}},
+      {"skip beats filter", {"stdin"}, {"body"}, false, {}},
+      {"skips add up", {}, {"stdin", "message"}, false, {"positional_mangled_body_rejected"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.filters = row.filters;
+    options.skip = row.skip;
+    options.exact = row.exact;
+    const RunSelection run = select_for_run(fixture::intake_catalogue, options);
+    EXPECT_EQ(names_of(run.tests), row.selected);
+    EXPECT_TRUE(run.benchmarks.empty());
+    EXPECT_EQ(run.total, 3U);
+    EXPECT_EQ(run.filtered_out, 3U - row.selected.size());
+  }
+}
+
+// A catalogue with every kind of entry the selection looks at.
+const std::array<TestEntry, 6> mixed_catalogue{
+    fixture::test("a_plain"),
+    fixture::bench("b_bench"),
+    fixture::test("c_ignored", true),
+    fixture::test("d_aborts", false, Kind::Expected),
+    fixture::test("e_aborts_with_message", true, Kind::ExpectedWithMessage),
+    fixture::bench("f_bench"),
+};
+
+TEST(SelectTests, AbortExclusionAndIgnoredModes) {
+  struct Row {
+    const char* name;
+    IgnoredMode mode;
+    bool exclude_aborts;
+    Names selected;
+    Names still_ignored;
+  };
+  const std::vector<Row> rows = {
+      {"normal keeps ignored entries", IgnoredMode::Normal, false,
+       {"a_plain", "b_bench", "c_ignored", "d_aborts", "e_aborts_with_message", "f_bench"},
+       {"c_ignored", "e_aborts_with_message"}},
+      {"include clears the flag", IgnoredMode::Include, false,
+       {"a_plain", "b_bench", "c_ignored", "d_aborts", "e_aborts_with_message", "f_bench"}, {}},
+      {"only keeps ignored ones and runs them", IgnoredMode::Only, false,
+       {"c_ignored", "e_aborts_with_message"}, {}},
+      {"exclusion drops both abort kinds", IgnoredMode::Normal, true,
+       {"a_plain", "b_bench", "c_ignored", "f_bench"}, {"c_ignored"}},
+      {"exclusion before only", IgnoredMode::Only, true, {"c_ignored"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.ignored_mode = row.mode;
+    options.exclude_expected_aborts = row.exclude_aborts;
+    const std::vector<SelectedTest> selection = select_tests(mixed_catalogue, options);
+    EXPECT_EQ(names_of(selection), row.selected);
+    Names ignored;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+      EXPECT_EQ(selection[i].id, i);
+      EXPECT_EQ(selection[i].benchmark, selection[i].entry->is_benchmark());
+      EXPECT_EQ(selection[i].entry->desc.name, selection[i].desc.name);
+      if (selection[i].desc.ignore) {
+        ignored.emplace_back(selection[i].desc.name);
+      }
+    }
+    EXPECT_EQ(ignored, row.still_ignored);
+  }
+  // The catalogue itself is never changed.
+  EXPECT_TRUE(mixed_catalogue[2].desc.ignore);
+}
+
+TEST(SelectTests, BenchmarkAdjustmentOfARun) {
+  RunnerOptions options;
+  options.skip = {"aborts"};
+  RunSelection run = select_for_run(mixed_catalogue, options);
+  EXPECT_EQ(names_of(run.tests), (Names{"a_plain", "b_bench", "c_ignored", "f_bench"}));
+  for (const SelectedTest& test : run.tests) {
+    EXPECT_FALSE(test.benchmark);
+  }
+  EXPECT_TRUE(run.benchmarks.empty());
+  EXPECT_EQ(run.selected_count(), 4U);
+  EXPECT_EQ(run.filtered_out, 2U);
+
+  options.run_benchmarks = true;
+  options.tests_enabled = false;
+  run = select_for_run(mixed_catalogue, options);
+  EXPECT_EQ(names_of(run.tests), (Names{"a_plain", "c_ignored"}));
+  EXPECT_EQ(names_of(run.benchmarks), (Names{"b_bench", "f_bench"}));
+  // Ids number the whole selection in catalogue order, before benchmarks are set apart.
+  EXPECT_EQ(run.tests[1].id, 2U);
+  EXPECT_EQ(run.benchmarks[0].id, 1U);
+  EXPECT_TRUE(run.benchmarks[0].benchmark);
+  EXPECT_EQ(run.selected_count(), 4U);
+  EXPECT_EQ(run.filtered_out, 2U);
+
+  options = {};
+  options.run_benchmarks = true;
+  options.tests_enabled = false;
+  run = select_for_run(fixture::intake_catalogue, options);
+  EXPECT_EQ(run.tests.size(), 3U);
+  EXPECT_EQ(run.filtered_out, 0U);
+}
+
+}  // namespace
+}  // namespace runner
