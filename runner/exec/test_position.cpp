@@ -33,14 +33,14 @@ std::optional<std::string> check_test_position(std::string_view source_text,
   for (std::uint32_t line = 1; line < test.start_line; ++line) {
     const std::size_t newline = source_text.find('\n', line_start);
     if (newline == std::string_view::npos) {
-      return where(test) + ": the source has only " + std::to_string(line) + " lines";
+      return where(test) + ": the source has no line " + std::to_string(test.start_line);
     }
     line_start = newline + 1;
   }
   std::string_view line = source_text.substr(line_start);
   line = line.substr(0, line.find('\n'));
   const std::size_t begin = test.start_col - 1;
-  if (line.substr(begin, test.name.size()) != test.name) {
+  if (begin > line.size() || line.substr(begin, test.name.size()) != test.name) {
     return where(test) + ": the line reads \"" + std::string(line) + "\"";
   }
   const std::size_t end = begin + test.name.size();
