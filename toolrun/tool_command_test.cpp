@@ -1,0 +1,150 @@
+#include "toolrun/tool_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/current_exe.hpp"
+#include "platform/env.hpp"
+#include "platform/program_search.hpp"
+
+namespace toolrun {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// The helper programs are built into the same directory as this test.
+fs::path helper(std::string_view name) {
+  return platform::current_exe()->parent_path() /
+         (std::string(name) + std::string(platform::executable_suffix()));
+}
+
+ToolOutput run_ok(const ToolCommand& command) {
+  auto result = command.run();
+  if (auto* error = std::get_if<std::error_code>(&result)) {
+    ADD_FAILURE() << "run failed: " << error->message();
+    return {};
+  }
+  return std::get<ToolOutput>(result);
+}
+
+fs::path unique_temp_file() {
+  std::random_device random;
+  return fs::temp_directory_path() / ("toolrun_record_" + std::to_string(random()));
+}
+
+std::string read_and_remove(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  return text;
+}
+
+TEST(ToolCommandRun, ArgumentsAndInputArriveUnchanged) {
+  const fs::path record = unique_temp_file();
+  ToolCommand command(helper("tool_double"));
+  command.env("TOOL_DOUBLE_RECORD", record)
+      .args({"new-alarm", "", "C:/Program Files/Git/gsd-plan-phase 19", R"(a\"b\)", "tab\there"})
+      .input(std::string("line one\nno end\0!", 17));
+  const ToolOutput output = run_ok(command);
+  EXPECT_EQ(output.status, 0u);
+  EXPECT_EQ(read_and_remove(record),
+            "new-alarm\0\0C:/Program Files/Git/gsd-plan-phase 19\0a\\\"b\\\0tab\there\0"
+            "--stdin--\nline one\nno end\0!"s);
+}
+
+TEST(ToolCommandRun, NoInputReadsEndOfInputAtOnce) {
+  const ToolOutput output = run_ok(ToolCommand(helper("echo_both")));
+  EXPECT_EQ(output.status, 0u);
+  EXPECT_EQ(output.stdout_bytes, "");
+  EXPECT_EQ(output.stderr_bytes, "");
+}
+
+TEST(ToolCommandRun, ReturnsExitCodeAndBothStreamsByteExact) {
+  ToolCommand command(helper("tool_double"));
+  command.env("TOOL_DOUBLE_STDOUT", std::string(R"(out\r\n\xff)"))
+      .env("TOOL_DOUBLE_STDERR", std::string(R"(NEW-ALARM\xc0X)"))
+      .env("TOOL_DOUBLE_STATUS", std::string("2"));
+  // Setting a name again replaces its value.
+  command.env("TOOL_DOUBLE_STATUS", std::string("42"));
+  const ToolOutput output = run_ok(command);
+  EXPECT_EQ(output.status, 42u);
+  EXPECT_FALSE(output.success());
+  EXPECT_EQ(output.stdout_bytes, "out\r\n\xff");
+  EXPECT_EQ(output.stderr_bytes, "NEW-ALARM\xc0X");
+}
+
+TEST(ToolCommandRun, OverridesReachTheChildOnly) {
+  ToolCommand command(helper("tool_double"));
+  command.env("TOOL_DOUBLE_STDOUT", std::string("from override"));
+  EXPECT_EQ(run_ok(command).stdout_bytes, "from override");
+  EXPECT_EQ(platform::get_env("TOOL_DOUBLE_STDOUT"), std::nullopt);
+}
+
+TEST(ToolCommandRun, ToolThatNeverReadsItsInputDoesNotFailTheRun) {
+  ToolCommand command(helper("exit_with"));
+  // Far more than a pipe buffer holds, so the feeder meets the closed pipe.
+  command.arg(std::string("7")).input(std::string(8 << 20, 'x'));
+  EXPECT_EQ(run_ok(command).status, 7u);
+}
+
+TEST(ToolCommandRun, LargeOutputOnBothStreamsDoesNotDeadlock) {
+  ToolCommand command(helper("flood"));
+  command.arg(std::string("32"));
+  const ToolOutput output = run_ok(command);
+  EXPECT_EQ(output.status, 0u);
+  EXPECT_EQ(output.stdout_bytes.size(), std::size_t{32} << 20);
+  EXPECT_EQ(output.stderr_bytes.size(), std::size_t{32} << 20);
+  EXPECT_EQ(output.stdout_bytes.find_first_not_of('o'), std::string::npos);
+}
+
+TEST(ToolCommandRun, InputAndEchoedOutputMayExceedPipeBuffers) {
+  ToolCommand command(helper("echo_both"));
+  std::string input(4 << 20, '\0');
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    input[i] = static_cast<char>(i * 7);
+  }
+  command.input(input);
+  const ToolOutput output = run_ok(command);
+  EXPECT_EQ(output.stdout_bytes, input);
+  EXPECT_EQ(output.stderr_bytes, input);
+  // Running again starts a new process with the same input.
+  EXPECT_EQ(run_ok(command).stdout_bytes, input);
+}
+
+TEST(ToolCommandRun, StartFailureIsAnError) {
+  struct Row {
+    const char* name;
+    fs::path program;
+  };
+  const Row rows[] = {
+      {"missing path", helper("no_such_helper")},
+      {"bare name found nowhere", "toolrun-no-such-program-anywhere"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto result = ToolCommand(row.program).run();
+    ASSERT_TRUE(std::holds_alternative<std::error_code>(result));
+    EXPECT_EQ(std::get<std::error_code>(result), std::errc::no_such_file_or_directory);
+  }
+}
+
+TEST(ToolCommandRun, BareNameIsFoundInTheOverriddenPath) {
+  ToolCommand command("exit_with");
+  command.env("PATH", helper("exit_with").parent_path()).arg(std::string("3"));
+  EXPECT_EQ(run_ok(command).status, 3u);
+}
+
+TEST(ToolCommandRun, TimeLimitTerminatesWithExitCodeOne) {
+  ToolCommand command(helper("hang"));
+  command.time_limit(std::chrono::milliseconds(100));
+  EXPECT_EQ(run_ok(command).status, 1u);
+}
+
+}  // namespace
+}  // namespace toolrun

@@ -1,0 +1,153 @@
+#include "toolrun/tool_lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "platform/program_search.hpp"
+#include "runner/exec/test_abort.hpp"
+
+namespace toolrun {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private directory tree for one test, removed afterwards.
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    m_root = fs::temp_directory_path() / ("toolrun_lookup_" + std::to_string(random()));
+    fs::create_directories(m_root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+
+  fs::path touch(const fs::path& relative) {
+    const fs::path file = m_root / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+    return file;
+  }
+
+  static std::string exe(std::string name) {
+    return name + std::string(platform::executable_suffix());
+  }
+
+  fs::path m_root;
+};
+
+std::string abort_message(const LookupContext& context) {
+  try {
+    (void)prepare_tool("vesk", context);
+  } catch (const runner::TestAbort& abort) {
+    return abort.message();
+  }
+  return "<no abort>";
+}
+
+TEST(ToolLookupError, DebugStringEscapesThePath) {
+  const ToolLookupError error{NotFoundError{R"(C:\dir "x"\vesk.exe)"}};
+  EXPECT_EQ(error.debug_string(),
+            R"(ToolLookupError { cause: Some(NotFoundError { path: "C:\\dir \"x\"\\vesk.exe" }) })");
+  EXPECT_EQ(ToolLookupError{}.debug_string(), "ToolLookupError { cause: None }");
+}
+
+TEST_F(LookupTest, VariableWinsAndIsNeverSecondGuessed) {
+  const fs::path tool = touch("elsewhere/" + exe("vesk"));
+  touch("bin/" + exe("vesk"));
+  const auto found = prepare_tool("vesk", {{{"TOOL_BIN_EXE_vesk", tool.string()}},
+                                           m_root / "bin" / "test", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<ToolCommand>(found));
+  EXPECT_EQ(std::get<ToolCommand>(found).program(), tool);
+  EXPECT_TRUE(std::get<ToolCommand>(found).arguments().empty());
+
+  // A directory or nothing at all gives the lookup error with that path, no fallback.
+  for (const fs::path& bad : {m_root / "elsewhere", m_root / "nothing"}) {
+    SCOPED_TRACE(bad.string());
+    const auto missing = prepare_tool(
+        "vesk", {{{"TOOL_BIN_EXE_vesk", bad.string()}}, m_root / "bin" / "test", std::nullopt});
+    ASSERT_TRUE(std::holds_alternative<ToolLookupError>(missing));
+    EXPECT_EQ(std::get<ToolLookupError>(missing).cause->path, bad);
+  }
+}
+
+TEST_F(LookupTest, LooksBesideTheExecutableOrAboveDeps) {
+  const fs::path beside = touch("plain/" + exe("vesk"));
+  const fs::path above_deps = touch("target/" + exe("vesk"));
+  fs::create_directories(m_root / "target" / "deps");
+  struct Row {
+    const char* name;
+    fs::path current_exe;
+    fs::path expected;
+  };
+  const Row rows[] = {
+      {"same directory", m_root / "plain" / "test", beside},
+      {"parent of deps", m_root / "target" / "deps" / "test", above_deps},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto found = prepare_tool("vesk", {{}, row.current_exe, std::nullopt});
+    ASSERT_TRUE(std::holds_alternative<ToolCommand>(found));
+    EXPECT_EQ(std::get<ToolCommand>(found).program(), row.expected);
+  }
+}
+
+TEST_F(LookupTest, DirectoryBesideTheExecutableIsALookupError) {
+  fs::create_directories(m_root / "bin" / exe("vesk"));
+  const auto found = prepare_tool("vesk", {{}, m_root / "bin" / "test", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<ToolLookupError>(found));
+  EXPECT_EQ(std::get<ToolLookupError>(found).cause->path, m_root / "bin" / exe("vesk"));
+}
+
+TEST_F(LookupTest, NoCandidateAbortsWithTwoLines) {
+  const fs::path test_exe = m_root / "empty" / "test";
+  EXPECT_EQ(abort_message({{{"HOME", "/h"}}, test_exe, std::nullopt}),
+            "`TOOL_BIN_EXE_vesk` is unset\n"
+            "help: if this is running within a unit test, move it to an integration test to "
+            "gain access to `TOOL_BIN_EXE_vesk`");
+  EXPECT_EQ(abort_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"},
+                            {"TOOL_BIN_EXE_more", "/m"}},
+                           test_exe,
+                           std::nullopt}),
+            "`TOOL_BIN_EXE_vesk` is unset\n"
+            "help: available binary names are \"other\", \"more\"");
+  EXPECT_EQ(abort_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
+            "`TOOL_BIN_EXE_vesk` is unset\n");
+}
+
+TEST_F(LookupTest, RunnerPrefixWrapsTheToolPath) {
+  const fs::path tool = touch(exe("vesk"));
+  const auto found = prepare_tool(
+      "vesk", {{{"TOOL_BIN_EXE_vesk", tool.string()}}, std::nullopt, "wine64  --flag"});
+  ASSERT_TRUE(std::holds_alternative<ToolCommand>(found));
+  ToolCommand command = std::get<ToolCommand>(found);
+  command.arg(std::string("later"));
+  EXPECT_EQ(command.program(), fs::path("wine64"));
+  EXPECT_EQ(command.arguments(),
+            (std::vector<std::string>{"", "--flag", tool.string(), "later"}));
+}
+
+TEST(RunnerWords, SplitAtEverySingleBlank) {
+  struct Row {
+    const char* name;
+    std::string_view value;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"one word", "wine", {"wine"}},
+      {"two blanks", "a  b", {"a", "", "b"}},
+      {"no trimming", " a ", {"", "a", ""}},
+      {"empty", "", {""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(split_runner_words(row.value), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace toolrun
