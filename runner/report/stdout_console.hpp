@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "runner/report/console_output.hpp"
+
+namespace runner {
+
+// The console reports' output on standard output. Without colour, plain writes whose colour
+// requests do nothing. With colour, the mechanism chosen once per process from the
+// environment: a terminal description (TERM, or the built-in MSYS one), else the Windows
+// console's text attributes, else (POSIX without a description) no colour.
+std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour);
+
+}  // namespace runner
