@@ -1,0 +1,97 @@
+#include "runner/report/terse_reporter.hpp"
+
+namespace runner {
+namespace {
+
+// A line of characters is closed after 87 of them (column modulo 88 reaching 87).
+constexpr std::size_t line_length = 87;
+
+}  // namespace
+
+TerseReporter::TerseReporter(std::unique_ptr<ConsoleOutput> output, bool colour,
+                             bool multi_threaded, bool show_output)
+    : m_writer(std::move(output), colour),
+      m_multi_threaded(multi_threaded),
+      m_show_output(show_output) {}
+
+std::error_code TerseReporter::listing_started() { return {}; }
+
+std::error_code TerseReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
+  return m_writer.plain(std::string(test.name) + ": " + std::string(kind) + "\n");
+}
+
+std::error_code TerseReporter::listing_finished(const ListingCounts&) { return {}; }
+
+std::error_code TerseReporter::run_started(std::size_t test_count,
+                                           std::optional<std::uint64_t> shuffle_seed) {
+  m_total = test_count;
+  return m_writer.run_header(test_count, shuffle_seed);
+}
+
+std::error_code TerseReporter::test_started(const TestDescriptor&) { return {}; }
+
+std::error_code TerseReporter::test_long_running(const TestDescriptor& test) {
+  return m_writer.long_running_notice(test.name);
+}
+
+std::error_code TerseReporter::progress_count() {
+  m_column = 0;
+  return m_writer.plain(" " + std::to_string(m_results_printed) + "/" + std::to_string(m_total) +
+                        "\n");
+}
+
+std::error_code TerseReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                             std::optional<std::chrono::nanoseconds>,
+                                             std::string_view, const RunSummary&) {
+  if (outcome.kind == OutcomeKind::Passed || outcome.kind == OutcomeKind::Ignored) {
+    const bool passed = outcome.kind == OutcomeKind::Passed;
+    if (std::error_code error =
+            m_writer.coloured(passed ? "." : "i", passed ? colour_green : colour_yellow)) {
+      return error;
+    }
+    ++m_results_printed;
+    ++m_column;
+    if (m_column % (line_length + 1) == line_length) {
+      return progress_count();
+    }
+    return {};
+  }
+  if (m_column != 0) {
+    if (std::error_code error = progress_count()) {
+      return error;
+    }
+  }
+  ++m_results_printed;
+  if (std::error_code error = m_writer.plain(std::string(test.name) + " --- ")) {
+    return error;
+  }
+  if (std::error_code error = m_writer.coloured("FAILED", colour_red)) {
+    return error;
+  }
+  return m_writer.plain("\n");
+}
+
+std::error_code TerseReporter::run_finished(const RunSummary& summary) {
+  if (m_show_output) {
+    if (std::error_code error = m_writer.section("successes", summary.successes)) {
+      return error;
+    }
+  }
+  if (summary.failed != 0) {
+    if (std::error_code error = m_writer.section("failures", summary.failures)) {
+      return error;
+    }
+  }
+  if (std::error_code error = m_writer.summary_line(summary)) {
+    return error;
+  }
+  if (m_total == 1 && summary.ignored_tests.size() == 1 &&
+      summary.ignored_tests.front().first.ignore_message) {
+    const TestDescriptor& test = summary.ignored_tests.front().first;
+    return m_writer.plain("test: " + std::string(test.name) +
+                          ", ignore_message: " + std::string(*test.ignore_message) + "\n\n");
+  }
+  return {};
+}
+
+}  // namespace runner
