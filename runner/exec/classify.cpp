@@ -56,8 +56,8 @@ std::string mismatch_text(std::string_view message, std::string_view expected) {
 }
 
 std::string non_text_text(std::string_view type_name, std::string_view expected) {
-  return "expected panic with string value,\n found non-string value: `" +
-         std::string(type_name) + "`\n     expected substring: " + quoted_text(expected);
+  return "expected panic with string value,\n found non-string value: `" + std::string(type_name) +
+         "`\n     expected substring: " + quoted_text(expected);
 }
 
 bool passes_time_check(const TestDescriptor& test,
@@ -97,11 +97,11 @@ struct Range {
 // format characters (Cf), the line and paragraph separators and private-use characters.
 // Unassigned code points are not tracked; they are shown as they are.
 constexpr Range invisible_ranges[] = {
-    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},     {0x06DD, 0x06DD},
-    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},     {0x180E, 0x180E},
-    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},     {0x2066, 0x206F},
-    {0xE000, 0xF8FF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},     {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},   {0x1D173, 0x1D17A},
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},    {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},    {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},    {0x2066, 0x206F},
+    {0xE000, 0xF8FF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},    {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},  {0x1D173, 0x1D17A},
     {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
 };
 

@@ -138,8 +138,8 @@ TestResult run_bench_body(Bencher& bencher) {
 // `marker_length` is the length of "MARKER(", which stands between the reported column (the
 // marker's first character) and the name's.
 constexpr TestEntry make_entry(std::string_view name, std::string_view path,
-                               std::source_location where, std::size_t marker_length,
-                               TestFn test, BenchFn bench, const TestAttributes& attributes) {
+                               std::source_location where, std::size_t marker_length, TestFn test,
+                               BenchFn bench, const TestAttributes& attributes) {
   TestEntry entry;
   entry.desc.name = name;
   entry.desc.ignore = attributes.ignore;
@@ -162,28 +162,27 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
 }  // namespace runner
 
 // The entry is constexpr so that every attribute text is a constant with static storage.
-#define RUNNER_DETAIL_MARK(marker, name, declaration, test_fn, bench_fn, ...)                   \
-  declaration;                                                                                \
-  static constexpr auto name##_runner_path =                                                  \
-      ::runner::detail::source_path<::runner::detail::text_length(                           \
-          ::std::source_location::current().file_name())>(                                   \
-          ::std::source_location::current().file_name());                                   \
-  static constexpr ::runner::TestEntry name##_runner_entry = ::runner::detail::make_entry(    \
-      #name, name##_runner_path.view(), ::std::source_location::current(), sizeof(marker) - 1, \
-      test_fn, bench_fn, ::runner::detail::attributes(__VA_ARGS__));                          \
-  static const ::runner::detail::TestRegistration name##_runner_registration{                 \
-      name##_runner_entry};                                                                   \
+#define RUNNER_DETAIL_MARK(marker, name, declaration, test_fn, bench_fn, ...)                      \
+  declaration;                                                                                     \
+  static constexpr auto name##_runner_path =                                                       \
+      ::runner::detail::source_path<::runner::detail::text_length(                                 \
+          ::std::source_location::current().file_name())>(                                         \
+          ::std::source_location::current().file_name());                                          \
+  static constexpr ::runner::TestEntry name##_runner_entry = ::runner::detail::make_entry(         \
+      #name, name##_runner_path.view(), ::std::source_location::current(), sizeof(marker) - 1,     \
+      test_fn, bench_fn, ::runner::detail::attributes(__VA_ARGS__));                               \
+  static const ::runner::detail::TestRegistration name##_runner_registration{name##_runner_entry}; \
   declaration
 
-#define RUNNER_TEST(name, ...)                                                                 \
-  RUNNER_DETAIL_MARK("RUNNER_TEST(", name, static void name(),                                \
+#define RUNNER_TEST(name, ...)                                 \
+  RUNNER_DETAIL_MARK("RUNNER_TEST(", name, static void name(), \
                      &::runner::detail::run_test_body<&name>, nullptr __VA_OPT__(, ) __VA_ARGS__)
 
-#define RUNNER_TEST_STATUS(name, ...)                                                          \
-  RUNNER_DETAIL_MARK("RUNNER_TEST_STATUS(", name, static ::std::int32_t name(),               \
+#define RUNNER_TEST_STATUS(name, ...)                                           \
+  RUNNER_DETAIL_MARK("RUNNER_TEST_STATUS(", name, static ::std::int32_t name(), \
                      &::runner::detail::run_test_body<&name>, nullptr __VA_OPT__(, ) __VA_ARGS__)
 
-#define RUNNER_BENCH(name, ...)                                                                \
-  RUNNER_DETAIL_MARK("RUNNER_BENCH(", name,                                                   \
-                     static void name([[maybe_unused]] ::runner::Bencher& bencher), nullptr,   \
+#define RUNNER_BENCH(name, ...)                                                              \
+  RUNNER_DETAIL_MARK("RUNNER_BENCH(", name,                                                  \
+                     static void name([[maybe_unused]] ::runner::Bencher& bencher), nullptr, \
                      &::runner::detail::run_bench_body<&name> __VA_OPT__(, ) __VA_ARGS__)

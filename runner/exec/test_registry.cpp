@@ -27,8 +27,9 @@ TestCatalogue sort_registered() {
   const auto end = begin + static_cast<std::ptrdiff_t>(registered_count);
   std::sort(begin, end,
             [](const TestEntry& a, const TestEntry& b) { return a.desc.name < b.desc.name; });
-  const auto duplicate = std::adjacent_find(
-      begin, end, [](const TestEntry& a, const TestEntry& b) { return a.desc.name == b.desc.name; });
+  const auto duplicate = std::adjacent_find(begin, end, [](const TestEntry& a, const TestEntry& b) {
+    return a.desc.name == b.desc.name;
+  });
   if (duplicate != end) {
     stop_runner("two tests are named " + std::string(duplicate->desc.name));
   }

@@ -22,9 +22,7 @@
 // The fixture catalogue, declared out of name order on purpose.
 RUNNER_TEST(catalogue_plain) {}
 
-RUNNER_TEST(catalogue_ab, runner::should_abort, runner::unit_test) {
-  runner::abort_test("boom");
-}
+RUNNER_TEST(catalogue_ab, runner::should_abort, runner::unit_test) { runner::abort_test("boom"); }
 
 RUNNER_TEST(catalogue_a_b, runner::should_abort("boom"), runner::integration_test) {
   runner::abort_test("big boom here");
@@ -85,9 +83,11 @@ TEST(TestRegistry, CatalogueIsSortedByNameInByteOrder) {
   }
   // "_" sorts before "b" in byte order.
   const std::vector<std::string_view> expected = {
-      "catalogue_a_b",      "catalogue_ab",         "catalogue_bench",
-      "catalogue_fails_to_build", "catalogue_ignored", "catalogue_ignored_because",
-      "catalogue_plain",    "catalogue_status_failing", "catalogue_status_zero"};
+      "catalogue_a_b",        "catalogue_ab",
+      "catalogue_bench",      "catalogue_fails_to_build",
+      "catalogue_ignored",    "catalogue_ignored_because",
+      "catalogue_plain",      "catalogue_status_failing",
+      "catalogue_status_zero"};
   EXPECT_EQ(names, expected);
 }
 
@@ -105,8 +105,13 @@ TEST(TestRegistry, MarkersSetEveryDescriptorField) {
   constexpr AbortExpectation not_expected{};
   constexpr AbortExpectation expected{AbortExpectation::Kind::Expected, {}};
   const Row rows[] = {
-      {"catalogue_a_b", false, std::nullopt,
-       {AbortExpectation::Kind::ExpectedWithMessage, "boom"}, false, false, TestKind::Integration,
+      {"catalogue_a_b",
+       false,
+       std::nullopt,
+       {AbortExpectation::Kind::ExpectedWithMessage, "boom"},
+       false,
+       false,
+       TestKind::Integration,
        false},
       {"catalogue_ab", false, std::nullopt, expected, false, false, TestKind::Unit, false},
       {"catalogue_bench", false, std::nullopt, not_expected, false, false, TestKind::Unit, true},
@@ -182,7 +187,8 @@ TEST(TestPosition, ReportsEveryWrongPosition) {
       {"two lines", at("alpha_beta", 2, 13, 3, 23), "alpha_beta at 2:13: ends on line 3"},
       {"past the last line", at("alpha", 9, 3, 9, 8), "alpha at 9:3: the source has no line 9"},
       {"zero column", at("alpha", 3, 0, 3, 5), "alpha at 3:0: lines and columns start at 1"},
-      {"column past the line", at("alpha", 1, 40, 1, 45), "alpha at 1:40: the line reads \"// line one\""},
+      {"column past the line", at("alpha", 1, 40, 1, 45),
+       "alpha at 1:40: the line reads \"// line one\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

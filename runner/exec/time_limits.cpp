@@ -37,10 +37,8 @@ std::optional<std::uint64_t> parse_millis(std::string_view text) {
 // Milliseconds past what nanoseconds can hold (about 292 years) saturate: such a limit is never
 // reached, and the order of the two limits was checked on the exact values before.
 nanoseconds millis_to_duration(std::uint64_t millis) {
-  constexpr auto max_millis =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     nanoseconds::max())
-                                     .count());
+  constexpr auto max_millis = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(nanoseconds::max()).count());
   if (millis > max_millis) {
     return nanoseconds::max();
   }
@@ -82,7 +80,7 @@ std::optional<std::string> read_limits(std::string_view name, const platform::En
 }  // namespace
 
 std::variant<TimingSettings, std::string> read_timing_settings(bool enforce,
-                                                                const platform::EnvReader& env) {
+                                                               const platform::EnvReader& env) {
   TimingSettings settings;
   settings.enforce = enforce;
   if (auto message = read_limits("TEST_TIME_UNIT", env, settings.unit)) {

@@ -45,9 +45,12 @@ TEST(ReadTimingSettings, MalformedVariablesStopWithTheirMessage) {
     std::string expected;
   };
   const Row rows[] = {
-      {"no comma", {{"TEST_TIME_UNIT", "50"}},
-       "Duration variable TEST_TIME_UNIT expected to have 2 numbers separated by comma, but got 50"},
-      {"empty value", {{"TEST_TIME_DOCTEST", ""}},
+      {"no comma",
+       {{"TEST_TIME_UNIT", "50"}},
+       "Duration variable TEST_TIME_UNIT expected to have 2 numbers separated by comma, but got "
+       "50"},
+      {"empty value",
+       {{"TEST_TIME_DOCTEST", ""}},
        "Duration variable TEST_TIME_DOCTEST expected to have 2 numbers separated by comma, but "
        "got "},
       {"warn not a number", {{"TEST_TIME_UNIT", "5x,100"}}, not_a_number_unit + "5x"},
@@ -59,10 +62,12 @@ TEST(ReadTimingSettings, MalformedVariablesStopWithTheirMessage) {
       {"lone plus", {{"TEST_TIME_UNIT", "+,10"}}, not_a_number_unit + "+"},
       {"two plus signs", {{"TEST_TIME_UNIT", "++5,10"}}, not_a_number_unit + "++5"},
       {"minus sign", {{"TEST_TIME_UNIT", "-5,10"}}, not_a_number_unit + "-5"},
-      {"past 64 bits", {{"TEST_TIME_UNIT", "1,18446744073709551616"}},
+      {"past 64 bits",
+       {{"TEST_TIME_UNIT", "1,18446744073709551616"}},
        not_a_number_unit + "18446744073709551616"},
       {"warn above critical", {{"TEST_TIME_DOCTEST", "2000,500"}}, order_message},
-      {"order compared in full", {{"TEST_TIME_DOCTEST", "18446744073709551615,18446744073709551614"}},
+      {"order compared in full",
+       {{"TEST_TIME_DOCTEST", "18446744073709551615,18446744073709551614"}},
        order_message},
       {"unit reported before the others",
        {{"TEST_TIME_UNIT", "a,1"}, {"TEST_TIME_INTEGRATION", "b"}, {"TEST_TIME_DOCTEST", "2,1"}},
@@ -90,18 +95,27 @@ TEST(ReadTimingSettings, ValidVariablesReplaceTheDefaults) {
   const runner::TimeLimits other_default{milliseconds(500), milliseconds(1000)};
   const Row rows[] = {
       {"unset", {}, unit_default, other_default, other_default},
-      {"equal limits", {{"TEST_TIME_UNIT", "100,100"}}, {milliseconds(100), milliseconds(100)},
-       other_default, other_default},
+      {"equal limits",
+       {{"TEST_TIME_UNIT", "100,100"}},
+       {milliseconds(100), milliseconds(100)},
+       other_default,
+       other_default},
       {"plus signs and zeros",
-       {{"TEST_TIME_INTEGRATION", "+5,+10"}, {"TEST_TIME_DOCTEST", "0,007"}}, unit_default,
-       {milliseconds(5), milliseconds(10)}, {milliseconds(0), milliseconds(7)}},
+       {{"TEST_TIME_INTEGRATION", "+5,+10"}, {"TEST_TIME_DOCTEST", "0,007"}},
+       unit_default,
+       {milliseconds(5), milliseconds(10)},
+       {milliseconds(0), milliseconds(7)}},
       {"each variable its own kind",
        {{"TEST_TIME_UNIT", "1,2"}, {"TEST_TIME_INTEGRATION", "3,4"}, {"TEST_TIME_DOCTEST", "5,6"}},
-       {milliseconds(1), milliseconds(2)}, {milliseconds(3), milliseconds(4)},
+       {milliseconds(1), milliseconds(2)},
+       {milliseconds(3), milliseconds(4)},
        {milliseconds(5), milliseconds(6)}},
       // Beyond what a duration holds, a limit can never be reached.
-      {"largest 64-bit value", {{"TEST_TIME_UNIT", "1,18446744073709551615"}},
-       {milliseconds(1), nanoseconds::max()}, other_default, other_default},
+      {"largest 64-bit value",
+       {{"TEST_TIME_UNIT", "1,18446744073709551615"}},
+       {milliseconds(1), nanoseconds::max()},
+       other_default,
+       other_default},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
