@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "runner/exec/abort_report.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 // Fixed storage rather than a vector: the registry is filled before main and read until the
 // process ends, so it must not be destroyed while an abandoned test still runs. A trivially
 // destructible array never is.
+static_assert(std::is_trivially_destructible_v<TestEntry>);
 constexpr std::size_t registry_capacity = 1024;
 constinit std::array<TestEntry, registry_capacity> registered{};
 constinit std::size_t registered_count = 0;
