@@ -1,0 +1,6 @@
+#include "runner/cli/program_catalogue.hpp"
+#include "runner/cli/runner_main.hpp"
+
+int main(int argc, char** argv) {
+  return runner::runner_main(runner::program_catalogue(), argc, argv);
+}

@@ -1,0 +1,134 @@
+#include "runner/cli/runner_main.hpp"
+
+#include <string>
+#include <vector>
+
+#include "platform/args.hpp"
+#include "platform/console.hpp"
+#include "platform/env.hpp"
+#include "platform/process_end.hpp"
+#include "platform/processor_count.hpp"
+#include "platform/std_streams.hpp"
+#include "runner/cli/list_tests.hpp"
+#include "runner/cli/parse_command_line.hpp"
+#include "runner/cli/run_tests.hpp"
+#include "runner/exec/abort_report.hpp"
+#include "runner/exec/capture.hpp"
+#include "runner/exec/thread_name.hpp"
+#include "runner/exec/worker_limit.hpp"
+#include "runner/report/json_reporter.hpp"
+#include "runner/report/junit_reporter.hpp"
+#include "runner/report/pretty_reporter.hpp"
+#include "runner/report/stdout_console.hpp"
+#include "runner/report/terse_reporter.hpp"
+
+namespace runner {
+namespace {
+
+void write_out(std::string_view text) { static_cast<void>(platform::write_stdout(text)); }
+void write_err(std::string_view text) { static_cast<void>(platform::write_stderr(text)); }
+
+// One line on standard error, then the end with status 101.
+[[noreturn]] void fail_with(const std::string& line) {
+  write_err(line + "\n");
+  platform::end_process(101);
+}
+
+std::string describe(const std::error_code& error) {
+  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+std::size_t worker_limit_or_stop(const RunnerOptions& options) {
+  auto limit =
+      worker_limit(options.test_threads, platform::process_env(), platform::processor_count());
+  if (auto* message = std::get_if<std::string>(&limit)) {
+    stop_runner(*message);
+  }
+  return std::get<std::size_t>(limit);
+}
+
+}  // namespace
+
+bool colour_on(const RunnerOptions& options) {
+  switch (options.color) {
+    case ColorMode::Always:
+      return true;
+    case ColorMode::Never:
+      return false;
+    case ColorMode::Auto:
+      break;
+  }
+  return !options.no_capture && platform::stdout_is_interactive_console();
+}
+
+std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
+                                        bool multi_threaded) {
+  if (listing) {
+    colour = false;
+    multi_threaded = false;
+  }
+  const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
+  switch (options.format) {
+    case ReportFormat::Terse:
+      return std::make_unique<TerseReporter>(make_stdout_console(colour), colour, multi_threaded,
+                                             options.show_output);
+    case ReportFormat::Json:
+      return std::make_unique<JsonReporter>(to_stdout, options.show_output);
+    case ReportFormat::Junit:
+      if (!listing) {
+        return std::make_unique<JunitReporter>(to_stdout, options.show_output);
+      }
+      break;
+    case ReportFormat::Pretty:
+      break;
+  }
+  return std::make_unique<PrettyReporter>(make_stdout_console(colour), colour, multi_threaded,
+                                          options.timing, options.show_output);
+}
+
+int runner_main(TestCatalogue catalogue, int argc, char** argv) {
+  set_thread_name("main");
+  auto arguments = platform::process_arguments(argc, argv);
+  if (auto* invalid = std::get_if<platform::InvalidArgument>(&arguments)) {
+    stop_runner("argument " + std::to_string(invalid->index) + " is not valid Unicode");
+  }
+  const ParseOutcome parsed = parse_command_line(std::get<std::vector<std::string>>(arguments),
+                                                 platform::process_env(), write_out, write_err);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    fail_with("error: " + usage->message);
+  }
+  if (std::holds_alternative<HelpShown>(parsed)) {
+    return 0;
+  }
+  if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
+    stop_runner(stop->message);
+  }
+  const RunnerOptions& options = std::get<RunnerOptions>(parsed);
+
+  if (options.list) {
+    const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false);
+    if (std::error_code error = list_tests(catalogue, options, *reporter)) {
+      fail_with("error: io error when listing tests: " + describe(error));
+    }
+    return 0;
+  }
+
+  // The worker limit is settled before the report exists, so a bad TEST_THREADS stops the
+  // runner before anything is printed.
+  const std::size_t workers = worker_limit_or_stop(options);
+  const std::unique_ptr<Reporter> reporter =
+      make_reporter(options, false, colour_on(options), workers > 1);
+  install_capturing_streams();
+  const auto ended = run_tests(catalogue, options, *reporter, workers);
+  if (const auto* error = std::get_if<std::error_code>(&ended)) {
+    fail_with("error: io error when running tests: " + describe(*error));
+  }
+  const RunEnd& end = std::get<RunEnd>(ended);
+  if (!end.succeeded || end.stopped_by_fail_fast) {
+    // Abandoned tests may still run: end without waiting for them or destroying what they use.
+    platform::end_process(101);
+  }
+  return 0;
+}
+
+}  // namespace runner

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "runner/cli/runner_options.hpp"
+#include "runner/exec/test_descriptor.hpp"
+#include "runner/report/reporter.hpp"
+
+namespace runner {
+
+// The runner's entry, called once from main on the main thread. Reads the process's arguments
+// (argc/argv on POSIX, the wide command line on Windows), then shows the help, reports a usage
+// error, lists or runs `catalogue`. Returns 0 only when the process is to end with status 0;
+// every other ending (usage error, I/O error, failed tests, a stop of the runner) ends the
+// process with status 101 without returning.
+int runner_main(TestCatalogue catalogue, int argc, char** argv);
+
+// The one report of the process for a run, or, with `listing`, for a listing (never coloured,
+// made as if single-threaded; junit lists in the pretty form). Writes to standard output.
+std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
+                                        bool multi_threaded);
+
+// The colour decision: always, never, or with auto an interactive console while capture is on.
+bool colour_on(const RunnerOptions& options);
+
+}  // namespace runner
