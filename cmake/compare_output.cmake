@@ -1,0 +1,63 @@
+# Runs a built program (through EMULATOR when cross-building) and compares its standard output,
+# optionally its standard error and a file it writes, and its exit status with expectations.
+#
+#   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
+#   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file]
+#
+# Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
+# environment the expectation files are rewritten from the (masked) actual output instead.
+
+# Everything that varies from run to run is masked here, and only here: run times, thread ids,
+# and the source positions inside the runner's own files.
+function(mask_varying text_var)
+  set(text "${${text_var}}")
+  string(REGEX REPLACE "finished in [0-9]+\\.[0-9]+s" "finished in <time>s" text "${text}")
+  string(REGEX REPLACE "<[0-9]+\\.[0-9][0-9][0-9]s>" "<<time>s>" text "${text}")
+  string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
+  string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
+         "panicked at \\1:<line>:<column>:" text "${text}")
+  set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(compare what actual expected_file)
+  mask_varying(actual)
+  if(DEFINED ENV{UPDATE_GOLDEN})
+    file(WRITE "${expected_file}" "${actual}")
+    return()
+  endif()
+  file(READ "${expected_file}" expected)
+  if(NOT actual STREQUAL expected)
+    message(SEND_ERROR "${what} differs from ${expected_file}\n--- expected\n${expected}"
+                       "\n--- actual\n${actual}\n---")
+  endif()
+endfunction()
+
+string(REPLACE "|" ";" args "${ARGS}")
+string(REPLACE "|" ";" env "${ENV}")
+if(OUTPUT_FILE)
+  file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+endif()
+
+# The runner's own variables are cleared so the caller's environment cannot change the result.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=TEST_NOCAPTURE --unset=TEST_THREADS
+          --unset=TEST_SHUFFLE --unset=TEST_SHUFFLE_SEED --unset=TEST_ALLOW_UNSTABLE
+          --unset=TEST_BACKTRACE WINEDEBUG=-all ${env} ${EMULATOR} ${PROGRAM} ${args}
+  WORKING_DIRECTORY "${WORKDIR}"
+  OUTPUT_VARIABLE actual_stdout
+  ERROR_VARIABLE actual_stderr
+  RESULT_VARIABLE actual_status)
+
+if(NOT actual_status STREQUAL EXPECTED_STATUS)
+  message(SEND_ERROR "exit status ${actual_status}, expected ${EXPECTED_STATUS}\n"
+                     "--- stdout\n${actual_stdout}\n--- stderr\n${actual_stderr}")
+endif()
+compare("standard output" "${actual_stdout}" "${EXPECTED_STDOUT}")
+if(EXPECTED_STDERR)
+  compare("standard error" "${actual_stderr}" "${EXPECTED_STDERR}")
+endif()
+if(OUTPUT_FILE)
+  file(READ "${WORKDIR}/${OUTPUT_FILE}" written)
+  compare("${OUTPUT_FILE}" "${written}" "${EXPECTED_FILE}")
+endif()
