@@ -1,0 +1,150 @@
+#include "runner/report/junit_reporter.hpp"
+
+#include <utility>
+
+#include "runner/report/time_format.hpp"
+#include "runner/report/xml_text.hpp"
+
+namespace runner {
+namespace {
+
+// Class name of a unit test that sits at the top of its package.
+constexpr std::string_view package_root_word = "root";
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view blanks = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+void append_testcase_start(std::string& out, const JunitNames& names,
+                           std::chrono::nanoseconds duration) {
+  out += "<testcase classname=\"";
+  out += xml_attribute(names.classname);
+  out += "\" name=\"";
+  out += xml_attribute(names.name);
+  out += "\" time=\"";
+  out += format_seconds(duration);
+  out += '"';
+}
+
+}  // namespace
+
+JunitNames junit_names(const TestDescriptor& test) {
+  const std::string_view full = test.name;
+  switch (test.kind) {
+    case TestKind::Integration:
+      return {"integration", std::string(full)};
+    case TestKind::Unit: {
+      const std::size_t last_separator = full.rfind("::");
+      if (last_separator == std::string_view::npos) {
+        return {std::string(package_root_word), std::string(full)};
+      }
+      return {std::string(full.substr(0, last_separator)),
+              std::string(full.substr(last_separator + 2))};
+    }
+    case TestKind::Documentation: {
+      // Split at the first " - "; a name without one keeps its whole text as the test name.
+      const std::size_t separator = full.find(" - ");
+      if (separator == std::string_view::npos) {
+        return {"documentation", std::string(trim(full))};
+      }
+      return {std::string(trim(full.substr(0, separator))),
+              std::string(trim(full.substr(separator + 3)))};
+    }
+    case TestKind::Unspecified:
+      break;
+  }
+  return {"unknown", std::string(full)};
+}
+
+JunitReporter::JunitReporter(ReportWriter write, bool show_output)
+    : m_write(std::move(write)), m_show_output(show_output) {}
+
+std::error_code JunitReporter::listing_started() { return {}; }
+
+std::error_code JunitReporter::test_listed(const TestDescriptor& /*test*/,
+                                           std::string_view /*kind*/) {
+  return {};
+}
+
+std::error_code JunitReporter::listing_finished(const ListingCounts& /*counts*/) { return {}; }
+
+std::error_code JunitReporter::run_started(std::size_t /*test_count*/,
+                                           std::optional<std::uint64_t> /*shuffle_seed*/) {
+  return m_write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+}
+
+std::error_code JunitReporter::test_started(const TestDescriptor& /*test*/) { return {}; }
+
+std::error_code JunitReporter::test_long_running(const TestDescriptor& /*test*/) { return {}; }
+
+std::error_code JunitReporter::test_finished(const TestDescriptor& test,
+                                             const TestOutcome& outcome,
+                                             std::optional<std::chrono::nanoseconds> exec_time,
+                                             std::string_view output,
+                                             const RunSummary& /*summary*/) {
+  m_results.push_back(
+      {test, outcome, exec_time.value_or(std::chrono::nanoseconds{0}), std::string(output)});
+  return {};
+}
+
+std::error_code JunitReporter::run_finished(const RunSummary& summary) {
+  std::string document = "<testsuites>";
+  document += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
+  document += std::to_string(summary.failed);
+  document += R"(" tests=")";
+  document += std::to_string(summary.total);
+  document += R"(" skipped=")";
+  document += std::to_string(summary.ignored);
+  document += R"(" >)";
+
+  for (const CollectedResult& result : m_results) {
+    const JunitNames names = junit_names(result.descriptor);
+    switch (result.outcome.kind) {
+      case OutcomeKind::Ignored:
+        break;
+      case OutcomeKind::Passed:
+        append_testcase_start(document, names, result.duration);
+        if (!result.output.empty() && m_show_output) {
+          document += "><system-out>";
+          document += xml_cdata(result.output);
+          document += "</system-out></testcase>";
+        } else {
+          document += "/>";
+        }
+        break;
+      case OutcomeKind::Failed:
+      case OutcomeKind::FailedWithMessage:
+        append_testcase_start(document, names, result.duration);
+        document += '>';
+        if (result.outcome.kind == OutcomeKind::Failed) {
+          document += R"(<failure type="assert"/>)";
+        } else {
+          document += R"(<failure message=")";
+          document += xml_attribute(result.outcome.message);
+          document += R"(" type="assert"/>)";
+        }
+        if (!result.output.empty()) {
+          document += "<system-out>";
+          document += xml_cdata(result.output);
+          document += "</system-out>";
+        }
+        document += "</testcase>";
+        break;
+      case OutcomeKind::TimeLimitExceeded:
+        append_testcase_start(document, names, result.duration);
+        document += R"(><failure type="timeout"/></testcase>)";
+        break;
+    }
+  }
+  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  m_results.clear();
+  return m_write(document);
+}
+
+}  // namespace runner

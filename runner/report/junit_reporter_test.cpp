@@ -1,0 +1,306 @@
+#include "runner/report/junit_reporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/utf8.hpp"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+constexpr std::string_view document_end = "<system-out/><system-err/></testsuite></testsuites>\n";
+
+TestDescriptor named(std::string_view name, TestKind kind = TestKind::Integration) {
+  TestDescriptor test;
+  test.name = name;
+  test.source_path = "tests/new_alarm_intake.cpp";
+  test.kind = kind;
+  return test;
+}
+
+const TestDescriptor message_file = named("message_file_body_accepted");
+const TestDescriptor positional = named("positional_mangled_body_rejected");
+const TestDescriptor stdin_body = named("stdin_body_accepted");
+
+struct Result {
+  TestDescriptor test;
+  TestOutcome outcome;
+  std::optional<std::chrono::nanoseconds> exec_time;
+  std::string output;
+};
+
+// Drives a whole run and returns each write separately.
+std::vector<std::string> run_report(const std::vector<Result>& results, bool show_output) {
+  std::vector<std::string> writes;
+  JunitReporter report(
+      [&](std::string_view text) {
+        writes.emplace_back(text);
+        return std::error_code{};
+      },
+      show_output);
+  RunSummary summary;
+  EXPECT_FALSE(report.run_started(results.size(), std::nullopt));
+  for (const Result& result : results) {
+    EXPECT_FALSE(report.test_started(result.test));
+    EXPECT_FALSE(report.test_long_running(result.test));
+    EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time,
+                                      result.output, summary));
+    summary.total += 1;
+    if (result.outcome.is_failure()) {
+      summary.failed += 1;
+    } else if (result.outcome.kind == OutcomeKind::Ignored) {
+      summary.ignored += 1;
+    } else {
+      summary.passed += 1;
+    }
+  }
+  EXPECT_FALSE(report.run_finished(summary));
+  return writes;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& piece : writes) {
+    all += piece;
+  }
+  return all;
+}
+
+std::string suite_start(int failures, int tests, int skipped) {
+  return std::string(declaration) + "<testsuites>" +
+         R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
+         std::to_string(failures) + R"(" tests=")" + std::to_string(tests) +
+         R"(" skipped=")" + std::to_string(skipped) + R"(" >)";
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void expect_golden(const std::string& file_name, const std::string& actual) {
+  const std::string path = std::string(TESTDATA_DIR) + "/" + file_name;
+  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  EXPECT_EQ(read_file(path), actual) << "golden file " << path;
+}
+
+#ifdef XMLLINT_PROGRAM
+// The documents are kept in the build tree, one file per test and document, so a failure can be
+// looked at afterwards and parallel test processes never share a file.
+std::filesystem::path save_document(const std::string& label, const std::string& document) {
+  const std::filesystem::path directory = JUNIT_DOCUMENT_DIR;
+  std::filesystem::create_directories(directory);
+  const std::string test_name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string file_name = test_name + "_" + label;
+  for (char& c : file_name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  const std::filesystem::path path = directory / (file_name + ".xml");
+  std::ofstream(path, std::ios::binary) << document;
+  return path;
+}
+
+int run_xmllint(const std::string& arguments, const std::filesystem::path& output) {
+  const std::string command =
+      std::string(XMLLINT_PROGRAM) + " " + arguments + " >'" + output.string() + "' 2>&1";
+  return std::system(command.c_str());
+}
+
+// Parses and validates the document against the JUnit schema in testdata.
+void expect_valid_junit(const std::string& label, const std::string& document) {
+  const std::filesystem::path path = save_document(label, document);
+  const std::filesystem::path log = path.string() + ".log";
+  const int status = run_xmllint(
+      "--noout --schema '" TESTDATA_DIR "/junit-jenkins-xunit-10.xsd' '" + path.string() + "'",
+      log);
+  EXPECT_EQ(status, 0) << read_file(log);
+}
+
+// The string value of an XPath expression, as a real XML reader sees the document.
+std::string xpath_string(const std::string& label, const std::string& document,
+                         const std::string& expression) {
+  const std::filesystem::path path = save_document(label, document);
+  const std::filesystem::path result = path.string() + ".xpath";
+  const int status = run_xmllint("--xpath 'string(" + expression + ")' '" + path.string() + "'",
+                                 result);
+  EXPECT_EQ(status, 0) << read_file(result);
+  std::string text = read_file(result);
+  if (!text.empty() && text.back() == '\n') {
+    text.pop_back();  // xmllint ends what it prints with a line feed of its own
+  }
+  return text;
+}
+#else
+void expect_valid_junit(const std::string&, const std::string&) {}
+#endif
+
+TEST(JunitReporter, RunOfThreeTests) {
+  const std::vector<std::string> writes =
+      run_report({{positional, TestOutcome::ignored(), std::nullopt, ""},
+                  {stdin_body, TestOutcome::passed(), std::nullopt, "accepted\n"},
+                  {message_file, TestOutcome::failed(), std::nullopt,
+                   "tool exit status: 1\nstderr: \"NEW-ALARM-REJECTED\"\n"}},
+                 false);
+
+  // The declaration goes out when the run starts, the rest only when it has finished.
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0], declaration);
+  const std::string document = joined(writes);
+  EXPECT_EQ(document.find('\n'), document.size() - 1);
+  expect_golden("junit_run.xml", document);
+  expect_valid_junit("run", document);
+}
+
+TEST(JunitReporter, NamesByTestKind) {
+  struct Row {
+    const char* name;
+    TestDescriptor test;
+    JunitNames expected;
+  };
+  const Row rows[] = {
+      {"integration", named("stdin_body_accepted"), {"integration", "stdin_body_accepted"}},
+      {"unit with module path", named("intake::body::trims_blanks", TestKind::Unit),
+       {"intake::body", "trims_blanks"}},
+      {"unit at the package root", named("trims_blanks", TestKind::Unit),
+       {"root", "trims_blanks"}},
+      {"documentation", named(" intake/body.md - Body (line 12) ", TestKind::Documentation),
+       {"intake/body.md", "Body (line 12)"}},
+      {"documentation without separator", named(" README.md ", TestKind::Documentation),
+       {"documentation", "README.md"}},
+      {"unspecified", named("a::b", TestKind::Unspecified), {"unknown", "a::b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(junit_names(row.test), row.expected);
+  }
+}
+
+TEST(JunitReporter, TestcaseElementsByOutcome) {
+  struct Row {
+    const char* name;
+    std::vector<Result> results;
+    bool show_output;
+    std::string expected;
+  };
+  const std::string stdin_case = R"(<testcase classname="integration" name="stdin_body_accepted")";
+  const std::string message_case =
+      R"(<testcase classname="integration" name="message_file_body_accepted")";
+  const Row rows[] = {
+      {"no tests", {}, false, suite_start(0, 0, 0) + std::string(document_end)},
+      {"passed output hidden",
+       {{stdin_body, TestOutcome::passed(), std::nullopt, "out\n"},
+        {message_file, TestOutcome::passed(), std::nullopt, ""}},
+       false,
+       suite_start(0, 2, 0) + stdin_case + R"( time="0"/>)" + message_case + R"( time="0"/>)" +
+           std::string(document_end)},
+      {"passed output shown",
+       {{stdin_body, TestOutcome::passed(), 1500ms, "out\n"},
+        {message_file, TestOutcome::passed(), 2s, ""}},
+       true,
+       suite_start(0, 2, 0) + stdin_case +
+           R"( time="1.5"><system-out><![CDATA[out]]>&#xA;<![CDATA[]]></system-out></testcase>)" +
+           message_case + R"( time="2"/>)" + std::string(document_end)},
+      {"ignored adds no element",
+       {{stdin_body, TestOutcome::ignored(), std::nullopt, ""}},
+       false, suite_start(0, 1, 1) + std::string(document_end)},
+      {"failed without output",
+       {{message_file, TestOutcome::failed(), std::nullopt, ""}},
+       false,
+       suite_start(1, 1, 0) + message_case +
+           R"( time="0"><failure type="assert"/></testcase>)" + std::string(document_end)},
+      {"failed with message",
+       {{message_file, TestOutcome::failed_with("status 2 <> 0 & \"wanted\"\nnot this"), 12ms,
+         "tool said: <?huh?>"}},
+       false,
+       suite_start(1, 1, 0) + message_case + R"( time="0.012">)" +
+           R"(<failure message="status 2 &lt;&gt; 0 &amp; &quot;wanted&quot;&#xA;not this" )" +
+           R"(type="assert"/><system-out><![CDATA[tool said: <]]><![CDATA[?huh?>]]>)" +
+           R"(</system-out></testcase>)" + std::string(document_end)},
+      {"time limit drops the output",
+       {{message_file, TestOutcome::time_limit_exceeded(), 61250ms, "still going\n"}},
+       true,
+       suite_start(1, 1, 0) + message_case +
+           R"( time="61.25"><failure type="timeout"/></testcase>)" + std::string(document_end)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string document = joined(run_report(row.results, row.show_output));
+    EXPECT_EQ(document, row.expected);
+    expect_valid_junit(row.name, document);
+  }
+}
+
+// Names, messages and output that would break a naive document: every byte value, invalid
+// UTF-8, section ends, processing-instruction openers, quotes, ampersands and line ends.
+TEST(JunitReporter, HostileTextStaysWellFormed) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    every_byte.push_back(static_cast<char>(byte));
+  }
+  const std::string name = "a \"b\" & 'c' <d>\n\te\r ]]> <? \x01\xFF";
+  const std::string message = "m\r\n]]><?xml & \"\x7f\xEF\xBF\xBE" + every_byte;
+  const std::string output = "<![CDATA[\n]]>]]]>\r\n<?x?>\n\n\xC3(" + every_byte + "]]";
+  TestDescriptor test = named(name);
+
+  const std::string document =
+      joined(run_report({{test, TestOutcome::failed_with(message), std::nullopt, output},
+                         {test, TestOutcome::passed(), std::nullopt, every_byte}},
+                        true));
+  EXPECT_EQ(document.find('\n'), document.size() - 1);
+  EXPECT_EQ(document.find('\r'), std::string::npos);
+  expect_valid_junit("hostile", document);
+
+#ifdef XMLLINT_PROGRAM
+  // What a reader gets back: the repaired text, with the characters XML cannot carry replaced.
+  const auto as_read = [](const std::string& text) {
+    std::string expected;
+    for (const char c : platform::repair_utf8(text)) {
+      const auto byte = static_cast<unsigned char>(c);
+      expected += byte < 0x20 && c != '\t' && c != '\n' && c != '\r' ? "\xEF\xBF\xBD"s
+                                                                       : std::string(1, c);
+    }
+    for (std::size_t at = expected.find("\xEF\xBF\xBE"); at != std::string::npos;
+         at = expected.find("\xEF\xBF\xBE")) {
+      expected.replace(at, 3, "\xEF\xBF\xBD");
+    }
+    for (std::size_t at = expected.find("\xEF\xBF\xBF"); at != std::string::npos;
+         at = expected.find("\xEF\xBF\xBF")) {
+      expected.replace(at, 3, "\xEF\xBF\xBD");
+    }
+    return expected;
+  };
+  EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/@name"), as_read(name));
+  EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/failure/@message"),
+            as_read(message));
+  EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/system-out"), as_read(output));
+  EXPECT_EQ(xpath_string("hostile", document, "//testcase[2]/system-out"), as_read(every_byte));
+#endif
+}
+
+TEST(JunitReporter, StopsAtAFailedWrite) {
+  const std::error_code broken_pipe = std::make_error_code(std::errc::broken_pipe);
+  JunitReporter report([&](std::string_view) { return broken_pipe; }, false);
+  EXPECT_EQ(report.run_started(0, std::nullopt), broken_pipe);
+  EXPECT_EQ(report.run_finished({}), broken_pipe);
+}
+
+}  // namespace
+}  // namespace runner
