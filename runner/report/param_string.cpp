@@ -1,5 +1,13 @@
 #include "runner/report/param_string.hpp"
 
+// GCC 12 at -O3 reports copies of std::variant<int, std::string> and short std::string inserts
+// as possibly uninitialised or overlapping (its known false positives in libstdc++ inlines);
+// the code below only copies initialised values and inserts into owned strings.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -90,8 +90,9 @@ TEST(Terminfo, ParsesBothNumberWidths) {
 }
 
 TEST(Terminfo, AbsentSectionsLeaveCapabilitiesAbsent) {
+  // An odd names size plus three booleans: no padding byte needed.
   Layout layout;
-  layout.names = "x";  // odd names size plus three booleans: no padding byte needed
+  layout.names = std::string(1, 'x');
   const auto description = parse_terminfo(layout.bytes());
   ASSERT_TRUE(description);
   EXPECT_EQ(description->number("colors"), std::nullopt);
