@@ -49,7 +49,7 @@ class SandboxHome : public testing::Test {
         m_tool(m_tool_dir.path() / "vesk-stand-in"),
         m_lookup("TOOL_BIN_EXE_vesk", utf8(m_tool)),
         m_no_runner("TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER", std::nullopt) {
-    std::ofstream(m_tool) << "not run";
+    std::ofstream(m_tool, std::ios::binary) << "not run";
   }
 
   ScratchDir m_tool_dir;
@@ -113,10 +113,10 @@ TEST_F(SandboxHome, RebuildReplacesTheFilesAndKeepsEverythingElse) {
   const fs::path& root = m_root.path();
   fs::create_directories(root / ".claude");
   fs::create_directories(root / "vorn");
-  std::ofstream(root / ".claude" / "settings.json") << std::string(200, 'x');
-  std::ofstream(root / ".claude" / "LIVE_AGENT_IDS.json") << "{\"ids\":[\"a1\"]}\n";
-  std::ofstream(root / "msg.txt") << "reminder from file\n";
-  std::ofstream(root / "vorn" / "alarm") << "old";
+  ASSERT_FALSE(platform::write_file(root / ".claude" / "settings.json", std::string(200, 'x')));
+  ASSERT_FALSE(platform::write_file(root / ".claude" / "LIVE_AGENT_IDS.json", R"({"ids":["a"]})"));
+  ASSERT_FALSE(platform::write_file(root / "msg.txt", "reminder from file\n"));
+  ASSERT_FALSE(platform::write_file(root / "vorn" / "alarm", "old"));
 
   build_sandbox(root);
   build_sandbox(root);
@@ -129,7 +129,7 @@ TEST_F(SandboxHome, RebuildReplacesTheFilesAndKeepsEverythingElse) {
 
 TEST_F(SandboxHome, FailedStepAbortsWithTheErrorRendering) {
   // A file where the .claude directory belongs: creating the directory fails.
-  std::ofstream(m_root.path() / ".claude") << "in the way";
+  std::ofstream(m_root.path() / ".claude", std::ios::binary) << "in the way";
   try {
     build_sandbox(m_root.path());
     FAIL() << "build_sandbox returned";

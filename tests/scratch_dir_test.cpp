@@ -47,7 +47,7 @@ TEST(ScratchDir, CreatesUniquelyNamedDirectoryInTheTemporaryDirectory) {
     EXPECT_TRUE(has_scratch_name(dir->path()));
     EXPECT_TRUE(dir->path().is_absolute());
     EXPECT_TRUE(fs::is_directory(dir->path()));
-    EXPECT_TRUE(fs::equivalent(dir->path().parent_path(), platform::temp_directory()));
+    EXPECT_EQ(dir->path(), platform::temp_directory() / dir->path().filename());
   }
   EXPECT_NE(first.path(), second.path());
 }
