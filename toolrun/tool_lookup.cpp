@@ -17,24 +17,27 @@ std::filesystem::path path_of(std::string_view text) {
 }
 
 std::string missing_tool_message(std::string_view name, const LookupContext& context) {
-  const std::string variable = std::string(bin_exe_prefix) + std::string(name);
-  std::string message = "`" + variable + "` is unset\n";
+  // Built by appending: GCC 12 at -O3 misreports chains of operator+ here (-Wrestrict).
+  std::string variable(bin_exe_prefix);
+  variable.append(name);
   std::string names;
   for (const auto& entry : context.environment) {
     if (entry.first.starts_with(bin_exe_prefix)) {
       if (!names.empty()) {
-        names += ", ";
+        names.append(", ");
       }
-      names += "\"" + entry.first.substr(bin_exe_prefix.size()) + "\"";
+      names.append(1, '"').append(entry.first, bin_exe_prefix.size()).append(1, '"');
     }
   }
+  std::string message;
+  message.append(1, '`').append(variable).append("` is unset\n");
   if (names.empty()) {
-    message +=
+    message.append(
         "help: if this is running within a unit test, move it to an integration test to gain "
-        "access to `" +
-        variable + "`";
+        "access to `");
+    message.append(variable).append(1, '`');
   } else {
-    message += "help: available binary names are " + names;
+    message.append("help: available binary names are ").append(names);
   }
   return message;
 }
@@ -61,7 +64,8 @@ std::vector<std::string> split_runner_words(std::string_view value) {
 
 std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name,
                                                         const LookupContext& context) {
-  const std::string variable = std::string(bin_exe_prefix) + std::string(name);
+  std::string variable(bin_exe_prefix);
+  variable.append(name);
   std::optional<std::filesystem::path> candidate;
   for (const auto& [key, value] : context.environment) {
     if (platform::environment_names_equal(key, variable)) {
