@@ -29,8 +29,8 @@ inline TestEntry bench(std::string_view name) {
 }
 
 // The three checks of the product, in catalogue order.
-inline const std::array<TestEntry, 3> intake_catalogue{
-    test("message_file_body_accepted"), test("positional_mangled_body_rejected"),
-    test("stdin_body_accepted")};
+inline const std::array<TestEntry, 3> intake_catalogue{test("message_file_body_accepted"),
+                                                       test("positional_mangled_body_rejected"),
+                                                       test("stdin_body_accepted")};
 
 }  // namespace runner::fixture

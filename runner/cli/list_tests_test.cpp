@@ -55,9 +55,9 @@ class RecordingReporter final : public Reporter {
   }
 };
 
-const std::array<TestEntry, 4> catalogue{
-    fixture::test("a_plain"), fixture::bench("b_bench"), fixture::test("c_ignored", true),
-    fixture::test("d_plain")};
+const std::array<TestEntry, 4> catalogue{fixture::test("a_plain"), fixture::bench("b_bench"),
+                                         fixture::test("c_ignored", true),
+                                         fixture::test("d_plain")};
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,11 +70,10 @@ std::string read_file(const std::filesystem::path& path) {
 class ListTestsLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_path = std::filesystem::temp_directory_path() /
-             ("list_tests_" + std::string(::testing::UnitTest::GetInstance()
-                                              ->current_test_info()
-                                              ->name()) +
-              ".log");
+    m_path =
+        std::filesystem::temp_directory_path() /
+        ("list_tests_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     std::filesystem::remove(m_path);
   }
   void TearDown() override { std::filesystem::remove(m_path); }
@@ -92,9 +91,9 @@ TEST(ListTests, CallsTheReporterInCatalogueOrderWhateverTheRunOptions) {
   options.skip = {"d_"};
   RecordingReporter reporter;
   EXPECT_FALSE(list_tests(catalogue, options, reporter));
-  EXPECT_EQ(reporter.calls, (std::vector<std::string>{"started", "test a_plain",
-                                                      "benchmark b_bench",
-                                                      "test c_ignored ignored", "finished 2 1 1"}));
+  EXPECT_EQ(reporter.calls,
+            (std::vector<std::string>{"started", "test a_plain", "benchmark b_bench",
+                                      "test c_ignored ignored", "finished 2 1 1"}));
 
   options = {};
   options.filters = {"nothing"};

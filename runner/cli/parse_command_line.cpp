@@ -70,8 +70,7 @@ std::optional<std::size_t> find_long(std::span<const OptionSpec> table, std::str
   return std::nullopt;
 }
 
-std::string quoted_message(std::string_view before, std::string_view name,
-                           std::string_view after) {
+std::string quoted_message(std::string_view before, std::string_view name, std::string_view after) {
   std::string message(before);
   message += name;
   message += after;
@@ -175,8 +174,7 @@ std::variant<Scanned, UsageError> scan(std::span<const OptionSpec> table,
 }
 
 // Unsigned decimal with an optional leading "+"; the error is the reason text.
-std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text,
-                                                         std::uint64_t max) {
+std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text, std::uint64_t max) {
   if (text.empty()) {
     return std::string("cannot parse integer from empty string");
   }
@@ -268,9 +266,8 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
     admitted = true;
   }
 
-  for (const std::string_view flag :
-       {"force-run-in-process", "exclude-should-panic", "fail-fast", "report-time",
-        "ensure-time"}) {
+  for (const std::string_view flag : {"force-run-in-process", "exclude-should-panic", "fail-fast",
+                                      "report-time", "ensure-time"}) {
     if (found.has(flag) && !admitted) {
       return UsageError{unstable_flag_message(flag)};
     }
@@ -312,8 +309,8 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
     if (const std::optional<std::string> text = env("TEST_SHUFFLE_SEED")) {
       auto parsed = parse_unsigned(*text, std::numeric_limits<std::uint64_t>::max());
       if (std::holds_alternative<std::string>(parsed)) {
-        return RunnerStop{quoted_message("TEST_SHUFFLE_SEED is `", *text,
-                                         "`, should be a number.")};
+        return RunnerStop{
+            quoted_message("TEST_SHUFFLE_SEED is `", *text, "`, should be a number.")};
       }
       options.shuffle_seed = std::get<std::uint64_t>(parsed);
     }
@@ -348,8 +345,8 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
   if (const std::optional<std::string_view> threads = found.value("test-threads")) {
     auto parsed = parse_unsigned(*threads, std::numeric_limits<std::size_t>::max());
     if (auto* reason = std::get_if<std::string>(&parsed)) {
-      return UsageError{quoted_message("argument for --test-threads must be a number > 0 (error: ",
-                                       *reason, ")")};
+      return UsageError{quoted_message(
+          "argument for --test-threads must be a number > 0 (error: ", *reason, ")")};
     }
     const std::uint64_t count = std::get<std::uint64_t>(parsed);
     if (count == 0) {
@@ -413,8 +410,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args,
   }
   Validator found(table, std::move(std::get<Scanned>(scanned)));
   if (found.has("help")) {
-    write_out(render_help(args.empty() ? std::string_view("...") : std::string_view(args[0]),
-                          table));
+    write_out(
+        render_help(args.empty() ? std::string_view("...") : std::string_view(args[0]), table));
     return HelpShown{};
   }
   return validate(found, env, write_err);

@@ -71,76 +71,132 @@ TEST(ParseCommandLine, UsageErrorsInOrderOfPrecedence) {
       {"one multibyte character", {"-\xc3\xa9"}, {}, "Unrecognized option: '\xc3\xa9'"},
       {"flag with a value", {"--help=yes"}, {}, "Option 'help' does not take an argument"},
       {"one-character long form", {"--q="}, {}, "Option 'q' does not take an argument"},
-      {"value missing at the end", {"--test-threads"}, {}, "Argument to option 'test-threads' missing"},
+      {"value missing at the end",
+       {"--test-threads"},
+       {},
+       "Argument to option 'test-threads' missing"},
       {"short value missing", {"-qZ"}, {}, "Argument to option 'Z' missing"},
       {"skip value missing", {"--skip"}, {}, "Argument to option 'skip' missing"},
       {"short twice", {"-q", "-q"}, {}, "Option 'quiet' given more than once"},
       {"short and long", {"-q", "--quiet"}, {}, "Option 'quiet' given more than once"},
       {"flag twice", {"--list", "--list"}, {}, "Option 'list' given more than once"},
-      {"gate twice", {"-Zunstable-options", "-Z", "unstable-options"}, unstable,
+      {"gate twice",
+       {"-Zunstable-options", "-Z", "unstable-options"},
+       unstable,
        "Option 'Z' given more than once"},
-      {"repeats after scanning errors", {"--list", "--list", "--bogus"}, {},
+      {"repeats after scanning errors",
+       {"--list", "--list", "--bogus"},
+       {},
        "Unrecognized option: 'bogus'"},
       {"repeats in table order, hidden last",
-       {"--nocapture", "--nocapture", "--show-output", "--show-output"}, {},
+       {"--nocapture", "--nocapture", "--show-output", "--show-output"},
+       {},
        "Option 'show-output' given more than once"},
-      {"gate without the variable", {"-Z", "unstable-options", "--format", "json"}, {},
+      {"gate without the variable",
+       {"-Z", "unstable-options", "--format", "json"},
+       {},
        "the option `Z` is only accepted on the nightly compiler"},
-      {"variable tested before the value", {"-Zother"}, {},
+      {"variable tested before the value",
+       {"-Zother"},
+       {},
        "the option `Z` is only accepted on the nightly compiler"},
       {"wrong gate value", {"-Zother"}, unstable, "Unrecognized option to `Z`"},
-      {"force-run-in-process", {"--shuffle", "--force-run-in-process"}, {},
+      {"force-run-in-process",
+       {"--shuffle", "--force-run-in-process"},
+       {},
        "The \"force-run-in-process\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"exclude-should-panic", {"--fail-fast", "--exclude-should-panic"}, {},
+      {"exclude-should-panic",
+       {"--fail-fast", "--exclude-should-panic"},
+       {},
        "The \"exclude-should-panic\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"fail-fast", {"--report-time", "--fail-fast"}, {},
+      {"fail-fast",
+       {"--report-time", "--fail-fast"},
+       {},
        "The \"fail-fast\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"report-time", {"--ensure-time", "--report-time"}, {},
+      {"report-time",
+       {"--ensure-time", "--report-time"},
+       {},
        "The \"report-time\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"ensure-time", {"--shuffle", "--ensure-time"}, {},
+      {"ensure-time",
+       {"--shuffle", "--ensure-time"},
+       {},
        "The \"ensure-time\" flag is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"shuffle", {"--shuffle", "--shuffle-seed", "1"}, {},
+      {"shuffle",
+       {"--shuffle", "--shuffle-seed", "1"},
+       {},
        "The \"shuffle\" flag is only accepted on the nightly compiler with -Z unstable-options"},
-      {"seed admission before its value", {"--shuffle-seed", "abc"}, {},
+      {"seed admission before its value",
+       {"--shuffle-seed", "abc"},
+       {},
        "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z "
        "unstable-options"},
-      {"seed not a number", {"-Zunstable-options", "--shuffle-seed", "abc"}, unstable,
+      {"seed not a number",
+       {"-Zunstable-options", "--shuffle-seed", "abc"},
+       unstable,
        "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
-      {"seed too large", {"-Zunstable-options", "--shuffle-seed=18446744073709551616"}, unstable,
+      {"seed too large",
+       {"-Zunstable-options", "--shuffle-seed=18446744073709551616"},
+       unstable,
        "argument for --shuffle-seed must be a number (error: number too large to fit in target "
        "type)"},
-      {"exclusion beats thread count", {"--ignored", "--include-ignored", "--test-threads", "0"},
-       {}, "the options --include-ignored and --ignored are mutually exclusive"},
-      {"thread count beats colour", {"--test-threads", "0", "--color", "x"}, {},
+      {"exclusion beats thread count",
+       {"--ignored", "--include-ignored", "--test-threads", "0"},
+       {},
+       "the options --include-ignored and --ignored are mutually exclusive"},
+      {"thread count beats colour",
+       {"--test-threads", "0", "--color", "x"},
+       {},
        "argument for --test-threads must not be 0"},
-      {"value taken whole", {"--test-threads", "--list"}, {},
+      {"value taken whole",
+       {"--test-threads", "--list"},
+       {},
        "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-      {"empty count", {"--test-threads="}, {},
+      {"empty count",
+       {"--test-threads="},
+       {},
        "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty "
        "string)"},
-      {"lone plus", {"--test-threads", "+"}, {},
+      {"lone plus",
+       {"--test-threads", "+"},
+       {},
        "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-      {"negative", {"--test-threads=-1"}, {},
+      {"negative",
+       {"--test-threads=-1"},
+       {},
        "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-      {"leading space", {"--test-threads", " 4"}, {},
+      {"leading space",
+       {"--test-threads", " 4"},
+       {},
        "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-      {"21 digits", {"--test-threads", "100000000000000000000"}, {},
+      {"21 digits",
+       {"--test-threads", "100000000000000000000"},
+       {},
        "argument for --test-threads must be a number > 0 (error: number too large to fit in "
        "target type)"},
-      {"colour compared exactly", {"--color", "ALWAYS"}, {},
+      {"colour compared exactly",
+       {"--color", "ALWAYS"},
+       {},
        "argument for --color must be auto, always, or never (was ALWAYS)"},
-      {"colour beats format", {"--format", "x", "--color", "x"}, {},
+      {"colour beats format",
+       {"--format", "x", "--color", "x"},
+       {},
        "argument for --color must be auto, always, or never (was x)"},
-      {"empty format", {"--format="}, {},
+      {"empty format",
+       {"--format="},
+       {},
        "argument for --format must be pretty, terse, json or junit (was )"},
-      {"json not admitted", {"--format", "json"}, {},
+      {"json not admitted",
+       {"--format", "json"},
+       {},
        "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"},
-      {"junit not admitted", {"--format=junit"}, unstable,
+      {"junit not admitted",
+       {"--format=junit"},
+       unstable,
        "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
   };
   for (const Row& row : rows) {
@@ -171,7 +227,8 @@ TEST(ParseCommandLine, NoArgumentsGiveDefaults) {
   for (const Args& args : {Args{}, Args{"prog"}}) {
     Parsed parsed{HelpShown{}, {}, {}, {}};
     const ParseOutcome outcome = parse_command_line(
-        args, [&](std::string_view name) {
+        args,
+        [&](std::string_view name) {
           parsed.env_reads.emplace_back(name);
           return std::optional<std::string>();
         },
@@ -196,8 +253,8 @@ TEST(ParseCommandLine, NoArgumentsGiveDefaults) {
 }
 
 TEST(ParseCommandLine, FreeArgumentsAndValues) {
-  const RunnerOptions options = options_of(parse(
-      {"stdin", "-", "", "--skip", "a", "--skip=-b", "--exact", "--", "--list", "-q"}));
+  const RunnerOptions options = options_of(
+      parse({"stdin", "-", "", "--skip", "a", "--skip=-b", "--exact", "--", "--list", "-q"}));
   EXPECT_EQ(options.filters, (std::vector<std::string>{"stdin", "-", "", "--list", "-q"}));
   EXPECT_EQ(options.skip, (std::vector<std::string>{"a", "-b"}));
   EXPECT_TRUE(options.exact);
@@ -215,10 +272,10 @@ TEST(ParseCommandLine, NumbersAndChoices) {
   EXPECT_EQ(options_of(parse({"--test-threads", "+4"})).test_threads, 4U);
   EXPECT_EQ(options_of(parse({"--test-threads=18446744073709551615"})).test_threads,
             std::size_t{18446744073709551615ULL});
-  EXPECT_EQ(options_of(parse({"-Zunstable-options", "--shuffle-seed", "18446744073709551615"},
-                             unstable))
-                .shuffle_seed,
-            18446744073709551615ULL);
+  EXPECT_EQ(
+      options_of(parse({"-Zunstable-options", "--shuffle-seed", "18446744073709551615"}, unstable))
+          .shuffle_seed,
+      18446744073709551615ULL);
 
   struct Row {
     const char* name;
@@ -228,13 +285,19 @@ TEST(ParseCommandLine, NumbersAndChoices) {
   };
   const std::vector<Row> rows = {
       {"quiet", {"-q"}, ReportFormat::Terse, ColorMode::Auto},
-      {"format wins over quiet", {"-q", "--format", "pretty"}, ReportFormat::Pretty,
+      {"format wins over quiet",
+       {"-q", "--format", "pretty"},
+       ReportFormat::Pretty,
        ColorMode::Auto},
       {"terse", {"--format=terse", "--color=always"}, ReportFormat::Terse, ColorMode::Always},
-      {"json admitted", {"-Zunstable-options", "--format", "json", "--color", "never"},
-       ReportFormat::Json, ColorMode::Never},
-      {"junit admitted", {"-Z", "unstable-options", "--format", "junit", "--color", "auto"},
-       ReportFormat::Junit, ColorMode::Auto},
+      {"json admitted",
+       {"-Zunstable-options", "--format", "json", "--color", "never"},
+       ReportFormat::Json,
+       ColorMode::Never},
+      {"junit admitted",
+       {"-Z", "unstable-options", "--format", "junit", "--color", "auto"},
+       ReportFormat::Junit,
+       ColorMode::Auto},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -248,7 +311,8 @@ TEST(ParseCommandLine, FlagsAndModes) {
   RunnerOptions options = options_of(parse({"--bench"}));
   EXPECT_TRUE(options.run_benchmarks);
   EXPECT_FALSE(options.tests_enabled);
-  options = options_of(parse({"--test", "--bench", "--include-ignored", "--list", "--show-output"}));
+  options =
+      options_of(parse({"--test", "--bench", "--include-ignored", "--list", "--show-output"}));
   EXPECT_TRUE(options.run_benchmarks);
   EXPECT_TRUE(options.tests_enabled);
   EXPECT_TRUE(options.list);
@@ -256,9 +320,9 @@ TEST(ParseCommandLine, FlagsAndModes) {
   EXPECT_EQ(options.ignored_mode, IgnoredMode::Include);
   EXPECT_EQ(options_of(parse({"--ignored"})).ignored_mode, IgnoredMode::Only);
 
-  options = options_of(parse({"-Zunstable-options", "--force-run-in-process",
-                              "--exclude-should-panic", "--fail-fast"},
-                             unstable));
+  options = options_of(parse(
+      {"-Zunstable-options", "--force-run-in-process", "--exclude-should-panic", "--fail-fast"},
+      unstable));
   EXPECT_TRUE(options.force_run_in_process);
   EXPECT_TRUE(options.exclude_expected_aborts);
   EXPECT_TRUE(options.fail_fast);
@@ -306,8 +370,11 @@ TEST(ParseCommandLine, ShuffleVariablesNeedAdmission) {
       {"variable on", {}, {{"TEST_SHUFFLE", "yes"}}, true, std::nullopt},
       {"variable zero", {}, {{"TEST_SHUFFLE", "0"}}, false, std::nullopt},
       {"seed variable", {}, {{"TEST_SHUFFLE_SEED", "+42"}}, false, 42},
-      {"option beats variables", {"--shuffle", "--shuffle-seed", "3"},
-       {{"TEST_SHUFFLE", "0"}, {"TEST_SHUFFLE_SEED", "nonsense"}}, true, 3},
+      {"option beats variables",
+       {"--shuffle", "--shuffle-seed", "3"},
+       {{"TEST_SHUFFLE", "0"}, {"TEST_SHUFFLE_SEED", "nonsense"}},
+       true,
+       3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -330,8 +397,7 @@ TEST(ParseCommandLine, MalformedVariablesStopTheRunner) {
   env.emplace("TEST_TIME_UNIT", "fast");
   const Parsed parsed = parse({"-Zunstable-options", "--report-time"}, env);
   ASSERT_TRUE(std::holds_alternative<RunnerStop>(parsed.outcome));
-  EXPECT_NE(std::get<RunnerStop>(parsed.outcome).message.find("TEST_TIME_UNIT"),
-            std::string::npos);
+  EXPECT_NE(std::get<RunnerStop>(parsed.outcome).message.find("TEST_TIME_UNIT"), std::string::npos);
 }
 
 TEST(ParseCommandLine, TimeOptionsReadTheLimits) {
@@ -347,8 +413,7 @@ TEST(ParseCommandLine, TimeOptionsReadTheLimits) {
 
 TEST(ParseCommandLine, LogfileWarnsOnlyWhenEverythingElsePassed) {
   Parsed parsed = parse({"--logfile", "out \xe2\x82\xac.log", "--list"});
-  EXPECT_EQ(options_of(parsed).logfile,
-            std::filesystem::path(u8"out \u20ac.log"));
+  EXPECT_EQ(options_of(parsed).logfile, std::filesystem::path(u8"out \u20ac.log"));
   EXPECT_EQ(parsed.err, std::vector<std::string>{"warning: `--logfile` is deprecated"});
 
   parsed = parse({"--logfile=x", "--test-threads", "0"});

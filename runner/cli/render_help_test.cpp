@@ -38,13 +38,15 @@ TEST(RenderHelp, LayoutRule) {
   const std::string long_description = "a " + long_word + " b";
   const std::vector<Row> rows = {
       {"short only, no value", {"x", "", "", "Plain", false}, "    -x                  Plain"},
-      {"row of exactly 24 breaks", {"", "abcdefghijklm", "", "D", false},
+      {"row of exactly 24 breaks",
+       {"", "abcdefghijklm", "", "D", false},
        "        --abcdefghijklm \n                        D"},
       {"long word alone, never split",
        {"", "w", "", long_description, false},
        "        --w             a\n                        " + long_word +
            "\n                        b"},
-      {"carriage returns, blank lines and trimming", {"", "cr", "", "  one\r\n\r\n  two  \n", false},
+      {"carriage returns, blank lines and trimming",
+       {"", "cr", "", "  one\r\n\r\n  two  \n", false},
        "        --cr            one\n                        two"},
       {"no description", {"", "bare", "", "", false}, "        --bare          "},
   };
@@ -54,8 +56,7 @@ TEST(RenderHelp, LayoutRule) {
     const std::string help = render_help("p", specs);
     const std::string head = "Usage: p [OPTIONS] [FILTERS...]\n\nOptions:\n";
     ASSERT_TRUE(help.starts_with(head));
-    EXPECT_EQ(help.substr(head.size(), help.find("\n\n\nThe FILTER") - head.size()),
-              row.rendered);
+    EXPECT_EQ(help.substr(head.size(), help.find("\n\n\nThe FILTER") - head.size()), row.rendered);
   }
 }
 

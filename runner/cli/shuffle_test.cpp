@@ -29,10 +29,14 @@ TEST(ShuffleSelection, OrdersOfTheIntakeCatalogue) {
     Names order;
   };
   const std::vector<Row> rows = {
-      {0, {"message_file_body_accepted", "stdin_body_accepted", "positional_mangled_body_rejected"}},
-      {1, {"stdin_body_accepted", "message_file_body_accepted", "positional_mangled_body_rejected"}},
-      {2, {"positional_mangled_body_rejected", "message_file_body_accepted", "stdin_body_accepted"}},
-      {42, {"stdin_body_accepted", "positional_mangled_body_rejected", "message_file_body_accepted"}},
+      {0,
+       {"message_file_body_accepted", "stdin_body_accepted", "positional_mangled_body_rejected"}},
+      {1,
+       {"stdin_body_accepted", "message_file_body_accepted", "positional_mangled_body_rejected"}},
+      {2,
+       {"positional_mangled_body_rejected", "message_file_body_accepted", "stdin_body_accepted"}},
+      {42,
+       {"stdin_body_accepted", "positional_mangled_body_rejected", "message_file_body_accepted"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seed);
@@ -75,8 +79,8 @@ TEST(ShuffleSeed, GivenSeedWinsThenClockThenNone) {
 TEST(ShuffleSeed, ClockBefore1970Stops) {
   RunnerOptions options;
   options.shuffle = true;
-  const auto outcome = choose_shuffle_seed(
-      options, [] { return std::chrono::system_clock::time_point(-1s); });
+  const auto outcome =
+      choose_shuffle_seed(options, [] { return std::chrono::system_clock::time_point(-1s); });
   ASSERT_TRUE(std::holds_alternative<RunnerStop>(outcome));
   EXPECT_TRUE(std::get<RunnerStop>(outcome).message.starts_with("Failed to get system time"));
 }
