@@ -160,6 +160,24 @@ TEST_F(AgainstToolDouble, PassesArgumentsAndInputUnchanged) {
 
 #endif  // TOOL_DOUBLE_EXE
 
+TEST_F(IntakeScenario, MessageFileHoldsTheBodyWithOneLineFeed) {
+  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", std::string(MESSAGE_FILE_ECHO_EXE));
+  EXPECT_EQ(run_scenario(message_file_body_accepted),
+            "expected success; status=ExitStatus(ExitStatus(1)) stderr=reminder from file\n");
+  EXPECT_TRUE(base_is_empty());
+}
+
+TEST_F(IntakeScenario, ToolThatCannotStartAbortsWithSpawn) {
+  // A regular file passes the lookup, but it is no program.
+  const fs::path not_a_program = m_records.path() / "vesk.exe";
+  std::ofstream(not_a_program, std::ios::binary) << "not a program";
+  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(not_a_program));
+  const std::optional<std::string> message = run_scenario(stdin_body_accepted);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->rfind("spawn vesk: ", 0), 0u) << *message;
+  EXPECT_TRUE(base_is_empty());
+}
+
 // The scenarios against the real tool, found beside this test executable.
 class AgainstVesk : public IntakeScenario {
  protected:
