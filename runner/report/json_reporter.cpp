@@ -12,7 +12,7 @@ namespace {
 // Builds one event line: "{ ", members joined by ", ", " }" and a line feed.
 class JsonLine {
  public:
-  JsonLine() { m_text = "{ "; }
+  JsonLine() : m_text("{ ") {}
 
   JsonLine& text(std::string_view key, std::string_view value) {
     open_member(key);
@@ -127,8 +127,7 @@ std::error_code JsonReporter::test_long_running(const TestDescriptor& test) {
       JsonLine().text("type", "test").text("event", "timeout").text("name", test.name).finish());
 }
 
-std::error_code JsonReporter::test_finished(const TestDescriptor& test,
-                                            const TestOutcome& outcome,
+std::error_code JsonReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                             std::optional<std::chrono::nanoseconds> exec_time,
                                             std::string_view output,
                                             const RunSummary& /*summary*/) {

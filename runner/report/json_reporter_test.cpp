@@ -176,9 +176,8 @@ TEST(JsonReporter, RunStartAndFinishLines) {
   ASSERT_FALSE(report.run_finished(failed_after_two_seconds));
 
   expect_json_lines(recorded);
-  EXPECT_EQ(
-      recorded.joined(),
-      R"({ "type": "suite", "event": "started", "test_count": 0 }
+  EXPECT_EQ(recorded.joined(),
+            R"({ "type": "suite", "event": "started", "test_count": 0 }
 { "type": "suite", "event": "started", "test_count": 3, "shuffle_seed": 18446744073709551615 }
 { "type": "test", "event": "timeout", "name": "stdin_body_accepted" }
 { "type": "suite", "event": "ok", "passed": 1, "failed": 0, "ignored": 1, "measured": 0, "filtered_out": 1 }

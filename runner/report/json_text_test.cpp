@@ -35,8 +35,8 @@ TEST(JsonString, EscapesByTheTable) {
       {"slash and printable ASCII unchanged", "a/b ~", R"("a/b ~")"},
       {"characters beyond U+007F unchanged", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
        "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-      {"invalid byte repaired", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
-      {"truncated sequence is one replacement", "\xE2\x82" "x", "\"\xEF\xBF\xBD" "x\""},
+      {"invalid byte repaired", "a\xFF"s + "b", "\"a\xEF\xBF\xBD"s + "b\""},
+      {"truncated sequence is one replacement", "\xE2\x82"s + "x", "\"\xEF\xBF\xBD"s + "x\""},
       {"C1 control after repair stays raw", "\xC2\x85", "\"\xC2\x85\""},
   };
   for (const Row& row : rows) {
@@ -54,8 +54,8 @@ TEST(JsonString, ReadsBackThroughAJsonParser) {
   }
   const std::string inputs[] = {
       every_byte,
-      "\xF0\x9F\x98",             // truncated four-byte sequence at the end
-      "\xED\xA0\x80 surrogate",   // encoded surrogate
+      "\xF0\x9F\x98",            // truncated four-byte sequence at the end
+      "\xED\xA0\x80 surrogate",  // encoded surrogate
       "\xC0\xAF overlong",
       "\"\\\"\\\\ \x1b[31mred\x1b[0m\r\n",
   };

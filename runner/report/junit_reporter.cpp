@@ -83,8 +83,7 @@ std::error_code JunitReporter::test_started(const TestDescriptor& /*test*/) { re
 
 std::error_code JunitReporter::test_long_running(const TestDescriptor& /*test*/) { return {}; }
 
-std::error_code JunitReporter::test_finished(const TestDescriptor& test,
-                                             const TestOutcome& outcome,
+std::error_code JunitReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                              std::optional<std::chrono::nanoseconds> exec_time,
                                              std::string_view output,
                                              const RunSummary& /*summary*/) {

@@ -54,8 +54,8 @@ std::vector<std::string> run_report(const std::vector<Result>& results, bool sho
   for (const Result& result : results) {
     EXPECT_FALSE(report.test_started(result.test));
     EXPECT_FALSE(report.test_long_running(result.test));
-    EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time,
-                                      result.output, summary));
+    EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time, result.output,
+                                      summary));
     summary.total += 1;
     if (result.outcome.is_failure()) {
       summary.failed += 1;
@@ -80,8 +80,8 @@ std::string joined(const std::vector<std::string>& writes) {
 std::string suite_start(int failures, int tests, int skipped) {
   return std::string(declaration) + "<testsuites>" +
          R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
-         std::to_string(failures) + R"(" tests=")" + std::to_string(tests) +
-         R"(" skipped=")" + std::to_string(skipped) + R"(" >)";
+         std::to_string(failures) + R"(" tests=")" + std::to_string(tests) + R"(" skipped=")" +
+         std::to_string(skipped) + R"(" >)";
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -139,8 +139,8 @@ std::string xpath_string(const std::string& label, const std::string& document,
                          const std::string& expression) {
   const std::filesystem::path path = save_document(label, document);
   const std::filesystem::path result = path.string() + ".xpath";
-  const int status = run_xmllint("--xpath 'string(" + expression + ")' '" + path.string() + "'",
-                                 result);
+  const int status =
+      run_xmllint("--xpath 'string(" + expression + ")' '" + path.string() + "'", result);
   EXPECT_EQ(status, 0) << read_file(result);
   std::string text = read_file(result);
   if (!text.empty() && text.back() == '\n') {
@@ -177,13 +177,15 @@ TEST(JunitReporter, NamesByTestKind) {
   };
   const Row rows[] = {
       {"integration", named("stdin_body_accepted"), {"integration", "stdin_body_accepted"}},
-      {"unit with module path", named("intake::body::trims_blanks", TestKind::Unit),
+      {"unit with module path",
+       named("intake::body::trims_blanks", TestKind::Unit),
        {"intake::body", "trims_blanks"}},
-      {"unit at the package root", named("trims_blanks", TestKind::Unit),
-       {"root", "trims_blanks"}},
-      {"documentation", named(" intake/body.md - Body (line 12) ", TestKind::Documentation),
+      {"unit at the package root", named("trims_blanks", TestKind::Unit), {"root", "trims_blanks"}},
+      {"documentation",
+       named(" intake/body.md - Body (line 12) ", TestKind::Documentation),
        {"intake/body.md", "Body (line 12)"}},
-      {"documentation without separator", named(" README.md ", TestKind::Documentation),
+      {"documentation without separator",
+       named(" README.md ", TestKind::Documentation),
        {"documentation", "README.md"}},
       {"unspecified", named("a::b", TestKind::Unspecified), {"unknown", "a::b"}},
   };
@@ -220,12 +222,13 @@ TEST(JunitReporter, TestcaseElementsByOutcome) {
            message_case + R"( time="2"/>)" + std::string(document_end)},
       {"ignored adds no element",
        {{stdin_body, TestOutcome::ignored(), std::nullopt, ""}},
-       false, suite_start(0, 1, 1) + std::string(document_end)},
+       false,
+       suite_start(0, 1, 1) + std::string(document_end)},
       {"failed without output",
        {{message_file, TestOutcome::failed(), std::nullopt, ""}},
        false,
-       suite_start(1, 1, 0) + message_case +
-           R"( time="0"><failure type="assert"/></testcase>)" + std::string(document_end)},
+       suite_start(1, 1, 0) + message_case + R"( time="0"><failure type="assert"/></testcase>)" +
+           std::string(document_end)},
       {"failed with message",
        {{message_file, TestOutcome::failed_with("status 2 <> 0 & \"wanted\"\nnot this"), 12ms,
          "tool said: <?huh?>"}},
@@ -274,8 +277,8 @@ TEST(JunitReporter, HostileTextStaysWellFormed) {
     std::string expected;
     for (const char c : platform::repair_utf8(text)) {
       const auto byte = static_cast<unsigned char>(c);
-      expected += byte < 0x20 && c != '\t' && c != '\n' && c != '\r' ? "\xEF\xBF\xBD"s
-                                                                       : std::string(1, c);
+      expected +=
+          byte < 0x20 && c != '\t' && c != '\n' && c != '\r' ? "\xEF\xBF\xBD"s : std::string(1, c);
     }
     for (std::size_t at = expected.find("\xEF\xBF\xBE"); at != std::string::npos;
          at = expected.find("\xEF\xBF\xBE")) {
@@ -288,8 +291,7 @@ TEST(JunitReporter, HostileTextStaysWellFormed) {
     return expected;
   };
   EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/@name"), as_read(name));
-  EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/failure/@message"),
-            as_read(message));
+  EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/failure/@message"), as_read(message));
   EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/system-out"), as_read(output));
   EXPECT_EQ(xpath_string("hostile", document, "//testcase[2]/system-out"), as_read(every_byte));
 #endif

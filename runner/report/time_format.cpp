@@ -12,9 +12,8 @@ std::string format_decimal(double value) {
   // The scientific form of the shortest round-trip text gives the significant digits and the
   // exponent; placing the point ourselves keeps exponents out of the result.
   std::array<char, 64> buffer{};
-  const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                    std::chars_format::scientific);
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::scientific);
   if (error != std::errc{}) {
     return "0";  // cannot happen: 64 bytes hold every double's shortest form
   }

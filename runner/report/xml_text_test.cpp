@@ -49,8 +49,7 @@ TEST(XmlAttribute, EscapesMarkupAndLineEnds) {
   const Row rows[] = {
       {"plain name", "stdin_body_accepted", "stdin_body_accepted"},
       {"markup", R"(a&b<c>"d'e)", "a&amp;b&lt;c&gt;&quot;d'e"},
-      {"white space that attribute reading would flatten", "a\tb\nc\rd",
-       "a&#x9;b&#xA;c&#xD;d"},
+      {"white space that attribute reading would flatten", "a\tb\nc\rd", "a&#x9;b&#xA;c&#xD;d"},
       {"forbidden characters replaced", "\x00\x08\xEF\xBF\xBF"s, ""s + fffd + fffd + fffd},
       {"invalid UTF-8 repaired", "\xE2\x82\xACok\xE2\x82", "\xE2\x82\xACok"s + fffd},
   };
