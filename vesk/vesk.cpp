@@ -85,9 +85,13 @@ int new_alarm(const std::vector<std::string>& args) {
     return fail(exit_invalid, "NEW-ALARM-INVALID: id must be letters, digits, '-' or '_'");
   }
 
-  const auto home = platform::get_env("HOME") ? platform::get_env("HOME")
-                                              : platform::get_env("USERPROFILE");
-  const auto vorn_home = platform::get_env("VORN_HOME");
+  // An empty value names no directory, so it counts as unset.
+  const auto set = [](const char* name) {
+    auto value = platform::get_env(name);
+    return value && !value->empty() ? value : std::nullopt;
+  };
+  const auto home = set("HOME") ? set("HOME") : set("USERPROFILE");
+  const auto vorn_home = set("VORN_HOME");
   if (!home || !vorn_home) {
     return fail(exit_failure, "vesk: HOME (or USERPROFILE) and VORN_HOME must be set");
   }
