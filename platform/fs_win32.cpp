@@ -10,9 +10,7 @@ namespace {
 // WSAEADDRINUSE, without pulling in the socket headers.
 constexpr int address_in_use = 10048;
 
-std::error_code last_error() {
-  return {static_cast<int>(GetLastError()), std::system_category()};
-}
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 }  // namespace
 

@@ -60,11 +60,10 @@ class FastRng {
 FastRng& thread_rng() {
   static std::atomic<std::uint64_t> threads_seeded{0};
   thread_local FastRng rng = [] {
-    FastRng mix(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    FastRng mix(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::uint64_t seed = mix.next();
-    seed ^= static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    seed ^= static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     seed ^= std::hash<std::thread::id>{}(std::this_thread::get_id()) * 0x9e3779b97f4a7c15u;
     seed ^= threads_seeded.fetch_add(1, std::memory_order_relaxed) << 48;
     seed ^= reinterpret_cast<std::uintptr_t>(&mix);

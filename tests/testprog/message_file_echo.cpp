@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--message-file") {
       std::ifstream in(argv[i + 1], std::ios::binary);
-      const std::string bytes{std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>()};
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       return platform::write_stderr(in ? bytes : "unreadable") ? 3 : 1;
     }
   }
