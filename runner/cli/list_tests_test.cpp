@@ -70,10 +70,9 @@ std::string read_file(const std::filesystem::path& path) {
 class ListTestsLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_path =
-        std::filesystem::temp_directory_path() /
-        ("list_tests_" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+    // A non-ASCII name checks that the path reaches the file system as Unicode.
+    m_path = std::filesystem::temp_directory_path() / std::filesystem::path(u8"list_tests_\u20ac_");
+    m_path += std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log";
     std::filesystem::remove(m_path);
   }
   void TearDown() override { std::filesystem::remove(m_path); }
