@@ -14,6 +14,7 @@ function(mask_varying text_var)
   set(text "${${text_var}}")
   string(REGEX REPLACE "finished in [0-9]+\\.[0-9]+s" "finished in <time>s" text "${text}")
   string(REGEX REPLACE "<[0-9]+\\.[0-9][0-9][0-9]s>" "<<time>s>" text "${text}")
+  string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
   string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
          "panicked at \\1:<line>:<column>:" text "${text}")
@@ -40,10 +41,22 @@ if(OUTPUT_FILE)
 endif()
 
 # The runner's own variables are cleared so the caller's environment cannot change the result.
+# The environment is set in this script's own process rather than through `cmake -E env`, which
+# would hide how the program ended (an abort shows as its own status 1).
+foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALLOW_UNSTABLE
+        TEST_BACKTRACE)
+  unset(ENV{${name}})
+endforeach()
+set(ENV{WINEDEBUG} -all)
+foreach(assignment IN LISTS env)
+  string(FIND "${assignment}" "=" eq)
+  string(SUBSTRING "${assignment}" 0 ${eq} name)
+  math(EXPR value_start "${eq} + 1")
+  string(SUBSTRING "${assignment}" ${value_start} -1 value)
+  set(ENV{${name}} "${value}")
+endforeach()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=TEST_NOCAPTURE --unset=TEST_THREADS
-          --unset=TEST_SHUFFLE --unset=TEST_SHUFFLE_SEED --unset=TEST_ALLOW_UNSTABLE
-          --unset=TEST_BACKTRACE WINEDEBUG=-all ${env} ${EMULATOR} ${PROGRAM} ${args}
+  COMMAND ${EMULATOR} ${PROGRAM} ${args}
   WORKING_DIRECTORY "${WORKDIR}"
   OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr

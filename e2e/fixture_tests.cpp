@@ -2,6 +2,7 @@
 // fail, are ignored, sleep, or never end on their own.
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,12 @@ RUNNER_TEST(waits_forever, runner::ignore) {
   std::condition_variable never;
   std::unique_lock lock(mutex);
   never.wait(lock, [] { return false; });
+}
+
+// Ends the whole process: what it printed still reaches standard output before the end.
+RUNNER_TEST(terminates_process, runner::ignore) {
+  std::cout << "last words\n";
+  std::terminate();
 }
 
 runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

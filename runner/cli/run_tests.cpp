@@ -7,6 +7,7 @@
 #include "runner/cli/shuffle.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/bencher.hpp"
+#include "runner/exec/fatal_abort.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/scheduler.hpp"
 #include "runner/exec/worker_limit.hpp"
@@ -82,6 +83,10 @@ std::variant<RunEnd, std::error_code> run_tests(TestCatalogue catalogue,
   settings.exec.capture = !options.no_capture;
   settings.exec.tests_enabled = options.tests_enabled;
   settings.exec.timing = options.timing;
+  std::optional<FatalAbortHandler> fatal_abort_handler;
+  if (settings.exec.capture) {
+    fatal_abort_handler.emplace();
+  }
   const ScheduleResult scheduled_run =
       run_scheduled(tests, settings, reporter, summary, log ? &*log : nullptr);
   if (scheduled_run.error) {
