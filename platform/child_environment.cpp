@@ -50,8 +50,8 @@ EnvironmentEntries apply_environment_overrides(EnvironmentEntries base,
   return base;
 }
 
-const std::string* find_environment_entry(const EnvironmentEntries& entries,
-                                          std::string_view name, bool ignore_case) {
+const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
+                                          bool ignore_case) {
   for (const auto& entry : entries) {
     if (names_equal(entry.first, name, ignore_case)) {
       return &entry.second;

@@ -20,8 +20,8 @@ EnvironmentEntries apply_environment_overrides(EnvironmentEntries base,
                                                bool ignore_case);
 
 // The value of `name` among `entries`, if present.
-const std::string* find_environment_entry(const EnvironmentEntries& entries,
-                                          std::string_view name, bool ignore_case);
+const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
+                                          bool ignore_case);
 
 // A UTF-16 Windows environment block ("NAME=value\0...\0\0") for CreateProcessW with
 // CREATE_UNICODE_ENVIRONMENT. Portable, so it is tested on every platform.

@@ -5,9 +5,7 @@
 namespace platform {
 namespace {
 
-std::error_code last_error() {
-  return {static_cast<int>(GetLastError()), std::system_category()};
-}
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
@@ -53,8 +51,7 @@ std::variant<Pipe, std::error_code> Pipe::create() {
 
 std::error_code write_all(const UniqueHandle& handle, std::string_view bytes) {
   while (!bytes.empty()) {
-    const DWORD chunk =
-        bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
+    const DWORD chunk = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!WriteFile(handle_of(handle.get()), bytes.data(), chunk, &written, nullptr)) {
       return last_error();

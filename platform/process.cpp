@@ -47,7 +47,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
       apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case);
 
   std::vector<std::filesystem::path> dirs;
-  if (const std::string* path = find_environment_entry(request.env_overrides, "PATH", ignore_case)) {
+  if (const std::string* path =
+          find_environment_entry(request.env_overrides, "PATH", ignore_case)) {
     dirs = split_search_path(*path, path_separator);
   }
   if (const auto exe = current_exe()) {

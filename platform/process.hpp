@@ -62,9 +62,9 @@ class ChildProcess {
 
  private:
   ChildProcess() = default;
-  static std::variant<ChildProcess, std::error_code> spawn(const std::filesystem::path& program,
-                                                          const std::vector<std::string>& arguments,
-                                                          const EnvironmentEntries& environment);
+  static std::variant<ChildProcess, std::error_code> spawn(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments,
+      const EnvironmentEntries& environment);
   void release_process();
 
   std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows

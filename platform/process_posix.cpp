@@ -151,9 +151,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     return errno_error(actions.status());
   }
   // dup2 clears close-on-exec on the copies, so exactly these three reach the program.
-  for (const auto& [fd, target] : {std::pair{in_pipe.read_end.get(), 0},
-                                   std::pair{out_pipe.write_end.get(), 1},
-                                   std::pair{err_pipe.write_end.get(), 2}}) {
+  for (const auto& [fd, target] :
+       {std::pair{in_pipe.read_end.get(), 0}, std::pair{out_pipe.write_end.get(), 1},
+        std::pair{err_pipe.write_end.get(), 2}}) {
     if (const int status =
             posix_spawn_file_actions_adddup2(actions.get(), static_cast<int>(fd), target)) {
       return errno_error(status);
@@ -191,8 +191,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  if (const int status = posix_spawn(&pid, program_text.c_str(), actions.get(),
-                                     attributes.get(), argv.data(), envp.data())) {
+  if (const int status = posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(),
+                                     argv.data(), envp.data())) {
     return errno_error(status);
   }
   ChildProcess child;

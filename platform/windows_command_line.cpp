@@ -3,8 +3,7 @@
 namespace platform {
 
 void append_windows_argument(std::string& command_line, std::string_view argument) {
-  const bool quote =
-      argument.empty() || argument.find_first_of(" \t") != std::string_view::npos;
+  const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string_view::npos;
   if (quote) {
     command_line += '"';
   }

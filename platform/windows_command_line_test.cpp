@@ -59,8 +59,8 @@ TEST(ChildEnvironment, WindowsBlockIsDoubleNulTerminatedUtf16) {
 
 TEST(ProgramSearch, AppliesTheSuffixAndSearchRules) {
   using std::filesystem::path;
-  const std::vector<path> existing = {"/d/tool.exe", "/bin2/run.exe", "/bin3/run.exe",
-                                      "/bin2/a.b", "/x/y"};
+  const std::vector<path> existing = {"/d/tool.exe", "/bin2/run.exe", "/bin3/run.exe", "/bin2/a.b",
+                                      "/x/y"};
   const auto exists = [&](const path& p) {
     return std::find(existing.begin(), existing.end(), p) != existing.end();
   };
@@ -87,8 +87,7 @@ TEST(ProgramSearch, AppliesTheSuffixAndSearchRules) {
 }
 
 TEST(ProgramSearch, SplitsSearchPathKeepingEmptyEntries) {
-  EXPECT_EQ(split_search_path("a;;b", ';'),
-            (std::vector<std::filesystem::path>{"a", "", "b"}));
+  EXPECT_EQ(split_search_path("a;;b", ';'), (std::vector<std::filesystem::path>{"a", "", "b"}));
 }
 
 }  // namespace

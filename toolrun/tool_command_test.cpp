@@ -49,12 +49,14 @@ TEST(ToolCommandRun, ArgumentsAndInputArriveUnchanged) {
   const fs::path record = unique_temp_file();
   ToolCommand command(helper("tool_double"));
   command.env("TOOL_DOUBLE_RECORD", record)
-      .args({"new-alarm", "", "C:/Program Files/Git/gsd-plan-phase 19", R"(a\"b\)", "tab\there"})
+      .args({"new-alarm", "", "C:/Program Files/Git/gsd-plan-phase 19", R"(a\"b\)", "tab\there",
+             "\xc3\xa9 \xe2\x82\xac"})
       .input(std::string("line one\nno end\0!", 17));
   const ToolOutput output = run_ok(command);
   EXPECT_EQ(output.status, 0u);
   EXPECT_EQ(read_and_remove(record),
             "new-alarm\0\0C:/Program Files/Git/gsd-plan-phase 19\0a\\\"b\\\0tab\there\0"
+            "\xc3\xa9 \xe2\x82\xac\0"
             "--stdin--\nline one\nno end\0!"s);
 }
 

@@ -51,16 +51,17 @@ std::string abort_message(const LookupContext& context) {
 
 TEST(ToolLookupError, DebugStringEscapesThePath) {
   const ToolLookupError error{NotFoundError{R"(C:\dir "x"\vesk.exe)"}};
-  EXPECT_EQ(error.debug_string(),
-            R"(ToolLookupError { cause: Some(NotFoundError { path: "C:\\dir \"x\"\\vesk.exe" }) })");
+  EXPECT_EQ(
+      error.debug_string(),
+      R"(ToolLookupError { cause: Some(NotFoundError { path: "C:\\dir \"x\"\\vesk.exe" }) })");
   EXPECT_EQ(ToolLookupError{}.debug_string(), "ToolLookupError { cause: None }");
 }
 
 TEST_F(LookupTest, VariableWinsAndIsNeverSecondGuessed) {
   const fs::path tool = touch("elsewhere/" + exe("vesk"));
   touch("bin/" + exe("vesk"));
-  const auto found = prepare_tool("vesk", {{{"TOOL_BIN_EXE_vesk", tool.string()}},
-                                           m_root / "bin" / "test", std::nullopt});
+  const auto found = prepare_tool(
+      "vesk", {{{"TOOL_BIN_EXE_vesk", tool.string()}}, m_root / "bin" / "test", std::nullopt});
   ASSERT_TRUE(std::holds_alternative<ToolCommand>(found));
   EXPECT_EQ(std::get<ToolCommand>(found).program(), tool);
   EXPECT_TRUE(std::get<ToolCommand>(found).arguments().empty());
@@ -109,12 +110,12 @@ TEST_F(LookupTest, NoCandidateAbortsWithTwoLines) {
             "`TOOL_BIN_EXE_vesk` is unset\n"
             "help: if this is running within a unit test, move it to an integration test to "
             "gain access to `TOOL_BIN_EXE_vesk`");
-  EXPECT_EQ(abort_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"},
-                            {"TOOL_BIN_EXE_more", "/m"}},
-                           test_exe,
-                           std::nullopt}),
-            "`TOOL_BIN_EXE_vesk` is unset\n"
-            "help: available binary names are \"other\", \"more\"");
+  EXPECT_EQ(
+      abort_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
+                     test_exe,
+                     std::nullopt}),
+      "`TOOL_BIN_EXE_vesk` is unset\n"
+      "help: available binary names are \"other\", \"more\"");
   EXPECT_EQ(abort_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
             "`TOOL_BIN_EXE_vesk` is unset\n");
 }
@@ -127,8 +128,7 @@ TEST_F(LookupTest, RunnerPrefixWrapsTheToolPath) {
   ToolCommand command = std::get<ToolCommand>(found);
   command.arg(std::string("later"));
   EXPECT_EQ(command.program(), fs::path("wine64"));
-  EXPECT_EQ(command.arguments(),
-            (std::vector<std::string>{"", "--flag", tool.string(), "later"}));
+  EXPECT_EQ(command.arguments(), (std::vector<std::string>{"", "--flag", tool.string(), "later"}));
 }
 
 TEST(RunnerWords, SplitAtEverySingleBlank) {

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "platform/args.hpp"
 #include "platform/env.hpp"
 #include "platform/pipe.hpp"
 #include "platform/std_streams.hpp"
@@ -49,7 +51,13 @@ bool valid_id(std::string_view id) {
   return true;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
+// Our text is UTF-8; a path built from a plain string would read it in the ANSI code page on
+// Windows.
+std::filesystem::path path_of(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;
@@ -98,7 +106,7 @@ int new_alarm(const std::vector<std::string>& args) {
 
   std::string body;
   if (message_file) {
-    const auto text = read_file(*message_file);
+    const auto text = read_file(path_of(*message_file));
     if (!text) {
       return fail(exit_failure, "vesk: cannot read message file " + *message_file);
     }
@@ -107,7 +115,8 @@ int new_alarm(const std::vector<std::string>& args) {
     if (looks_msys_mangled(*positional)) {
       return fail(exit_invalid,
                   "NEW-ALARM-INVALID: body looks MSYS-mangled (a shell rewrote a /word into a "
-                  "Windows path): " + *positional);
+                  "Windows path): " +
+                      *positional);
     }
     body = *positional;
   } else if (platform::read_standard_input(body)) {
@@ -117,8 +126,7 @@ int new_alarm(const std::vector<std::string>& args) {
     return fail(exit_invalid, "NEW-ALARM-INVALID: empty body");
   }
 
-  const std::filesystem::path alarm =
-      std::filesystem::path(*vorn_home) / "alarms" / (id + ".alarm");
+  const std::filesystem::path alarm = path_of(*vorn_home) / "alarms" / path_of(id + ".alarm");
   std::error_code error;
   std::filesystem::create_directories(alarm.parent_path(), error);
   std::ofstream out(alarm, std::ios::binary | std::ios::trunc);
@@ -133,9 +141,17 @@ int new_alarm(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The wide command line on Windows; raw bytes when an argument is not valid UTF-8.
+  auto parsed = platform::process_arguments(argc, argv);
+  std::vector<std::string> args = std::holds_alternative<std::vector<std::string>>(parsed)
+                                      ? std::get<std::vector<std::string>>(parsed)
+                                      : std::vector<std::string>(argv, argv + argc);
+  if (!args.empty()) {
+    args.erase(args.begin());  // the program path
+  }
   if (args.empty() || args.front() != "new-alarm") {
-    return fail(exit_usage, "usage: vesk new-alarm <id> <when> [--message-file PATH] [-- <body...>]");
+    return fail(exit_usage,
+                "usage: vesk new-alarm <id> <when> [--message-file PATH] [-- <body...>]");
   }
   args.erase(args.begin());
   return new_alarm(args);

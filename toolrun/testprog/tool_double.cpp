@@ -15,10 +15,14 @@
 // written, so the order of events is fixed: read, record, stdout, stderr, exit.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "platform/args.hpp"
 #include "platform/env.hpp"
 #include "platform/pipe.hpp"
 #include "platform/std_streams.hpp"
@@ -48,12 +52,30 @@ std::string unescape(std::string_view text) {
     }
     const char next = text[i + 1];
     switch (next) {
-      case 'n': out.push_back('\n'); ++i; break;
-      case 'r': out.push_back('\r'); ++i; break;
-      case 't': out.push_back('\t'); ++i; break;
-      case '0': out.push_back('\0'); ++i; break;
-      case '\\': out.push_back('\\'); ++i; break;
-      case '"': out.push_back('"'); ++i; break;
+      case 'n':
+        out.push_back('\n');
+        ++i;
+        break;
+      case 'r':
+        out.push_back('\r');
+        ++i;
+        break;
+      case 't':
+        out.push_back('\t');
+        ++i;
+        break;
+      case '0':
+        out.push_back('\0');
+        ++i;
+        break;
+      case '\\':
+        out.push_back('\\');
+        ++i;
+        break;
+      case '"':
+        out.push_back('"');
+        ++i;
+        break;
       case 'x': {
         const int high = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
         const int low = i + 3 < text.size() ? hex_value(text[i + 3]) : -1;
@@ -65,7 +87,9 @@ std::string unescape(std::string_view text) {
         i += 3;
         break;
       }
-      default: out.push_back(c); break;
+      default:
+        out.push_back(c);
+        break;
     }
   }
   return out;
@@ -94,6 +118,12 @@ bool env_is_set(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Unicode arguments where the platform has them (the wide command line on Windows); raw
+  // bytes when they are not valid UTF-8, so a POSIX test can still see exactly what it sent.
+  auto parsed = platform::process_arguments(argc, argv);
+  const std::vector<std::string> args = std::holds_alternative<std::vector<std::string>>(parsed)
+                                            ? std::get<std::vector<std::string>>(parsed)
+                                            : std::vector<std::string>(argv, argv + argc);
   std::string input;
   if (!env_is_set("TOOL_DOUBLE_SKIP_STDIN")) {
     (void)platform::read_standard_input(input);
@@ -101,9 +131,11 @@ int main(int argc, char** argv) {
 
   const std::string record_path = env_or_empty("TOOL_DOUBLE_RECORD");
   if (!record_path.empty()) {
-    std::ofstream record(record_path, std::ios::binary | std::ios::trunc);
-    for (int i = 1; i < argc; ++i) {
-      record << argv[i] << '\0';
+    // UTF-8 text; a plain string would be read in the ANSI code page on Windows.
+    const std::filesystem::path path(std::u8string(record_path.begin(), record_path.end()));
+    std::ofstream record(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      record << args[i] << '\0';
     }
     record << "--stdin--\n" << input;
     if (!record) {
