@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/scoped_env.hpp"
@@ -182,10 +183,32 @@ class AgainstVesk : public IntakeScenario {
   platform::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::nullopt};
 };
 
+constexpr Scenario all_scenarios[] = {stdin_body_accepted, message_file_body_accepted,
+                                      positional_mangled_body_rejected};
+
 TEST_F(AgainstVesk, AllThreeScenariosPass) {
-  for (const Scenario scenario :
-       {stdin_body_accepted, message_file_body_accepted, positional_mangled_body_rejected}) {
+  for (const Scenario scenario : all_scenarios) {
     EXPECT_EQ(run_scenario(scenario), std::nullopt);
+  }
+  EXPECT_TRUE(base_is_empty());
+}
+
+TEST_F(AgainstVesk, ScenariosRunningAtOnceShareNothing) {
+  std::vector<std::optional<std::string>> messages(std::size(all_scenarios) * 2);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      threads.emplace_back([&messages, i] {
+        try {
+          all_scenarios[i % std::size(all_scenarios)]();
+        } catch (const runner::TestAbort& abort) {
+          messages[i] = abort.message();
+        }
+      });
+    }
+  }
+  for (const std::optional<std::string>& message : messages) {
+    EXPECT_EQ(message, std::nullopt);
   }
   EXPECT_TRUE(base_is_empty());
 }
