@@ -9,9 +9,10 @@
 # environment the expectation files are rewritten from the (masked) actual output instead.
 
 # Everything that varies from run to run is masked here, and only here: run times, thread ids,
-# and the source positions inside the runner's own files.
+# the source positions inside the runner's own files, and the program path the help shows.
 function(mask_varying text_var)
   set(text "${${text_var}}")
+  string(REGEX REPLACE "^Usage: [^ ]+ " "Usage: <program> " text "${text}")
   string(REGEX REPLACE "finished in [0-9]+\\.[0-9]+s" "finished in <time>s" text "${text}")
   string(REGEX REPLACE "<[0-9]+\\.[0-9][0-9][0-9]s>" "<<time>s>" text "${text}")
   string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")

@@ -21,7 +21,7 @@ class RecordingOutput : public ConsoleOutput {
     return {};
   }
   std::error_code set_foreground(int colour) override {
-    m_into += "<" + std::to_string(colour) + ">";
+    m_into.append("<").append(std::to_string(colour)).append(">");
     return {};
   }
   std::error_code reset() override {

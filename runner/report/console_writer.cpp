@@ -68,7 +68,8 @@ std::error_code ConsoleWriter::long_running_notice(std::string_view name) {
 
 std::error_code ConsoleWriter::section(std::string_view title,
                                        const std::vector<TestWithOutput>& tests) {
-  const std::string header = "\n" + std::string(title) + ":\n";
+  std::string header = "\n";
+  header.append(title).append(":\n");
   if (std::error_code error = plain(header)) {
     return error;
   }

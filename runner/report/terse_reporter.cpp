@@ -36,8 +36,9 @@ std::error_code TerseReporter::test_long_running(const TestDescriptor& test) {
 
 std::error_code TerseReporter::progress_count() {
   m_column = 0;
-  return m_writer.plain(" " + std::to_string(m_results_printed) + "/" + std::to_string(m_total) +
-                        "\n");
+  std::string count = " ";
+  count.append(std::to_string(m_results_printed)).append("/").append(std::to_string(m_total));
+  return m_writer.plain(count.append("\n"));
 }
 
 std::error_code TerseReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
