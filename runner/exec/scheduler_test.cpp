@@ -166,6 +166,7 @@ TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
     return pass();
   })};
   tests[0].desc.expectation.kind = AbortExpectation::Kind::Expected;
+  install_capturing_streams();
   RecordingReporter reporter;
   RunSummary summary;
   run_scheduled(tests, SchedulerSettings{}, reporter, summary, nullptr);
