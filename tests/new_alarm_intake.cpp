@@ -11,7 +11,10 @@
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
+#include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/test_markers.hpp"
+#include "runner/exec/test_registry.hpp"
 #include "tests/must_succeed.hpp"
 #include "tests/sandbox_home.hpp"
 #include "tests/scratch_dir.hpp"
@@ -39,10 +42,7 @@ bool contains(std::string_view text, std::string_view word) {
 
 }  // namespace
 
-// Each scenario's name starts the 4th column of its line: the catalogue records that position.
-// clang-format off
-void
-   stdin_body_accepted() {
+void stdin_body_accepted() {
   const ScratchDir scratch = must_succeed(ScratchDir::create());
   const toolrun::ToolOutput output = run_tool(build_sandbox(scratch.path())
                                                   .args({"new-alarm", "test-id", "+1h"})
@@ -59,8 +59,7 @@ void
   }
 }
 
-void
-   message_file_body_accepted() {
+void message_file_body_accepted() {
   const ScratchDir scratch = must_succeed(ScratchDir::create());
   const std::filesystem::path message_file = scratch.path() / "msg.txt";
   must_succeed(platform::write_file(message_file, "reminder from file\n"));
@@ -79,8 +78,7 @@ void
   }
 }
 
-void
-   positional_mangled_body_rejected() {
+void positional_mangled_body_rejected() {
   const ScratchDir scratch = must_succeed(ScratchDir::create());
   // What a POSIX-emulation shell makes of "/gsd-plan-phase 19": the slash-led word is taken
   // for a path and prefixed with the shell's own installation directory.
@@ -97,6 +95,24 @@ void
     runner::abort_test("expected rejection diagnostic; stderr=" + stderr_text);
   }
 }
-// clang-format on
 
 }  // namespace intake
+
+// The catalogue of new_alarm_intake: each test runs the scenario of its name. A test's name
+// must follow its marker's parenthesis directly; the recorded positions are checked against
+// this file by the intake tests.
+namespace intake::catalogue {
+
+RUNNER_TEST(message_file_body_accepted, runner::integration_test) {
+  intake::message_file_body_accepted();
+}
+
+RUNNER_TEST(positional_mangled_body_rejected, runner::integration_test) {
+  intake::positional_mangled_body_rejected();
+}
+
+RUNNER_TEST(stdin_body_accepted, runner::integration_test) { intake::stdin_body_accepted(); }
+
+}  // namespace intake::catalogue
+
+runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/scoped_env.hpp"
+#include "runner/cli/program_catalogue.hpp"
+#include "runner/exec/test_position.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "tests/scratch_dir.hpp"
 
@@ -209,6 +211,46 @@ TEST_F(AgainstVesk, ScenariosRunningAtOnceShareNothing) {
   }
   for (const std::optional<std::string>& message : messages) {
     EXPECT_EQ(message, std::nullopt);
+  }
+  EXPECT_TRUE(base_is_empty());
+}
+
+// The catalogue's recorded positions are fixed when the program is built; reading the source
+// here keeps them from drifting away from the names.
+TEST(IntakeCatalogue, ListsTheThreeIntegrationTestsAtTheirNames) {
+  const runner::TestCatalogue catalogue = runner::program_catalogue();
+  const std::string_view names[] = {"message_file_body_accepted",
+                                    "positional_mangled_body_rejected", "stdin_body_accepted"};
+  ASSERT_EQ(catalogue.size(), std::size(names));
+
+  const fs::path source = fs::path(PROJECT_SOURCE_DIR) / "tests" / "new_alarm_intake.cpp";
+  const std::string source_text = read_file(source);
+  ASSERT_FALSE(source_text.empty()) << source;
+  const std::string source_path = fs::path("tests/new_alarm_intake.cpp").make_preferred().string();
+
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const runner::TestEntry& entry = catalogue[i];
+    SCOPED_TRACE(std::string(names[i]));
+    EXPECT_EQ(entry.desc.name, names[i]);
+    EXPECT_EQ(entry.desc.source_path, source_path);
+    EXPECT_EQ(runner::check_test_position(source_text, entry.desc), std::nullopt);
+    EXPECT_FALSE(entry.desc.ignore);
+    EXPECT_EQ(entry.desc.ignore_message, std::nullopt);
+    EXPECT_EQ(entry.desc.expectation, runner::AbortExpectation{});
+    EXPECT_FALSE(entry.desc.fails_to_build);
+    EXPECT_FALSE(entry.desc.build_only);
+    EXPECT_EQ(entry.desc.kind, runner::TestKind::Integration);
+    EXPECT_FALSE(entry.is_benchmark());
+    ASSERT_NE(entry.test, nullptr);
+  }
+}
+
+// The catalogue's entry functions run the scenarios: a tool that fails makes the entry abort
+// with the scenario's message, a well-behaved one makes it return success.
+TEST_F(AgainstVesk, EntryFunctionsRunTheScenarioOfTheirName) {
+  for (const runner::TestEntry& entry : runner::program_catalogue()) {
+    SCOPED_TRACE(std::string(entry.desc.name));
+    EXPECT_EQ(entry.test(), std::nullopt);
   }
   EXPECT_TRUE(base_is_empty());
 }
