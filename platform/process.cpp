@@ -76,6 +76,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_process(std::exchange(other.m_process, -1)),
       m_running(std::exchange(other.m_running, false)),
+      m_exit_cleanup(std::move(other.m_exit_cleanup)),
       m_stdin(std::move(other.m_stdin)),
       m_stdout(std::move(other.m_stdout)),
       m_stderr(std::move(other.m_stderr)) {}
@@ -85,6 +86,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     release_process();
     m_process = std::exchange(other.m_process, -1);
     m_running = std::exchange(other.m_running, false);
+    m_exit_cleanup = std::move(other.m_exit_cleanup);
     m_stdin = std::move(other.m_stdin);
     m_stdout = std::move(other.m_stdout);
     m_stderr = std::move(other.m_stderr);

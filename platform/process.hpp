@@ -12,6 +12,7 @@
 
 #include "platform/child_environment.hpp"
 #include "platform/pipe.hpp"
+#include "platform/process_end.hpp"
 
 namespace platform {
 
@@ -69,6 +70,9 @@ class ChildProcess {
 
   std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows
   bool m_running = false;        // started and not yet reaped
+  // Terminates the child if the process ends early (a fail-fast stop abandons running tests);
+  // dropped before the child is reaped, so it never signals a recycled process id.
+  ExitCleanup m_exit_cleanup;
   UniqueHandle m_stdin;
   UniqueHandle m_stdout;
   UniqueHandle m_stderr;

@@ -85,6 +85,19 @@ std::variant<int, std::error_code> wait_pid(pid_t pid, int flags) {
   }
 }
 
+// Blocks until the child has ended, leaving it reapable. Returns the error of a failed wait.
+std::error_code wait_unreaped(pid_t pid) {
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) {
+      return {};
+    }
+    if (errno != EINTR) {
+      return {errno, std::system_category()};
+    }
+  }
+}
+
 // Waits up to `limit` for the child to become reapable. Returns true when it has ended. A
 // pidfd lets poll() do the timed wait; kernels without one fall back to polling waitid.
 bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
@@ -198,6 +211,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   ChildProcess child;
   child.m_process = pid;
   child.m_running = true;
+  child.m_exit_cleanup = ExitCleanup([pid] { ::kill(pid, SIGKILL); });
   child.m_stdin = std::move(in_pipe.write_end);
   child.m_stdout = std::move(out_pipe.read_end);
   child.m_stderr = std::move(err_pipe.read_end);
@@ -214,6 +228,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   const auto pid = static_cast<pid_t>(m_process);
   if (limit && !ended_within(pid, *limit)) {
     ::kill(pid, SIGKILL);
+    m_exit_cleanup = ExitCleanup();
     auto reaped = wait_pid(pid, 0);
     if (auto* error = std::get_if<std::error_code>(&reaped)) {
       return *error;
@@ -221,6 +236,12 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
     m_running = false;
     return std::uint32_t{1};
   }
+  // Wait without reaping first: while the cleanup is registered the child must stay a zombie,
+  // so the pid it would signal cannot belong to another process yet.
+  if (const std::error_code failed = wait_unreaped(pid)) {
+    return failed;
+  }
+  m_exit_cleanup = ExitCleanup();
   auto reaped = wait_pid(pid, 0);
   if (auto* error = std::get_if<std::error_code>(&reaped)) {
     return *error;
@@ -240,6 +261,7 @@ void ChildProcess::release_process() {
     // Nobody waited: kill rather than wait, so a destructor can never block on a hung child,
     // then reap so no zombie is left behind.
     ::kill(static_cast<pid_t>(m_process), SIGKILL);
+    m_exit_cleanup = ExitCleanup();
     (void)wait_pid(static_cast<pid_t>(m_process), 0);
     m_running = false;
   }

@@ -137,6 +137,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   ChildProcess child;
   child.m_process = reinterpret_cast<std::intptr_t>(info.hProcess);
   child.m_running = true;
+  // The handle stays open until the cleanup is dropped (release_process), so it always names
+  // this child.
+  child.m_exit_cleanup = ExitCleanup([process = info.hProcess] { TerminateProcess(process, 1); });
   child.m_stdin = std::move(in_pipe.write_end);
   child.m_stdout = std::move(out_pipe.read_end);
   child.m_stderr = std::move(err_pipe.read_end);
@@ -179,6 +182,7 @@ void ChildProcess::terminate() {
 
 void ChildProcess::release_process() {
   if (m_process != -1) {
+    m_exit_cleanup = ExitCleanup();
     if (m_running) {
       // Nobody waited: terminate rather than wait, so a destructor never blocks on a hung child.
       TerminateProcess(handle_of(m_process), 1);

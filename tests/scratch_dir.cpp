@@ -161,14 +161,23 @@ std::variant<ScratchDir, PathError> ScratchDir::create_in(const std::filesystem:
                    "too many temporary files exist"};
 }
 
+ScratchDir::ScratchDir(std::filesystem::path path)
+    : m_path(std::move(path)), m_exit_cleanup([path = m_path] {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }) {}
+
 ScratchDir::ScratchDir(ScratchDir&& other) noexcept
-    : m_path(std::exchange(other.m_path, {})), m_keep(other.m_keep) {}
+    : m_path(std::exchange(other.m_path, {})),
+      m_keep(other.m_keep),
+      m_exit_cleanup(std::move(other.m_exit_cleanup)) {}
 
 ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
   if (this != &other) {
     release();
     m_path = std::exchange(other.m_path, {});
     m_keep = other.m_keep;
+    m_exit_cleanup = std::move(other.m_exit_cleanup);
   }
   return *this;
 }
@@ -176,6 +185,7 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
 ScratchDir::~ScratchDir() { release(); }
 
 void ScratchDir::release() noexcept {
+  m_exit_cleanup = platform::ExitCleanup();
   if (m_path.empty() || m_keep) {
     return;
   }

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/process_end.hpp"
+
 namespace intake {
 
 // An error of the scratch-directory creation, carrying the path it was about: the attempted
@@ -40,16 +42,23 @@ class ScratchDir {
 
   // Absolute; valid while this object lives.
   const std::filesystem::path& path() const { return m_path; }
-  // When set, release leaves the directory in place.
-  void set_keep(bool keep) { m_keep = keep; }
+  // When set, release leaves the directory in place, and so does an early end of the process.
+  void set_keep(bool keep) {
+    m_keep = keep;
+    if (keep) {
+      m_exit_cleanup = platform::ExitCleanup();
+    }
+  }
   bool keep() const { return m_keep; }
 
  private:
-  explicit ScratchDir(std::filesystem::path path) : m_path(std::move(path)) {}
+  explicit ScratchDir(std::filesystem::path path);
   void release() noexcept;
 
   std::filesystem::path m_path;  // empty once moved from
   bool m_keep = false;
+  // Removes the tree if the process ends while a test that owns it is abandoned.
+  platform::ExitCleanup m_exit_cleanup;
 };
 
 // A path as the debug rendering shows it: in double quotes, with a backslash before each

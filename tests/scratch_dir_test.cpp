@@ -12,6 +12,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
+#include "platform/process_end.hpp"
 
 namespace intake {
 namespace {
@@ -130,6 +131,31 @@ TEST(ScratchDir, MissingBaseFailsAtOnceWithTheAttemptedPath) {
                               std::to_string(error.error.value()) + ") at path " + quoted);
   EXPECT_EQ(error.debug_string(), "Custom { kind: NotFound, error: PathError { path: " + quoted +
                                       ", err: " + platform::debug_string(error.error) + " } }");
+}
+
+// A fail-fast stop ends the process while abandoned tests still own scratch directories:
+// the early end removes them, except one its owner keeps.
+TEST(ScratchDirDeathTest, EarlyProcessEndRemovesLiveDirectories) {
+  // A plain directory beside the test, not a ScratchDir: the ending process (a fork, or a new
+  // run of this test on Windows) must not own it, or it would remove it too.
+  const fs::path base = fs::absolute("early_end_base");
+  fs::remove_all(base);
+  fs::create_directories(base);
+  EXPECT_EXIT(
+      {
+        auto live = ScratchDir::create_in(base);
+        auto kept = ScratchDir::create_in(base);
+        std::get<ScratchDir>(kept).set_keep(true);
+        std::ofstream(std::get<ScratchDir>(live).path() / "tool-output.txt") << "left by a tool";
+        platform::end_process(3);
+      },
+      testing::ExitedWithCode(3), "");
+  std::size_t remaining = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(base)) {
+    ++remaining;
+  }
+  EXPECT_EQ(remaining, 1u);  // only the kept one
+  fs::remove_all(base);
 }
 
 TEST(PathError, RendersCustomErrorsAndEscapesThePath) {
