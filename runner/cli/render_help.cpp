@@ -11,18 +11,23 @@ namespace {
 constexpr std::size_t description_column = 24;
 constexpr std::size_t description_width = 54;
 
-// How test sources mark their functions; kept beside the markers' definitions in spirit, so a
-// change of marker syntax changes only these lines.
+// How test sources mark their functions (runner/exec/test_markers.hpp).
 constexpr std::string_view test_marker_lines =
     "    `RUNNER_TEST(name)` - A test to run. Its body takes no arguments.\n"
     "    `RUNNER_BENCH(name)` - A benchmark to run. Its body takes one argument, the\n"
     "                           benchmark timer `runner::Bencher&`.\n"
-    "    `RUNNER_SHOULD_ABORT` - A test that passes only if its code aborts, through a\n"
-    "                            failed assertion or an explicit abort; an optional\n"
-    "                            message must then occur in the failure text.\n"
-    "    `RUNNER_IGNORE` - Applied to a test, makes the runner skip it during normal\n"
-    "                      runs. Running with --ignored or --include-ignored will run\n"
-    "                      these tests.\n";
+    "    `RUNNER_TEST(name, runner::should_abort)` - A test that passes only if its\n"
+    "                                                code aborts, through a failed\n"
+    "                                                check or an explicit abort;\n"
+    "                                                `runner::should_abort(\"text\")`\n"
+    "                                                also requires the text in the\n"
+    "                                                abort message.\n"
+    "    `RUNNER_TEST(name, runner::ignore)` - Applied to a test, makes the runner\n"
+    "                                          skip it during normal runs;\n"
+    "                                          `runner::ignore(\"reason\")` gives the\n"
+    "                                          reason. Running with --ignored or\n"
+    "                                          --include-ignored will run these\n"
+    "                                          tests.\n";
 
 constexpr std::string_view fixed_text =
     "The FILTER string is tested against the name of all tests, and only those\n"
