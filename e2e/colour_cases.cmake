@@ -1,0 +1,1 @@
+# End-to-end cases of the terminal colours (included by CMakeLists.txt).
