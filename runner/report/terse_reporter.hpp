@@ -34,7 +34,7 @@ class TerseReporter : public Reporter {
   std::error_code progress_count();
 
   ConsoleWriter m_writer;
-  bool m_multi_threaded;
+  [[maybe_unused]] bool m_multi_threaded;
   bool m_show_output;
   std::size_t m_results_printed = 0;
   std::size_t m_column = 0;
