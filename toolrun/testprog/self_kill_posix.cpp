@@ -1,0 +1,12 @@
+#include "self_kill.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+void kill_self() {
+  (void)kill(getpid(), SIGKILL);
+  // SIGKILL cannot be caught; should it somehow fail to arrive, still never return.
+  std::_Exit(125);
+}

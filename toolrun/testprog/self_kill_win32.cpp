@@ -1,0 +1,17 @@
+#include "self_kill.hpp"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace {
+
+// STATUS_ACCESS_VIOLATION, what a crashed Windows program ends with.
+constexpr UINT access_violation = 0xC0000005u;
+
+}  // namespace
+
+void kill_self() {
+  (void)TerminateProcess(GetCurrentProcess(), access_violation);
+  std::_Exit(125);
+}
