@@ -17,6 +17,7 @@
 #include "runner/exec/test_position.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "tests/scratch_dir.hpp"
+#include "toolrun/tool_lookup.hpp"
 
 namespace intake {
 namespace {
@@ -62,7 +63,7 @@ class IntakeScenario : public testing::Test {
   ScratchDir m_records = make_scratch();
   platform::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
   platform::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
-  platform::ScopedEnv m_no_runner{"TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER", std::nullopt};
+  platform::ScopedEnv m_no_runner{std::string(toolrun::runner_variable), std::nullopt};
 
   bool base_is_empty() const { return fs::is_empty(m_base.path()); }
 };

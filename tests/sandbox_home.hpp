@@ -17,7 +17,8 @@ inline constexpr std::string_view live_agent_ids_json = R"({"ids":[],"last_used"
 std::string_view build_tool_path();
 
 // The text of .claude/settings.json for `tool_path`, with every backslash turned into a
-// forward slash and the path inserted without JSON escaping.
+// forward slash and the path then JSON-escaped (double quotes and control characters), so an
+// ordinary path appears byte for byte.
 std::string settings_json(std::string_view tool_path);
 
 // Lays out the tool's home under `root` (an existing directory): .claude/settings.json,

@@ -15,6 +15,7 @@
 #include "platform/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "tests/scratch_dir.hpp"
+#include "toolrun/tool_lookup.hpp"
 
 namespace intake {
 namespace {
@@ -48,7 +49,7 @@ class SandboxHome : public testing::Test {
       : m_tool_dir(make_scratch()),
         m_tool(m_tool_dir.path() / "vesk-stand-in"),
         m_lookup("TOOL_BIN_EXE_vesk", utf8(m_tool)),
-        m_no_runner("TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER", std::nullopt) {
+        m_no_runner(std::string(toolrun::runner_variable), std::nullopt) {
     std::ofstream(m_tool, std::ios::binary) << "not run";
   }
 
@@ -59,7 +60,7 @@ class SandboxHome : public testing::Test {
   ScratchDir m_root = make_scratch();
 };
 
-TEST(SettingsJson, HoldsThePathWithForwardSlashesUnescaped) {
+TEST(SettingsJson, HoldsThePathWithForwardSlashesJsonEscaped) {
   struct Row {
     const char* name;
     std::string_view tool_path;
@@ -73,6 +74,16 @@ TEST(SettingsJson, HoldsThePathWithForwardSlashesUnescaped) {
       {"blank and non-ASCII kept", R"(D:\Ünïcode dir\vesk.exe)",
        R"({"env":{"VESK":"D:/Ünïcode dir/vesk.exe",)"
        R"("LIVE":"D:/Ünïcode dir/vesk.exe live"},"hooks":{}})"},
+      {"double quote escaped", R"(/b/"q"/vesk)",
+       R"({"env":{"VESK":"/b/\"q\"/vesk","LIVE":"/b/\"q\"/vesk live"},"hooks":{}})"},
+      {"control characters escaped", "/b/\n\t\r\b\f\x01\x1f\x7f/vesk",
+       R"({"env":{"VESK":"/b/\n\t\r\b\f\u0001\u001f)"
+       "\x7f"
+       R"(/vesk","LIVE":"/b/\n\t\r\b\f\u0001\u001f)"
+       "\x7f"
+       R"(/vesk live"},"hooks":{}})"},
+      {"backslash before a quote becomes a slash", R"(C:\a\"b)",
+       R"({"env":{"VESK":"C:/a/\"b","LIVE":"C:/a/\"b live"},"hooks":{}})"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -12,9 +12,13 @@
 
 namespace toolrun {
 
-// The variable holding a command line to start the tool through (for the target triple
-// x86_64-pc-windows-msvc).
+// The variable holding a command line to start the tool through: TOOL_TARGET_, the build's
+// target triple with hyphens turned into underscores and in upper case, then _RUNNER.
+#if defined(_WIN32)
 inline constexpr std::string_view runner_variable = "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER";
+#else  // the native build, x86_64-unknown-linux-gnu
+inline constexpr std::string_view runner_variable = "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER";
+#endif
 
 // What the lookup reads from the process, gathered in one place so tests can supply their own.
 struct LookupContext {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/program_search.hpp"
+#include "platform/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
 
 namespace toolrun {
@@ -129,6 +130,24 @@ TEST_F(LookupTest, RunnerPrefixWrapsTheToolPath) {
   command.arg(std::string("later"));
   EXPECT_EQ(command.program(), fs::path("wine64"));
   EXPECT_EQ(command.arguments(), (std::vector<std::string>{"", "--flag", tool.string(), "later"}));
+}
+
+TEST(RunnerVariable, ProcessContextReadsOnlyThisTargetsName) {
+  // The other target's name must not steer this build: a native run under a shell set up for
+  // the cross build would otherwise start every tool through the emulator.
+  const bool windows = !platform::executable_suffix().empty();
+  const std::string other = windows ? "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER"
+                                    : "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER";
+  EXPECT_EQ(runner_variable, windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
+                                     : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
+  {
+    const platform::ScopedEnv mine(std::string(runner_variable), "emu  --flag");
+    const platform::ScopedEnv theirs(other, "wrong");
+    EXPECT_EQ(process_lookup_context().runner, "emu  --flag");
+  }
+  const platform::ScopedEnv unset(std::string(runner_variable), std::nullopt);
+  const platform::ScopedEnv theirs(other, "wrong");
+  EXPECT_EQ(process_lookup_context().runner, std::nullopt);
 }
 
 TEST(RunnerWords, SplitAtEverySingleBlank) {
