@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
@@ -58,6 +60,38 @@ TEST(ToolCommandRun, ArgumentsAndInputArriveUnchanged) {
             "new-alarm\0\0C:/Program Files/Git/gsd-plan-phase 19\0a\\\"b\\\0tab\there\0"
             "\xc3\xa9 \xe2\x82\xac\0"
             "--stdin--\nline one\nno end\0!"s);
+}
+
+// args_echo is a plain C-runtime program, so this checks the quoting against the runtime's own
+// split of the command line rather than against our reading of it.
+TEST(ToolCommandRun, ArgumentsSurviveTheRuntimesSplit) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Row rows[] = {
+      {"blanks", {"a b", " lead", "trail ", "  "}},
+      {"empty", {"", "x", ""}},
+      {"quotes", {"\"", "\"\"", "a\"b", "\"quoted\"", "say \"hi\" now"}},
+      {"backslashes before a quote", {R"(a\"b)", R"(a\\"b)", R"(\\\")", R"(a\\\\"b c)"}},
+      {"trailing backslashes", {R"(dir\)", R"(dir\\)", R"(C:\with blank\)", R"(two\\ \\)"}},
+      {"backslashes elsewhere", {R"(C:\a\b)", R"(\\server\share)", R"(a\ b)"}},
+      {"tabs and line ends", {"tab\there", "\t", "line\nend"}},
+      {"non-ASCII", {"\xc3\xa9t\xc3\xa9", "\xe2\x82\xac 5", "\xf0\x9f\x94\x94"}},
+      {"runtime specials", {"*.txt", "%PATH%", "a^b", "&|<>", "-", "--"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ToolCommand command(helper("args_echo"));
+    std::string expected;
+    for (const std::string& argument : row.arguments) {
+      command.arg(argument);
+      expected.append(argument).push_back('\0');
+    }
+    const ToolOutput output = run_ok(command);
+    EXPECT_EQ(output.status, 0u);
+    EXPECT_EQ(output.stdout_bytes, expected);
+  }
 }
 
 TEST(ToolCommandRun, NoInputReadsEndOfInputAtOnce) {
