@@ -77,6 +77,9 @@ void write_abort_report(std::exception_ptr thrown, std::source_location boundary
   try {
     std::rethrow_exception(std::move(thrown));
   } catch (const TestAbort& abort) {
+    if (abort.reported()) {
+      return;
+    }
     write_abort_report(abort.message(), AbortSite::from(abort.where()));
   } catch (const std::exception& error) {
     write_abort_report(error.what(), AbortSite::from(boundary));

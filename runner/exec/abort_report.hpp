@@ -34,7 +34,8 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
 void write_abort_report(std::string_view message, const AbortSite& where);
 
 // The same for a caught exception: a TestAbort shows its own message and location; any other
-// std::exception its what(), anything else the non-text placeholder, both at `boundary`.
+// std::exception its what(), anything else the non-text placeholder, both at `boundary`. A
+// TestAbort that abort_test already reported before unwinding writes nothing more.
 void write_abort_report(std::exception_ptr thrown,
                         std::source_location boundary = std::source_location::current());
 

@@ -198,6 +198,8 @@ FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settin
   try {
     result = run_result_from_return(test.body());
   } catch (...) {
+    // Only an exception thrown past abort_test (or a TestAbort built by hand) is reported here,
+    // after its unwinding: nothing could report it sooner.
     std::exception_ptr thrown = std::current_exception();
     write_abort_report(thrown);
     result = run_result_from_exception(thrown);

@@ -48,7 +48,8 @@ struct ScheduleResult {
 };
 
 // Runs `test` on the calling thread as a worker does: captures its output (when on), times it
-// (with time options), catches an abort and writes its report, and classifies the outcome.
+// (with time options), catches an abort, writes its report unless abort_test already did before
+// unwinding, and classifies the outcome.
 FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settings);
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named

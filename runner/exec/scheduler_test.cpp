@@ -7,13 +7,18 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <source_location>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/thread.hpp"
+#include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/thread_name.hpp"
 
 namespace runner {
 namespace {
@@ -158,6 +163,57 @@ TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(summary.ignored, 1u);
   EXPECT_EQ(summary.ignored_tests[0].second, "");
+}
+
+// Prints while the stack of an aborting test unwinds, as a scratch directory's cleanup might.
+struct PrintsWhenUnwound {
+  ~PrintsWhenUnwound() { std::cout << "unwinding\n"; }
+};
+
+TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
+  install_capturing_streams();
+  const std::string_view note =
+      "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+  // Whether this report is the first of the process (and carries the note) depends on which
+  // tests ran before; the rest is exact.
+  auto without_note = [&](std::string text) {
+    if (const std::size_t at = text.find(note); at != std::string::npos) {
+      text.erase(at, note.size());
+    }
+    return text;
+  };
+
+  std::source_location where;
+  const FinishedTest aborted = run_test_body(
+      make_test(0, "aborts",
+                [&where]() -> TestResult {
+                  const PrintsWhenUnwound guard;
+                  std::cout << "before\n";
+                  where = std::source_location::current();
+                  abort_test("stop", where);
+                }),
+      ExecSettings{});
+  EXPECT_EQ(aborted.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(without_note(aborted.output),
+            "before\n" +
+                format_abort_report(current_thread_name(), platform::current_thread_id(),
+                                    AbortSite::from(where), "stop", "") +
+                "unwinding\n");
+
+  // An exception from elsewhere is only seen once its unwinding is over.
+  const FinishedTest thrown = run_test_body(make_test(1, "throws",
+                                                      []() -> TestResult {
+                                                        const PrintsWhenUnwound guard;
+                                                        std::cout << "before\n";
+                                                        throw std::runtime_error("boom");
+                                                      }),
+                                            ExecSettings{});
+  EXPECT_EQ(thrown.outcome.kind, OutcomeKind::Failed);
+  const std::string output = without_note(thrown.output);
+  EXPECT_EQ(output.rfind("before\nunwinding\n\nthread '", 0), 0u) << output;
+  EXPECT_TRUE(output.ends_with(":\nboom\n")) << output;
+  EXPECT_EQ(output.find("panicked at", output.find("panicked at") + 1), std::string::npos)
+      << output;
 }
 
 TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {

@@ -8,21 +8,26 @@ namespace runner {
 
 // The one exception by which a test (or a thread it started) aborts: a message and the source
 // location of the check that gave up. Only a test's boundary in the runner catches it.
+// `reported` says the abort report has been written already, so the boundary writes none.
 class TestAbort : public std::exception {
  public:
-  TestAbort(std::string message, std::source_location where)
-      : m_message(std::move(message)), m_where(where) {}
+  TestAbort(std::string message, std::source_location where, bool reported = false)
+      : m_message(std::move(message)), m_where(where), m_reported(reported) {}
 
   const char* what() const noexcept override { return m_message.c_str(); }
   const std::string& message() const { return m_message; }
   const std::source_location& where() const { return m_where; }
+  bool reported() const { return m_reported; }
 
  private:
   std::string m_message;
   std::source_location m_where;
+  bool m_reported;
 };
 
-// Fails the running test with `message`, recording the caller's source location.
+// Fails the running test with `message`, recording the caller's source location. The abort
+// report is written before the stack unwinds: whatever destructors print on the way out comes
+// after it, and scratch directories are gone by the time the test's boundary sees the abort.
 [[noreturn]] void abort_test(std::string message,
                              std::source_location where = std::source_location::current());
 
