@@ -49,6 +49,16 @@ foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALL
   unset(ENV{${name}})
 endforeach()
 set(ENV{WINEDEBUG} -all)
+# Likewise the terminal description lookup: no caller's TERM, description directories or
+# ~/.terminfo. Wine finds its prefix through HOME, so the prefix is pinned first.
+foreach(name TERM TERMINFO TERMINFO_DIRS MSYSCON)
+  unset(ENV{${name}})
+endforeach()
+if(EMULATOR AND NOT DEFINED ENV{WINEPREFIX} AND DEFINED ENV{HOME})
+  set(ENV{WINEPREFIX} "$ENV{HOME}/.wine")
+endif()
+file(MAKE_DIRECTORY "${WORKDIR}/empty_home")
+set(ENV{HOME} "${WORKDIR}/empty_home")
 foreach(assignment IN LISTS env)
   string(FIND "${assignment}" "=" eq)
   string(SUBSTRING "${assignment}" 0 ${eq} name)
