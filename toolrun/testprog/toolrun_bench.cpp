@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 constexpr long flood_mebibytes = 256;
 
 struct Captured {
@@ -170,17 +170,39 @@ void bench_intake(const fs::path& bin) {
         {vesk, "new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, env,
         "");
   });
+  // The same three starts through ToolCommand alone, to tell the run from the sandbox work.
+  const double runs_only = best_seconds([&] {
+    const auto start = [&](std::vector<std::string> words, std::string input) {
+      toolrun::ToolCommand command{fs::path(vesk)};
+      command.env("HOME", home).env("USERPROFILE", home).env("VORN_HOME", home / "vorn");
+      for (std::string& word : words) {
+        command.arg(std::move(word));
+      }
+      if (!input.empty()) {
+        command.input(std::move(input));
+      }
+      (void)command.run();
+    };
+    start({"new-alarm", "test-id", "+1h"}, "stdin reminder body");
+    start({"new-alarm", "test-id", "+1h", "--message-file", (home / "msg.txt").string()}, "");
+    start({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, "");
+  });
   std::error_code ignored;
   fs::remove_all(home, ignored);
   std::printf("intake   ours %.2f ms, ref %.2f ms, ours/ref %.2f (target <= 1.50)\n", ours * 1e3,
               reference * 1e3, ours / reference);
+  std::printf("intake   three ToolCommand runs alone %.2f ms, /ref %.2f\n", runs_only * 1e3,
+              runs_only / reference);
 }
 
 }  // namespace
 
-int main() {
+// "intake" as the one argument skips the long capture timing.
+int main(int argc, char** argv) {
   const fs::path bin = platform::current_exe()->parent_path();
-  bench_capture(bin);
+  if (argc < 2 || std::string_view(argv[1]) != "intake") {
+    bench_capture(bin);
+  }
   bench_intake(bin);
   return 0;
 }
