@@ -1,0 +1,98 @@
+// The three intake checks reduced to what GoogleTest alone would do: spawn vesk in a fresh
+// home with all three streams piped, feed its input, drain both outputs, wait for it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string err;
+};
+
+Ran run_vesk(std::vector<std::string> args, const std::string& input) {
+  char dir_template[] = "/tmp/gtest_vesk_XXXXXX";
+  const std::string home = mkdtemp(dir_template);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    env_text.emplace_back(*e);
+  }
+  env_text.push_back("HOME=" + home);
+  env_text.push_back("VORN_HOME=" + home + "/vorn");
+  std::vector<char*> envp;
+  for (std::string& e : env_text) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+  args.insert(args.begin(), VESK_EXE);
+  std::vector<char*> argv;
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  int in[2], out[2], err[2];
+  EXPECT_EQ(pipe2(in, O_CLOEXEC) | pipe2(out, O_CLOEXEC) | pipe2(err, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (!input.empty()) {
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  }
+  close(in[1]);
+
+  Ran ran;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0 && poll(fds, 2, -1) > 0) {
+    for (pollfd& fd : fds) {
+      if (fd.fd >= 0 && fd.revents != 0) {
+        const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          close(fd.fd);
+          fd.fd = -1;
+          --open_count;
+        } else if (fd.fd == err[0]) {
+          ran.err.append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove_all(home);
+  return ran;
+}
+
+TEST(Intake, StdinBody) { run_vesk({"new-alarm", "test-id", "+1h"}, "stdin reminder body"); }
+
+TEST(Intake, MessageFileBody) {
+  run_vesk({"new-alarm", "test-id", "+1h", "--message-file", "/dev/null"}, "");
+}
+
+TEST(Intake, PositionalMangledBody) {
+  run_vesk({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, "");
+}
+
+}  // namespace
