@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then the native build with its tests, then
-# the Windows cross-build with the same tests under Wine.
+# The whole test suite: installs what is missing, then the native build with its tests, the
+# Windows cross-build with the same tests under Wine, the sanitizer builds (address and undefined
+# behaviour, then thread) and a bounded run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +11,6 @@ export WINEDEBUG=-all
 
 cmake --workflow --preset dev
 cmake --workflow --preset mingw
+cmake --workflow --preset asan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" cmake --workflow --preset tsan
+scripts/fuzz.sh 10
