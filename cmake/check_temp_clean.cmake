@@ -11,7 +11,13 @@ foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALL
   unset(ENV{${name}})
 endforeach()
 set(ENV{WINEDEBUG} -all)
-foreach(name TMPDIR TMP TEMP)
+# Under an emulator only the Windows variables move: Wine keeps its own server files in the
+# Unix TMPDIR, which is not the program's to clean.
+set(temp_variables TMP TEMP)
+if(NOT EMULATOR)
+  list(APPEND temp_variables TMPDIR)
+endif()
+foreach(name IN LISTS temp_variables)
   set(ENV{${name}} "${TEMP_DIR}")
 endforeach()
 execute_process(

@@ -1,59 +1,48 @@
 #include "runner/exec/test_registry.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 #include <string>
-#include <type_traits>
+#include <vector>
 
 #include "runner/exec/abort_report.hpp"
 
 namespace runner {
 namespace {
 
-// Fixed storage rather than a vector: the registry is filled before main and read until the
-// process ends, so it must not be destroyed while an abandoned test still runs. A trivially
-// destructible array never is.
-static_assert(std::is_trivially_destructible_v<TestEntry>);
-constexpr std::size_t registry_capacity = 1024;
-constinit std::array<TestEntry, registry_capacity> registered{};
-constinit std::size_t registered_count = 0;
-constinit std::size_t rejected_count = 0;
+// Head of the list of registrations, newest first; filled before main, read once after.
+constinit const detail::TestRegistration* registrations = nullptr;
 
-TestCatalogue sort_registered() {
-  if (rejected_count > 0) {
-    stop_runner("the test registry holds " + std::to_string(registry_capacity) + " entries; " +
-                std::to_string(rejected_count) + " more were marked");
+std::vector<TestEntry> sort_registered() {
+  std::vector<TestEntry> entries;
+  for (const detail::TestRegistration* r = registrations; r != nullptr; r = r->next) {
+    entries.push_back(*r->entry);
   }
-  const auto begin = registered.begin();
-  const auto end = begin + static_cast<std::ptrdiff_t>(registered_count);
-  std::sort(begin, end,
+  std::sort(entries.begin(), entries.end(),
             [](const TestEntry& a, const TestEntry& b) { return a.desc.name < b.desc.name; });
-  const auto duplicate = std::adjacent_find(begin, end, [](const TestEntry& a, const TestEntry& b) {
-    return a.desc.name == b.desc.name;
-  });
-  if (duplicate != end) {
+  const auto duplicate =
+      std::adjacent_find(entries.begin(), entries.end(), [](const TestEntry& a, const TestEntry& b) {
+        return a.desc.name == b.desc.name;
+      });
+  if (duplicate != entries.end()) {
     stop_runner("two tests are named " + std::string(duplicate->desc.name));
   }
-  return TestCatalogue(registered.data(), registered_count);
+  return entries;
 }
 
 }  // namespace
 
 TestCatalogue registered_catalogue() {
-  // Sorted once, under the thread-safe initialisation of a local static.
-  static const TestCatalogue catalogue = sort_registered();
-  return catalogue;
+  // Sorted once, under the thread-safe initialisation of a local static. It is destroyed only by
+  // a normal return from main, when no test runs any more; early ends skip static destructors.
+  static const std::vector<TestEntry> catalogue = sort_registered();
+  return TestCatalogue(catalogue.data(), catalogue.size());
 }
 
 namespace detail {
 
-TestRegistration::TestRegistration(const TestEntry& entry) noexcept {
-  if (registered_count == registry_capacity) {
-    ++rejected_count;
-    return;
-  }
-  registered[registered_count++] = entry;
+TestRegistration::TestRegistration(const TestEntry& entry_) noexcept
+    : entry(&entry_), next(registrations) {
+  registrations = this;
 }
 
 }  // namespace detail

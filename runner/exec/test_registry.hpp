@@ -7,15 +7,19 @@ namespace runner {
 // Every test and benchmark marked in this executable (test_markers.hpp), sorted by name in
 // byte order. Built on the first call, which must come after static initialisation (from main
 // or later); the same read-only span is returned afterwards, from any thread. Two entries of
-// one name, or more entries than the registry holds, stop the runner.
+// one name stop the runner.
 TestCatalogue registered_catalogue();
 
 namespace detail {
 
-// Adds `entry` to the registry during static initialisation. Holds nothing, so the markers'
-// registration objects need no destruction at exit, when abandoned tests may still run.
+// Adds `entry` to the registry during static initialisation: an intrusive list through the
+// markers' own registration objects, so it needs no storage of its own, has no size limit and
+// needs no destruction at exit, when abandoned tests may still run.
 struct TestRegistration {
   explicit TestRegistration(const TestEntry& entry) noexcept;
+
+  const TestEntry* entry;
+  const TestRegistration* next;
 };
 
 }  // namespace detail

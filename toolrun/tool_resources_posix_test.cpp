@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the OS lists a process's open descriptors; nothing to count elsewhere.
+// Where the OS lists a process's open descriptors. POSIX only: under Wine the same path shows
+// the emulator's own descriptors.
 const fs::path open_fds_dir = "/proc/self/fd";
 
 std::size_t open_fd_count() {
