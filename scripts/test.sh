@@ -10,13 +10,7 @@ scripts/wine-prefix.sh
 export WINEDEBUG=-all
 
 cmake --workflow --preset dev
-# One persistent wineserver for the whole Windows run: tests started two at a time otherwise race
-# its start and shutdown ("wine client error: ... Connection reset by peer").
-/usr/lib/wine/wineserver -p || true
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 cmake --workflow --preset mingw
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-trap - EXIT
 cmake --workflow --preset asan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" cmake --workflow --preset tsan
 scripts/fuzz.sh 10
