@@ -16,6 +16,7 @@
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_position.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
 
@@ -23,26 +24,11 @@ namespace intake {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::make_scratch;
+using test_support::read_file;
+using test_support::utf8;
 
 using Scenario = void (*)();
-
-ScratchDir make_scratch() {
-  auto result = ScratchDir::create();
-  if (auto* error = std::get_if<PathError>(&result)) {
-    throw std::runtime_error(error->debug_string());
-  }
-  return std::move(std::get<ScratchDir>(result));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 // The abort message of a scenario, or nothing when it returned.
 std::optional<std::string> run_scenario(Scenario scenario) {

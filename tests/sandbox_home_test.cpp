@@ -14,6 +14,7 @@
 #include "platform/fs.hpp"
 #include "platform/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
 
@@ -21,26 +22,11 @@ namespace intake {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::make_scratch;
+using test_support::read_file;
+using test_support::utf8;
 
 constexpr std::string_view had_to_succeed = "an operation that had to succeed returned an error: ";
-
-ScratchDir make_scratch() {
-  auto result = ScratchDir::create();
-  if (auto* error = std::get_if<PathError>(&result)) {
-    throw std::runtime_error(error->debug_string());
-  }
-  return std::move(std::get<ScratchDir>(result));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 // The lookup only needs a regular file; the sandbox build never starts it.
 class SandboxHome : public testing::Test {

@@ -13,19 +13,13 @@
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process_end.hpp"
+#include "tests/intake_test_support.hpp"
 
 namespace intake {
 namespace {
 
 namespace fs = std::filesystem;
-
-ScratchDir make_scratch() {
-  auto result = ScratchDir::create();
-  if (auto* error = std::get_if<PathError>(&result)) {
-    throw std::runtime_error(error->debug_string());
-  }
-  return std::move(std::get<ScratchDir>(result));
-}
+using test_support::make_scratch;
 
 bool has_scratch_name(const fs::path& path) {
   const std::string name = path.filename().string();
