@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,15 @@ struct Ran {
   std::string err;
 };
 
+// Arguments that begin with "HOME/" name files in the fresh home.
 Ran run_vesk(std::vector<std::string> args, const std::string& input) {
   char dir_template[] = "/tmp/gtest_vesk_XXXXXX";
   const std::string home = mkdtemp(dir_template);
+  // The least home that vesk accepts, so that the tool does the same work as in the checks.
+  std::filesystem::create_directories(home + "/.claude");
+  std::filesystem::create_directories(home + "/vorn");
+  std::ofstream(home + "/.claude/settings.json") << "{}";
+  std::ofstream(home + "/msg.txt") << "reminder from file\n";
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     env_text.emplace_back(*e);
@@ -35,6 +43,11 @@ Ran run_vesk(std::vector<std::string> args, const std::string& input) {
     envp.push_back(e.data());
   }
   envp.push_back(nullptr);
+  for (std::string& a : args) {
+    if (a.starts_with("HOME/")) {
+      a.replace(0, 4, home);
+    }
+  }
   args.insert(args.begin(), VESK_EXE);
   std::vector<char*> argv;
   for (std::string& a : args) {
@@ -85,14 +98,23 @@ Ran run_vesk(std::vector<std::string> args, const std::string& input) {
   return ran;
 }
 
-TEST(Intake, StdinBody) { run_vesk({"new-alarm", "test-id", "+1h"}, "stdin reminder body"); }
+// A tool that exits before reading its input must not end the benchmark by SIGPIPE.
+const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+TEST(Intake, StdinBody) {
+  ASSERT_TRUE(sigpipe_ignored);
+  EXPECT_EQ(run_vesk({"new-alarm", "test-id", "+1h"}, "stdin reminder body").status, 0);
+}
 
 TEST(Intake, MessageFileBody) {
-  run_vesk({"new-alarm", "test-id", "+1h", "--message-file", "/dev/null"}, "");
+  EXPECT_EQ(run_vesk({"new-alarm", "test-id", "+1h", "--message-file", "HOME/msg.txt"}, "").status, 0);
 }
 
 TEST(Intake, PositionalMangledBody) {
-  run_vesk({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, "");
+  EXPECT_EQ(
+      run_vesk({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, "")
+          .status,
+      2);
 }
 
 }  // namespace

@@ -76,8 +76,11 @@ class Coordinator {
         return {error, false};
       }
       start(test);
+      // With one test at a time nothing else can finish first, so the worker's end is awaited
+      // before its result is taken: one wake-up per test instead of two.
+      const bool thread_aborted = join_worker(test.id);
       bool stop = false;
-      if (std::error_code error = handle(*m_queue->pop(std::nullopt), stop)) {
+      if (std::error_code error = handle(*m_queue->pop(std::nullopt), thread_aborted, stop)) {
         return {error, false};
       }
       if (stop) {
@@ -122,8 +125,9 @@ class Coordinator {
         }
       }
       const std::size_t id = result->id;
+      const bool thread_aborted = join_worker(id);
       bool stop = false;
-      if (std::error_code error = handle(std::move(*result), stop)) {
+      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
         return {error, false};
       }
       running.erase(id);
@@ -158,12 +162,20 @@ class Coordinator {
     stop_runner("failed to spawn thread to run test: " + error.message());
   }
 
-  std::error_code handle(FinishedTest test, bool& stop) {
-    if (auto worker = m_threads.find(test.id); worker != m_threads.end()) {
-      const bool thread_aborted = worker->second.join();
-      m_threads.erase(worker);
-      test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
+  // Waits for the worker of test `id` to end, if the test had one; true when its thread ended
+  // by an exception after handing in its result.
+  bool join_worker(std::size_t id) {
+    const auto worker = m_threads.find(id);
+    if (worker == m_threads.end()) {
+      return false;
     }
+    const bool thread_aborted = worker->second.join();
+    m_threads.erase(worker);
+    return thread_aborted;
+  }
+
+  std::error_code handle(FinishedTest test, bool thread_aborted, bool& stop) {
+    test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
     stop = m_settings.fail_fast && test.outcome.is_failure();
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {

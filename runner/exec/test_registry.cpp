@@ -13,18 +13,25 @@ namespace {
 constinit const detail::TestRegistration* registrations = nullptr;
 
 std::vector<TestEntry> sort_registered() {
-  std::vector<TestEntry> entries;
+  // Sorting pointers and copying each entry once afterwards keeps a large catalogue cheap: the
+  // entries themselves are many times the size of a pointer.
+  std::vector<const TestEntry*> order;
   for (const detail::TestRegistration* r = registrations; r != nullptr; r = r->next) {
-    entries.push_back(*r->entry);
+    order.push_back(r->entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const TestEntry& a, const TestEntry& b) { return a.desc.name < b.desc.name; });
+  std::sort(order.begin(), order.end(),
+            [](const TestEntry* a, const TestEntry* b) { return a->desc.name < b->desc.name; });
   const auto duplicate =
-      std::adjacent_find(entries.begin(), entries.end(), [](const TestEntry& a, const TestEntry& b) {
-        return a.desc.name == b.desc.name;
+      std::adjacent_find(order.begin(), order.end(), [](const TestEntry* a, const TestEntry* b) {
+        return a->desc.name == b->desc.name;
       });
-  if (duplicate != entries.end()) {
-    stop_runner("two tests are named " + std::string(duplicate->desc.name));
+  if (duplicate != order.end()) {
+    stop_runner("two tests are named " + std::string((*duplicate)->desc.name));
+  }
+  std::vector<TestEntry> entries;
+  entries.reserve(order.size());
+  for (const TestEntry* entry : order) {
+    entries.push_back(*entry);
   }
   return entries;
 }
