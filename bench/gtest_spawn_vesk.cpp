@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -34,7 +35,10 @@ Ran run_vesk(std::vector<std::string> args, const std::string& input) {
   std::ofstream(home + "/msg.txt") << "reminder from file\n";
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
-    env_text.emplace_back(*e);
+    const std::string_view entry = *e;
+    if (!entry.starts_with("HOME=") && !entry.starts_with("VORN_HOME=")) {
+      env_text.emplace_back(entry);
+    }
   }
   env_text.push_back("HOME=" + home);
   env_text.push_back("VORN_HOME=" + home + "/vorn");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks for building and testing both targets. Idempotent: it only
-# calls apt-get when a package is missing.
+# calls apt-get when a package is missing. Further packages may be named as arguments.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
   ncurses-term ncurses-bin libxml2-utils nlohmann-json3-dev
   clang libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
