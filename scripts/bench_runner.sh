@@ -4,6 +4,8 @@
 #      peak memory; the same tests on GoogleTest for information
 #   b) new_alarm_intake against vesk, against GoogleTest spawning vesk three times
 #   c) --help and --list, against an empty main linked the same way
+#   d) ToolCommand capturing 2 x 256 MiB, against a reference drainer; the three intake
+#      scenarios, against three bare spawns of vesk (toolrun_bench; skipped with BENCH_QUICK=1)
 # Each line gives a median time and its ratio to the first command of its group, the floor.
 set -euo pipefail
 
@@ -15,7 +17,7 @@ rounds=${BENCH_ROUNDS:-5}
 
 cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target empty_runner_tests empty_gtest_tests thread_floor \
-  gtest_spawn_vesk empty_main new_alarm_intake vesk >/dev/null
+  gtest_spawn_vesk empty_main new_alarm_intake vesk toolrun_bench >/dev/null
 intake=$build/bin/new_alarm_intake
 export TOOL_BIN_EXE_vesk=$build/bin/vesk
 
@@ -63,3 +65,10 @@ compare "$build/gtest_spawn_vesk" "$intake"
 
 echo "== c) --help and --list, against an empty main linked the same way (target 1.2x)"
 compare "$build/empty_main" "$intake --help" "$intake --list"
+
+echo "== d) tool runs (targets: capture >= 0.80, intake <= 1.50)"
+if [[ ${BENCH_QUICK:-0} == 1 ]]; then
+  "$build/bin/toolrun_bench" intake
+else
+  "$build/bin/toolrun_bench"
+fi

@@ -1,6 +1,7 @@
 #include "toolrun/tool_command.hpp"
 
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "platform/child_environment.hpp"
@@ -124,24 +125,28 @@ std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
         }
       });
     });
-    // Declared after the drains so that it is destroyed first: should anything below throw,
-    // the child dies before the drains are joined, or they would wait for it forever.
+    std::optional<std::jthread> feeder;
+    // Declared after the drains and the feeder so that it is destroyed first: should anything
+    // below throw, the child dies before they are joined, or they would wait for it forever.
     struct KillOnUnwind {
       platform::ChildProcess& child;
       ~KillOnUnwind() { child.terminate(); }
     } kill_on_unwind{child};
 
     if (m_input) {
-      // The feeder's write errors (a tool that exits without reading) are ignored on purpose.
-      std::jthread feeder([&] {
+      // The feeder runs while the child is awaited, so a time limit also ends a tool that never
+      // reads its input. Its write errors (a tool that exits without reading) are ignored on
+      // purpose.
+      feeder.emplace([&] {
         capture_failure(stdin_failure, [&] {
           (void)platform::write_all(to_child, *m_input);
           to_child.reset();
         });
       });
+    } else {
+      // Without input the tool must see end-of-input at once, not wait on us.
+      to_child.reset();
     }
-    // Without input the tool must see end-of-input at once, not wait on us.
-    to_child.reset();
     waited = child.wait(m_time_limit);
     if (std::holds_alternative<std::error_code>(waited)) {
       child.terminate();

@@ -177,9 +177,17 @@ TEST(ToolCommandRun, BareNameIsFoundInTheOverriddenPath) {
 }
 
 TEST(ToolCommandRun, TimeLimitTerminatesWithExitCodeOne) {
-  ToolCommand command(helper("hang"));
-  command.time_limit(std::chrono::milliseconds(100));
-  EXPECT_EQ(run_ok(command).status, 1u);
+  // Without input, and with more input than a pipe holds, which the tool never reads: the limit
+  // must not wait for the input to be taken.
+  for (const std::size_t input_bytes : {std::size_t{0}, std::size_t{4} << 20}) {
+    SCOPED_TRACE(input_bytes);
+    ToolCommand command(helper("hang"));
+    command.time_limit(std::chrono::milliseconds(100));
+    if (input_bytes != 0) {
+      command.input(std::string(input_bytes, 'x'));
+    }
+    EXPECT_EQ(run_ok(command).status, 1u);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //             against posix_spawn plus two threads reading 64 KiB at a time into std::string.
 //   intake    the three intake scenarios one after another against vesk, against three bare
 //             posix_spawn starts of vesk with piped streams (same arguments, input, home).
-// Each side runs a few rounds and the best round counts. Not part of the test suite.
+// Each side runs some rounds (few for the long capture) and the best round counts. Not part of
+// the test suite.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,7 +23,10 @@
 
 #include "platform/current_exe.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "tests/must_succeed.hpp"
 #include "tests/new_alarm_intake.hpp"
+#include "tests/sandbox_home.hpp"
+#include "tests/scratch_dir.hpp"
 #include "toolrun/tool_command.hpp"
 
 extern char** environ;
@@ -32,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int rounds = 5;
+constexpr int capture_rounds = 5;
+constexpr int intake_rounds = 30;
 constexpr long flood_mebibytes = 256;
 
 struct Captured {
@@ -107,7 +112,7 @@ Captured spawn_and_capture(const std::vector<std::string>& argv_text,
   return captured;
 }
 
-double best_seconds(const std::function<void()>& work) {
+double best_seconds(int rounds, const std::function<void()>& work) {
   double best = 1e300;
   for (int i = 0; i < rounds; ++i) {
     const auto start = Clock::now();
@@ -123,14 +128,14 @@ void bench_capture(const fs::path& bin) {
   const double mebibytes = 2.0 * static_cast<double>(flood_mebibytes);
   std::size_t ours_bytes = 0;
   std::size_t reference_bytes = 0;
-  const double ours = best_seconds([&] {
+  const double ours = best_seconds(capture_rounds, [&] {
     toolrun::ToolCommand command(flood);
     command.arg(size);
     auto result = command.run();
     const auto& output = std::get<toolrun::ToolOutput>(result);
     ours_bytes = output.stdout_bytes.size() + output.stderr_bytes.size();
   });
-  const double reference = best_seconds([&] {
+  const double reference = best_seconds(capture_rounds, [&] {
     const Captured captured = spawn_and_capture({flood.string(), size}, {}, "");
     reference_bytes = captured.out.size() + captured.err.size();
   });
@@ -142,7 +147,7 @@ void bench_capture(const fs::path& bin) {
 }
 
 void bench_intake(const fs::path& bin) {
-  const double ours = best_seconds([] {
+  const double ours = best_seconds(intake_rounds, [] {
     try {
       intake::stdin_body_accepted();
       intake::message_file_body_accepted();
@@ -161,7 +166,7 @@ void bench_intake(const fs::path& bin) {
   const std::string vesk = (bin / "vesk").string();
   const std::vector<std::string> env = {"HOME=" + home.string(), "USERPROFILE=" + home.string(),
                                         "VORN_HOME=" + (home / "vorn").string()};
-  const double reference = best_seconds([&] {
+  const double reference = best_seconds(intake_rounds, [&] {
     spawn_and_capture({vesk, "new-alarm", "test-id", "+1h"}, env, "stdin reminder body");
     spawn_and_capture(
         {vesk, "new-alarm", "test-id", "+1h", "--message-file", (home / "msg.txt").string()}, env,
@@ -171,7 +176,7 @@ void bench_intake(const fs::path& bin) {
         "");
   });
   // The same three starts through ToolCommand alone, to tell the run from the sandbox work.
-  const double runs_only = best_seconds([&] {
+  const double runs_only = best_seconds(intake_rounds, [&] {
     const auto start = [&](std::vector<std::string> words, std::string input) {
       toolrun::ToolCommand command{fs::path(vesk)};
       command.env("HOME", home).env("USERPROFILE", home).env("VORN_HOME", home / "vorn");
@@ -187,12 +192,20 @@ void bench_intake(const fs::path& bin) {
     start({"new-alarm", "test-id", "+1h", "--message-file", (home / "msg.txt").string()}, "");
     start({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}, "");
   });
+  // The scenarios' own file work without the tool: scratch directory, sandbox, removal.
+  const double sandboxes_only = best_seconds(intake_rounds, [] {
+    for (int i = 0; i < 3; ++i) {
+      const intake::ScratchDir scratch = intake::must_succeed(intake::ScratchDir::create());
+      (void)intake::build_sandbox(scratch.path());
+    }
+  });
   std::error_code ignored;
   fs::remove_all(home, ignored);
   std::printf("intake   ours %.2f ms, ref %.2f ms, ours/ref %.2f (target <= 1.50)\n", ours * 1e3,
               reference * 1e3, ours / reference);
   std::printf("intake   three ToolCommand runs alone %.2f ms, /ref %.2f\n", runs_only * 1e3,
               runs_only / reference);
+  std::printf("intake   three sandboxes alone %.2f ms\n", sandboxes_only * 1e3);
 }
 
 }  // namespace
