@@ -2,24 +2,17 @@
 
 #include "platform/env.hpp"
 #include "platform/utf8.hpp"
+#include "platform/wide_text_win32.hpp"
 
 namespace platform {
-namespace {
-
-std::wstring wide(std::string_view text) {
-  const std::u16string u16 = utf8_to_utf16(text);
-  return std::wstring(u16.begin(), u16.end());
-}
-
-}  // namespace
 
 std::optional<std::string> get_env(std::string_view name) {
   const std::wstring key = wide(name);
   std::wstring value(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(key.c_str(), value.data(),
-                                            static_cast<DWORD>(value.size()));
+    const DWORD n =
+        GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
         return std::nullopt;
@@ -34,9 +27,9 @@ std::optional<std::string> get_env(std::string_view name) {
     value.resize(n);  // n includes the terminator when the buffer was too small
   }
   std::string out;
-  if (!utf16_to_utf8_strict(std::u16string_view(reinterpret_cast<const char16_t*>(value.data()),
-                                                value.size()),
-                            out)) {
+  if (!utf16_to_utf8_strict(
+          std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()),
+          out)) {
     return std::nullopt;
   }
   return out;

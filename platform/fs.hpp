@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <variant>
+
+#include "platform/pipe.hpp"
 
 namespace platform {
 
@@ -21,5 +24,25 @@ bool is_name_taken(const std::error_code& error);
 
 // Creates the file `path` or replaces its whole content with `bytes`.
 [[nodiscard]] std::error_code write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// A file written from its start: created, or emptied when it exists, and not inherited by child
+// processes. Every write goes straight to the OS, so what was written survives a process that
+// ends early. Move-only; the destructor closes it and ignores a failing close.
+class OutputFile {
+ public:
+  static std::variant<OutputFile, std::error_code> create(const std::filesystem::path& path);
+
+  [[nodiscard]] std::error_code write(std::string_view bytes) const {
+    return write_all(m_handle, bytes);
+  }
+  // Closes the file now. A failing close can be the first report of a failed write (a network
+  // file system, a full disk).
+  [[nodiscard]] std::error_code close();
+
+ private:
+  explicit OutputFile(UniqueHandle handle) : m_handle(std::move(handle)) {}
+
+  UniqueHandle m_handle;
+};
 
 }  // namespace platform

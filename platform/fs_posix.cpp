@@ -35,28 +35,19 @@ bool is_name_taken(const std::error_code& error) {
          (error.value() == EEXIST || error.value() == EADDRINUSE);
 }
 
-std::error_code write_file(const std::filesystem::path& path, std::string_view bytes) {
+std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     return last_error();
   }
-  std::error_code result;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      result = last_error();
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  return OutputFile(UniqueHandle(fd));
+}
+
+std::error_code OutputFile::close() {
+  if (m_handle && ::close(static_cast<int>(m_handle.release())) != 0) {
+    return last_error();
   }
-  // A failing close can be the first report of a failed write (NFS, full disk).
-  if (::close(fd) != 0 && !result) {
-    result = last_error();
-  }
-  return result;
+  return {};
 }
 
 }  // namespace platform

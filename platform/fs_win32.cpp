@@ -42,7 +42,7 @@ bool is_name_taken(const std::error_code& error) {
           error.value() == address_in_use);
 }
 
-std::error_code write_file(const std::filesystem::path& path, std::string_view bytes) {
+std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   // No security attributes: the handle is not inheritable, so no child started meanwhile
   // keeps the file open.
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -50,21 +50,14 @@ std::error_code write_file(const std::filesystem::path& path, std::string_view b
   if (file == INVALID_HANDLE_VALUE) {
     return last_error();
   }
-  std::error_code result;
-  while (!bytes.empty()) {
-    constexpr std::size_t max_chunk = 0x40000000;
-    const auto chunk = static_cast<DWORD>(bytes.size() < max_chunk ? bytes.size() : max_chunk);
-    DWORD written = 0;
-    if (WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) {
-      result = last_error();
-      break;
-    }
-    bytes.remove_prefix(written);
+  return OutputFile(UniqueHandle(reinterpret_cast<std::intptr_t>(file)));
+}
+
+std::error_code OutputFile::close() {
+  if (m_handle && CloseHandle(reinterpret_cast<HANDLE>(m_handle.release())) == 0) {
+    return last_error();
   }
-  if (CloseHandle(file) == 0 && !result) {
-    result = last_error();
-  }
-  return result;
+  return {};
 }
 
 }  // namespace platform

@@ -42,6 +42,16 @@ struct Pipe {
   static std::variant<Pipe, std::error_code> create();
 };
 
+// The three pipes of a child's standard streams: the child reads `input`'s read end and writes
+// the write ends of `output` and `error`.
+struct StandardPipes {
+  Pipe input;
+  Pipe output;
+  Pipe error;
+
+  static std::variant<StandardPipes, std::error_code> create();
+};
+
 // Writes all of `bytes` to `handle`. A reader that has gone away yields the broken-pipe error;
 // it never raises SIGPIPE.
 std::error_code write_all(const UniqueHandle& handle, std::string_view bytes);

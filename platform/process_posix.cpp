@@ -143,21 +143,11 @@ std::vector<std::filesystem::path> system_search_dirs() { return {}; }
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const EnvironmentEntries& environment) {
-  auto in = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&in)) {
+  auto created = StandardPipes::create();
+  if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
   }
-  auto out = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&out)) {
-    return *error;
-  }
-  auto err = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&err)) {
-    return *error;
-  }
-  Pipe& in_pipe = std::get<Pipe>(in);
-  Pipe& out_pipe = std::get<Pipe>(out);
-  Pipe& err_pipe = std::get<Pipe>(err);
+  StandardPipes& pipes = std::get<StandardPipes>(created);
 
   SpawnFileActions actions;
   if (actions.status() != 0) {
@@ -165,8 +155,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   }
   // dup2 clears close-on-exec on the copies, so exactly these three reach the program.
   for (const auto& [fd, target] :
-       {std::pair{in_pipe.read_end.get(), 0}, std::pair{out_pipe.write_end.get(), 1},
-        std::pair{err_pipe.write_end.get(), 2}}) {
+       {std::pair{pipes.input.read_end.get(), 0}, std::pair{pipes.output.write_end.get(), 1},
+        std::pair{pipes.error.write_end.get(), 2}}) {
     if (const int status =
             posix_spawn_file_actions_adddup2(actions.get(), static_cast<int>(fd), target)) {
       return errno_error(status);
@@ -212,9 +202,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   child.m_process = pid;
   child.m_running = true;
   child.m_exit_cleanup = ExitCleanup([pid] { ::kill(pid, SIGKILL); });
-  child.m_stdin = std::move(in_pipe.write_end);
-  child.m_stdout = std::move(out_pipe.read_end);
-  child.m_stderr = std::move(err_pipe.read_end);
+  child.m_stdin = std::move(pipes.input.write_end);
+  child.m_stdout = std::move(pipes.output.read_end);
+  child.m_stderr = std::move(pipes.error.read_end);
   // The child's ends close here as the pipes go out of scope, so our reads see end-of-file
   // once the child (and anything it passed them to) has finished.
   return child;

@@ -7,6 +7,7 @@
 
 #include "platform/process.hpp"
 #include "platform/utf8.hpp"
+#include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace platform {
@@ -15,11 +16,6 @@ namespace {
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-std::wstring wide(std::string_view text) {
-  const std::u16string u16 = utf8_to_utf16(text);
-  return std::wstring(u16.begin(), u16.end());
-}
 
 std::string utf8_of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
@@ -81,25 +77,16 @@ std::vector<std::filesystem::path> system_search_dirs() {
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const EnvironmentEntries& environment) {
-  auto in = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&in)) {
+  auto created = StandardPipes::create();
+  if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
   }
-  auto out = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&out)) {
-    return *error;
-  }
-  auto err = Pipe::create();
-  if (auto* error = std::get_if<std::error_code>(&err)) {
-    return *error;
-  }
-  Pipe& in_pipe = std::get<Pipe>(in);
-  Pipe& out_pipe = std::get<Pipe>(out);
-  Pipe& err_pipe = std::get<Pipe>(err);
+  StandardPipes& pipes = std::get<StandardPipes>(created);
 
   // Handles named in the handle list must be inheritable; our own ends stay non-inheritable.
-  HANDLE inherited[3] = {handle_of(in_pipe.read_end.get()), handle_of(out_pipe.write_end.get()),
-                         handle_of(err_pipe.write_end.get())};
+  HANDLE inherited[3] = {handle_of(pipes.input.read_end.get()),
+                         handle_of(pipes.output.write_end.get()),
+                         handle_of(pipes.error.write_end.get())};
   for (HANDLE handle : inherited) {
     if (!SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
       return last_error();
@@ -140,9 +127,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   // The handle stays open until the cleanup is dropped (release_process), so it always names
   // this child.
   child.m_exit_cleanup = ExitCleanup([process = info.hProcess] { TerminateProcess(process, 1); });
-  child.m_stdin = std::move(in_pipe.write_end);
-  child.m_stdout = std::move(out_pipe.read_end);
-  child.m_stderr = std::move(err_pipe.read_end);
+  child.m_stdin = std::move(pipes.input.write_end);
+  child.m_stdout = std::move(pipes.output.read_end);
+  child.m_stderr = std::move(pipes.error.read_end);
   // The child's ends close here as the pipes go out of scope, so our reads end with the child.
   return child;
 }

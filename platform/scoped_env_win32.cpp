@@ -3,17 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/utf8.hpp"
+#include "platform/wide_text_win32.hpp"
 
 namespace platform {
-namespace {
-
-std::wstring wide(std::string_view text) {
-  const std::u16string u16 = utf8_to_utf16(text);
-  return std::wstring(u16.begin(), u16.end());
-}
-
-}  // namespace
 
 void replace_env(const std::string& name, const std::optional<std::string>& value) {
   // The process block is what GetEnvironmentVariableW reads and what children inherit.

@@ -1,6 +1,5 @@
 #include "runner/exec/result_log.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace runner {
@@ -11,12 +10,6 @@ std::string seconds_with_millis(std::chrono::nanoseconds time) {
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, "%03lld", static_cast<long long>(millis % 1000));
   return std::to_string(millis / 1000) + "." + fraction;
-}
-
-// What the stream layer does not say, errno usually does; fall back to a generic I/O error.
-std::error_code last_io_error() {
-  const int code = errno;
-  return {code != 0 ? code : EIO, std::generic_category()};
 }
 
 }  // namespace
@@ -52,23 +45,15 @@ std::string result_log_line(const FinishedTest& test) {
 }
 
 std::variant<ResultLog, std::error_code> ResultLog::create(const std::filesystem::path& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    return last_io_error();
+  auto created = platform::OutputFile::create(path);
+  if (const auto* error = std::get_if<std::error_code>(&created)) {
+    return *error;
   }
-  return ResultLog(std::move(file));
+  return ResultLog(std::move(std::get<platform::OutputFile>(created)));
 }
 
 std::error_code ResultLog::append(const FinishedTest& test) {
-  const std::string line = result_log_line(test);
-  errno = 0;
-  m_file.write(line.data(), static_cast<std::streamsize>(line.size()));
-  m_file.flush();
-  if (!m_file) {
-    return last_io_error();
-  }
-  return {};
+  return m_file.write(result_log_line(test));
 }
 
 }  // namespace runner

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <variant>
 
+#include "platform/fs.hpp"
 #include "runner/exec/run_summary.hpp"
 
 namespace runner {
@@ -14,8 +14,8 @@ namespace runner {
 // "ok name", "failed: message name <0.512s>", ...
 std::string result_log_line(const FinishedTest& test);
 
-// The --logfile of a run: one line per finished test, each flushed at once so a process that
-// ends early keeps every line written. Owned by the coordinating thread only.
+// The --logfile of a run: one line per finished test, each written through at once so a
+// process that ends early keeps every line written. Owned by the coordinating thread only.
 class ResultLog {
  public:
   // Creates the file, or empties it if it exists.
@@ -24,9 +24,9 @@ class ResultLog {
   [[nodiscard]] std::error_code append(const FinishedTest& test);
 
  private:
-  explicit ResultLog(std::ofstream file) : m_file(std::move(file)) {}
+  explicit ResultLog(platform::OutputFile file) : m_file(std::move(file)) {}
 
-  std::ofstream m_file;
+  platform::OutputFile m_file;
 };
 
 }  // namespace runner
