@@ -1,6 +1,24 @@
 #include "platform/thread.hpp"
 
+#include <utility>
+
 namespace platform {
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    if (joinable()) {
+      join();
+    }
+    m_state = std::move(other.m_state);
+  }
+  return *this;
+}
+
+Thread::~Thread() {
+  if (joinable()) {
+    join();
+  }
+}
 
 std::string_view shorten_thread_name(std::string_view name, std::size_t max_bytes) {
   if (name.size() <= max_bytes) {

@@ -56,22 +56,6 @@ DWORD WINAPI thread_entry(LPVOID raw) {
 
 }  // namespace
 
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    if (joinable()) {
-      join();
-    }
-    m_state = std::move(other.m_state);
-  }
-  return *this;
-}
-
-Thread::~Thread() {
-  if (joinable()) {
-    join();
-  }
-}
-
 bool Thread::join() {
   if (!m_state) {
     return false;
