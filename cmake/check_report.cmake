@@ -5,20 +5,12 @@
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b -DENV=NAME=VALUE|... -DWORKDIR=dir
 #   -DEXPECTED_STATUS=n -DFORMAT=json|junit [-DJUNIT_SCHEMA=file.xsd]
 
+include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
+
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
-foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALLOW_UNSTABLE
-        TEST_BACKTRACE)
-  unset(ENV{${name}})
-endforeach()
-set(ENV{WINEDEBUG} -all)
-foreach(assignment IN LISTS env)
-  string(FIND "${assignment}" "=" eq)
-  string(SUBSTRING "${assignment}" 0 ${eq} name)
-  math(EXPR value_start "${eq} + 1")
-  string(SUBSTRING "${assignment}" ${value_start} -1 value)
-  set(ENV{${name}} "${value}")
-endforeach()
+clear_runner_environment()
+apply_environment("${env}")
 
 # The report goes to a file, not a variable: a CMake string cannot hold the NUL bytes a broken
 # report might contain, and the validators must see the bytes exactly.

@@ -35,20 +35,15 @@ function(compare what actual expected_file)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
+
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
 endif()
 
-# The runner's own variables are cleared so the caller's environment cannot change the result.
-# The environment is set in this script's own process rather than through `cmake -E env`, which
-# would hide how the program ended (an abort shows as its own status 1).
-foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALLOW_UNSTABLE
-        TEST_BACKTRACE)
-  unset(ENV{${name}})
-endforeach()
-set(ENV{WINEDEBUG} -all)
+clear_runner_environment()
 # Likewise the terminal description lookup: no caller's TERM, description directories or
 # ~/.terminfo. Wine finds its prefix through HOME, so the prefix is pinned first.
 foreach(name TERM TERMINFO TERMINFO_DIRS MSYSCON)
@@ -59,13 +54,7 @@ if(EMULATOR AND NOT DEFINED ENV{WINEPREFIX} AND DEFINED ENV{HOME})
 endif()
 file(MAKE_DIRECTORY "${WORKDIR}/empty_home")
 set(ENV{HOME} "${WORKDIR}/empty_home")
-foreach(assignment IN LISTS env)
-  string(FIND "${assignment}" "=" eq)
-  string(SUBSTRING "${assignment}" 0 ${eq} name)
-  math(EXPR value_start "${eq} + 1")
-  string(SUBSTRING "${assignment}" ${value_start} -1 value)
-  set(ENV{${name}} "${value}")
-endforeach()
+apply_environment("${env}")
 execute_process(
   COMMAND ${EMULATOR} ${PROGRAM} ${args}
   WORKING_DIRECTORY "${WORKDIR}"

@@ -1,0 +1,24 @@
+# The environment of an end-to-end run, shared by the scripts that run built programs. It is set
+# in the script's own process rather than through `cmake -E env`, which would hide how the
+# program ended (an abort shows as its own status 1).
+
+# Clears the runner's own variables, so the caller's environment cannot change the result, and
+# keeps Wine quiet.
+function(clear_runner_environment)
+  foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALLOW_UNSTABLE
+          TEST_BACKTRACE)
+    unset(ENV{${name}})
+  endforeach()
+  set(ENV{WINEDEBUG} -all)
+endfunction()
+
+# Sets each NAME=VALUE of the list `assignments`; the value may itself hold "=".
+function(apply_environment assignments)
+  foreach(assignment IN LISTS assignments)
+    string(FIND "${assignment}" "=" eq)
+    string(SUBSTRING "${assignment}" 0 ${eq} name)
+    math(EXPR value_start "${eq} + 1")
+    string(SUBSTRING "${assignment}" ${value_start} -1 value)
+    set(ENV{${name}} "${value}")
+  endforeach()
+endfunction()
