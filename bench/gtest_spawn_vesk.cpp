@@ -111,7 +111,8 @@ TEST(Intake, StdinBody) {
 }
 
 TEST(Intake, MessageFileBody) {
-  EXPECT_EQ(run_vesk({"new-alarm", "test-id", "+1h", "--message-file", "HOME/msg.txt"}, "").status, 0);
+  EXPECT_EQ(run_vesk({"new-alarm", "test-id", "+1h", "--message-file", "HOME/msg.txt"}, "").status,
+            0);
 }
 
 TEST(Intake, PositionalMangledBody) {

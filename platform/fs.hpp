@@ -32,9 +32,7 @@ class OutputFile {
  public:
   static std::variant<OutputFile, std::error_code> create(const std::filesystem::path& path);
 
-  [[nodiscard]] std::error_code write(std::string_view bytes) const {
-    return write_all(m_handle, bytes);
-  }
+  [[nodiscard]] std::error_code write(std::string_view bytes) { return write_all(m_handle, bytes); }
   // Closes the file now. A failing close can be the first report of a failed write (a network
   // file system, a full disk).
   [[nodiscard]] std::error_code close();
