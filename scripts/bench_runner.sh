@@ -5,7 +5,8 @@
 #   b) new_alarm_intake against vesk, against GoogleTest spawning vesk three times
 #   c) --help and --list, against an empty main linked the same way
 #   d) ToolCommand capturing 2 x 256 MiB, against a reference drainer; the three intake
-#      scenarios, against three bare spawns of vesk (toolrun_bench; skipped with BENCH_QUICK=1)
+#      scenarios, against three bare spawns of vesk (toolrun_bench; BENCH_QUICK=1 skips the
+#      capture)
 # Each line gives a median time and its ratio to the first command of its group, the floor.
 set -euo pipefail
 
