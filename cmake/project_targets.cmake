@@ -1,6 +1,11 @@
 # Helpers that give every folder the same shape: one static library from its sources, one
 # GoogleTest binary from its *_test.cpp files. Platform pairs (x_posix.cpp / x_win32.cpp) are
 # picked by the target system.
+#
+# Layering is enforced by include paths: a library's headers are reachable only through an
+# include root of its own (a link from <root>/<folder> to the folder), which it publishes to the
+# targets that link it. A file can include a header of another folder only when its target
+# declares that folder's library as a dependency, so a wrong-way include fails to compile.
 
 function(_project_sources out)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
@@ -17,19 +22,32 @@ function(_project_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# project_library(NAME [EXCLUDE file...] [DEPS lib...])
+# _project_include_root(NAME OUT): the include root of library NAME, holding only the current
+# folder under its own path (runner/exec -> <root>/runner/exec).
+function(_project_include_root name out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include_roots/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# project_library(NAME [EXCLUDE file...] [DEPS lib...]): DEPS are exactly the project libraries
+# whose headers the folder includes (and what they bring).
 function(project_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   _project_sources(sources EXCLUDE ${ARG_EXCLUDE})
+  _project_include_root(${name} root)
   if(NOT sources)
     # A folder of headers only.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE project_warnings)
 endfunction()
 

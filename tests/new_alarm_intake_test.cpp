@@ -14,8 +14,8 @@
 
 #include "platform/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
-#include "runner/exec/test_position.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/test_position.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -218,15 +218,15 @@ TEST(IntakeCatalogue, ListsTheThreeIntegrationTestsAtTheirNames) {
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const runner::TestEntry& entry = catalogue[i];
     SCOPED_TRACE(std::string(names[i]));
-    EXPECT_EQ(entry.desc.name, names[i]);
-    EXPECT_EQ(entry.desc.source_path, source_path);
-    EXPECT_EQ(runner::check_test_position(source_text, entry.desc), std::nullopt);
-    EXPECT_FALSE(entry.desc.ignore);
-    EXPECT_EQ(entry.desc.ignore_message, std::nullopt);
-    EXPECT_EQ(entry.desc.expectation, runner::AbortExpectation{});
-    EXPECT_FALSE(entry.desc.fails_to_build);
-    EXPECT_FALSE(entry.desc.build_only);
-    EXPECT_EQ(entry.desc.kind, runner::TestKind::Integration);
+    EXPECT_EQ(entry.descriptor.name, names[i]);
+    EXPECT_EQ(entry.descriptor.source_path, source_path);
+    EXPECT_EQ(runner::check_test_position(source_text, entry.descriptor), std::nullopt);
+    EXPECT_FALSE(entry.descriptor.ignore);
+    EXPECT_EQ(entry.descriptor.ignore_message, std::nullopt);
+    EXPECT_EQ(entry.descriptor.expectation, runner::AbortExpectation{});
+    EXPECT_FALSE(entry.descriptor.fails_to_build);
+    EXPECT_FALSE(entry.descriptor.build_only);
+    EXPECT_EQ(entry.descriptor.kind, runner::TestKind::Integration);
     EXPECT_FALSE(entry.is_benchmark());
     ASSERT_NE(entry.test, nullptr);
   }
@@ -236,7 +236,7 @@ TEST(IntakeCatalogue, ListsTheThreeIntegrationTestsAtTheirNames) {
 // with the scenario's message, a well-behaved one makes it return success.
 TEST_F(AgainstVesk, EntryFunctionsRunTheScenarioOfTheirName) {
   for (const runner::TestEntry& entry : runner::program_catalogue()) {
-    SCOPED_TRACE(std::string(entry.desc.name));
+    SCOPED_TRACE(std::string(entry.descriptor.name));
     EXPECT_EQ(entry.test(), std::nullopt);
   }
   EXPECT_TRUE(base_is_empty());

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner::fixture {
 
@@ -14,16 +14,16 @@ inline TestResult measures(Bencher&) { return std::nullopt; }
 inline TestEntry test(std::string_view name, bool ignore = false,
                       AbortExpectation::Kind abort = AbortExpectation::Kind::NotExpected) {
   TestEntry entry;
-  entry.desc.name = name;
-  entry.desc.ignore = ignore;
-  entry.desc.expectation.kind = abort;
+  entry.descriptor.name = name;
+  entry.descriptor.ignore = ignore;
+  entry.descriptor.expectation.kind = abort;
   entry.test = passes;
   return entry;
 }
 
 inline TestEntry bench(std::string_view name) {
   TestEntry entry;
-  entry.desc.name = name;
+  entry.descriptor.name = name;
   entry.bench = measures;
   return entry;
 }

@@ -32,7 +32,7 @@ struct FixtureCatalogue {
     entries.reserve(size);
     for (const std::string& name : names) {
       runner::TestEntry entry;
-      entry.desc.name = name;
+      entry.descriptor.name = name;
       entry.test = passes;
       entries.push_back(entry);
     }

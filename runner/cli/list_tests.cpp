@@ -32,16 +32,16 @@ std::error_code list_tests(TestCatalogue catalogue, const RunnerOptions& options
     } else {
       ++counts.tests;
     }
-    if (selected.desc.ignore) {
+    if (selected.descriptor.ignore) {
       ++counts.ignored;
     }
-    if (std::error_code error = reporter.test_listed(selected.desc, kind)) {
+    if (std::error_code error = reporter.test_listed(selected.descriptor, kind)) {
       return error;
     }
     if (log) {
       std::string line(kind);
       line += ' ';
-      line += selected.desc.name;
+      line += selected.descriptor.name;
       line += '\n';
       // Written through per line, so a failed write ends the listing where it happened.
       if (std::error_code error = log->write(line)) {

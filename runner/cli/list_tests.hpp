@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "runner/cli/runner_options.hpp"
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/report/reporter.hpp"
+#include "runner/core/reporter.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 

@@ -14,6 +14,7 @@
 
 #include "runner/cli/option_spec.hpp"
 #include "runner/cli/render_help.hpp"
+#include "runner/core/decimal.hpp"
 #include "runner/exec/time_limits.hpp"
 
 namespace runner {
@@ -173,30 +174,21 @@ std::variant<Scanned, UsageError> scan(std::span<const OptionSpec> table,
   return scanned;
 }
 
-// Unsigned decimal with an optional leading "+"; the error is the reason text.
+// A decimal of at most `max`; the error is the reason text the usage error quotes.
 std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text, std::uint64_t max) {
-  if (text.empty()) {
-    return std::string("cannot parse integer from empty string");
+  const auto parsed = parse_decimal(text, max);
+  if (const auto* value = std::get_if<std::uint64_t>(&parsed)) {
+    return *value;
   }
-  std::string_view digits = text;
-  if (digits.front() == '+') {
-    digits.remove_prefix(1);
-    if (digits.empty()) {
-      return std::string("invalid digit found in string");
-    }
-  }
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') {
-      return std::string("invalid digit found in string");
-    }
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) {
+  switch (std::get<DecimalError>(parsed)) {
+    case DecimalError::Empty:
+      return std::string("cannot parse integer from empty string");
+    case DecimalError::InvalidDigit:
+      break;
+    case DecimalError::TooLarge:
       return std::string("number too large to fit in target type");
-    }
-    value = value * 10 + digit;
   }
-  return value;
+  return std::string("invalid digit found in string");
 }
 
 std::filesystem::path path_from_utf8(std::string_view text) {
@@ -278,8 +270,8 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
 
   if (found.has("report-time") || found.has("ensure-time")) {
     auto timing = read_timing_settings(found.has("ensure-time"), env);
-    if (auto* stop = std::get_if<std::string>(&timing)) {
-      return RunnerStop{std::move(*stop)};
+    if (auto* stop = std::get_if<RunnerStop>(&timing)) {
+      return std::move(*stop);
     }
     options.timing = std::get<TimingSettings>(timing);
   }

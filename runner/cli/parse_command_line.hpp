@@ -8,7 +8,7 @@
 
 #include "platform/env.hpp"
 #include "runner/cli/runner_options.hpp"
-#include "runner/cli/runner_stop.hpp"
+#include "runner/core/runner_stop.hpp"
 
 namespace runner {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 

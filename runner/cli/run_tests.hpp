@@ -1,17 +1,18 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <system_error>
 #include <variant>
 
+#include "runner/cli/run_plan.hpp"
 #include "runner/cli/runner_options.hpp"
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/report/reporter.hpp"
+#include "runner/core/reporter.hpp"
+#include "runner/core/runner_stop.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 
-// How a run ended when no I/O error stopped it.
+// How a run ended when nothing stopped it early.
 struct RunEnd {
   // run_finished's answer: no test failed.
   bool succeeded = false;
@@ -19,14 +20,13 @@ struct RunEnd {
   bool stopped_by_fail_fast = false;
 };
 
-// A run as the runner's entry starts it, with the report already made: creates the result log,
-// selects, announces, shuffles, runs the tests on up to `worker_limit` workers and finishes the
-// report. Returns the first I/O error (result log or report), which stops the run at once. A
-// stop condition (a clock before 1970 while a seed must be drawn, a thread the OS refuses)
-// stops the runner. `long_running_after` is 60 seconds in the product.
-std::variant<RunEnd, std::error_code> run_tests(
-    TestCatalogue catalogue, const RunnerOptions& options, Reporter& reporter,
-    std::size_t worker_limit,
+// A run as the runner's entry starts it, with the plan settled and the report made: creates the
+// result log, selects, announces, shuffles, runs the tests on up to `plan.workers` workers and
+// finishes the report. Returns the first I/O error (result log or report), which stops the run
+// at once, or the stop of a worker thread the OS refused. `long_running_after` is 60 seconds in
+// the product.
+std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
+    TestCatalogue catalogue, const RunnerOptions& options, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after = std::chrono::seconds(60));
 
 }  // namespace runner

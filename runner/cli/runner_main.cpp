@@ -1,5 +1,7 @@
 #include "runner/cli/runner_main.hpp"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,12 @@
 #include "platform/std_streams.hpp"
 #include "runner/cli/list_tests.hpp"
 #include "runner/cli/parse_command_line.hpp"
+#include "runner/cli/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
+#include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
-#include "runner/exec/worker_limit.hpp"
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
@@ -38,28 +41,7 @@ std::string describe(const std::error_code& error) {
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
-std::size_t worker_limit_or_stop(const RunnerOptions& options) {
-  auto limit =
-      worker_limit(options.test_threads, platform::process_env(), platform::processor_count());
-  if (auto* message = std::get_if<std::string>(&limit)) {
-    stop_runner(*message);
-  }
-  return std::get<std::size_t>(limit);
-}
-
 }  // namespace
-
-bool colour_on(const RunnerOptions& options) {
-  switch (options.color) {
-    case ColorMode::Always:
-      return true;
-    case ColorMode::Never:
-      return false;
-    case ColorMode::Auto:
-      break;
-  }
-  return !options.no_capture && platform::stdout_is_interactive_console();
-}
 
 std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
                                         bool multi_threaded) {
@@ -70,8 +52,8 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
   switch (options.format) {
     case ReportFormat::Terse:
-      return std::make_unique<TerseReporter>(make_stdout_console(colour), colour, multi_threaded,
-                                             options.show_output);
+      return std::make_unique<TerseReporter>(make_stdout_console(colour, platform::process_env()),
+                                             colour, multi_threaded, options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
     case ReportFormat::Junit:
@@ -82,15 +64,20 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
     case ReportFormat::Pretty:
       break;
   }
-  return std::make_unique<PrettyReporter>(make_stdout_console(colour), colour, multi_threaded,
-                                          options.timing, options.show_output);
+  return std::make_unique<PrettyReporter>(make_stdout_console(colour, platform::process_env()),
+                                          colour, multi_threaded, options.timing,
+                                          options.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_thread_name("main");
+  set_backtraces(backtraces_wanted(platform::process_env()));
+  if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
+    stop_runner(*stop);
+  }
   auto arguments = platform::process_arguments(argc, argv);
   if (auto* invalid = std::get_if<platform::InvalidArgument>(&arguments)) {
-    stop_runner("argument " + std::to_string(invalid->index) + " is not valid Unicode");
+    stop_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
   }
   const ParseOutcome parsed = parse_command_line(std::get<std::vector<std::string>>(arguments),
                                                  platform::process_env(), write_out, write_err);
@@ -101,7 +88,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     return 0;
   }
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
-    stop_runner(stop->message);
+    stop_runner(*stop);
   }
   const RunnerOptions& options = std::get<RunnerOptions>(parsed);
 
@@ -113,15 +100,24 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     return 0;
   }
 
-  // The worker limit is settled before the report exists, so a bad TEST_THREADS stops the
-  // runner before anything is printed.
-  const std::size_t workers = worker_limit_or_stop(options);
+  // The plan is settled before the report exists, so a bad TEST_THREADS stops the runner
+  // before anything is printed.
+  const PlanInputs inputs{platform::process_env(), std::chrono::system_clock::now,
+                          platform::processor_count(), platform::stdout_is_interactive_console()};
+  auto planned = plan_run(options, inputs);
+  if (const auto* stop = std::get_if<RunnerStop>(&planned)) {
+    stop_runner(*stop);
+  }
+  const RunPlan& plan = std::get<RunPlan>(planned);
   const std::unique_ptr<Reporter> reporter =
-      make_reporter(options, false, colour_on(options), workers > 1);
+      make_reporter(options, false, plan.colour, plan.workers > 1);
   install_capturing_streams();
-  const auto ended = run_tests(catalogue, options, *reporter, workers);
+  const auto ended = run_tests(catalogue, options, plan, *reporter);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe(*error));
+  }
+  if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
+    stop_runner(*stop);
   }
   const RunEnd& end = std::get<RunEnd>(ended);
   if (!end.succeeded || end.stopped_by_fail_fast) {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "runner/cli/runner_options.hpp"
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/report/reporter.hpp"
+#include "runner/core/reporter.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 
@@ -19,8 +19,5 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv);
 // made as if single-threaded; junit lists in the pretty form). Writes to standard output.
 std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
                                         bool multi_threaded);
-
-// The colour decision: always, never, or with auto an interactive console while capture is on.
-bool colour_on(const RunnerOptions& options);
 
 }  // namespace runner

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/exec/time_limits.hpp"
+#include "runner/core/timing_settings.hpp"
 
 namespace runner {
 

@@ -19,7 +19,7 @@ bool matches_any(std::string_view name, const std::vector<std::string>& patterns
 }
 
 bool keep(const TestEntry& entry, const RunnerOptions& options) {
-  const std::string_view name = entry.desc.name;
+  const std::string_view name = entry.descriptor.name;
   if (!options.filters.empty() && !matches_any(name, options.filters, options.exact)) {
     return false;
   }
@@ -27,10 +27,10 @@ bool keep(const TestEntry& entry, const RunnerOptions& options) {
     return false;
   }
   if (options.exclude_expected_aborts &&
-      entry.desc.expectation.kind != AbortExpectation::Kind::NotExpected) {
+      entry.descriptor.expectation.kind != AbortExpectation::Kind::NotExpected) {
     return false;
   }
-  return options.ignored_mode != IgnoredMode::Only || entry.desc.ignore;
+  return options.ignored_mode != IgnoredMode::Only || entry.descriptor.ignore;
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOpti
     if (!keep(entry, options)) {
       continue;
     }
-    SelectedTest selected{selection.size(), entry.desc, &entry, entry.is_benchmark()};
+    SelectedTest selected{selection.size(), entry.descriptor, body_of(entry), entry.is_benchmark()};
     if (options.ignored_mode != IgnoredMode::Normal) {
-      selected.desc.ignore = false;
+      selected.descriptor.ignore = false;
     }
     selection.push_back(std::move(selected));
   }

@@ -4,21 +4,10 @@
 #include <vector>
 
 #include "runner/cli/runner_options.hpp"
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/selected_tests.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
-
-// One entry of a selection: a copy of its descriptor (selection may clear `ignore`) and the
-// catalogue entry that holds its body. `entry` points into the catalogue, which outlives the run.
-struct SelectedTest {
-  // 0-based position in the selection, given before any shuffling.
-  std::size_t id = 0;
-  TestDescriptor desc;
-  const TestEntry* entry = nullptr;
-  // Listed or measured as a benchmark. In a run without --bench a benchmark entry is a plain
-  // test that runs its body once, and this is false.
-  bool benchmark = false;
-};
 
 // Filters, skips, the should-panic exclusion and the ignored mode, in catalogue order. Every
 // benchmark entry has `benchmark` set. Used as it is by the listing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ using Kind = AbortExpectation::Kind;
 Names names_of(const std::vector<SelectedTest>& selection) {
   Names names;
   for (const SelectedTest& selected : selection) {
-    names.emplace_back(selected.desc.name);
+    names.emplace_back(selected.descriptor.name);
   }
   return names;
 }
@@ -121,16 +122,18 @@ TEST(SelectTests, AbortExclusionAndIgnoredModes) {
     Names ignored;
     for (std::size_t i = 0; i < selection.size(); ++i) {
       EXPECT_EQ(selection[i].id, i);
-      EXPECT_EQ(selection[i].benchmark, selection[i].entry->is_benchmark());
-      EXPECT_EQ(selection[i].entry->desc.name, selection[i].desc.name);
-      if (selection[i].desc.ignore) {
-        ignored.emplace_back(selection[i].desc.name);
+      const TestEntry& entry = *std::find_if(
+          mixed_catalogue.begin(), mixed_catalogue.end(),
+          [&](const TestEntry& e) { return e.descriptor.name == selection[i].descriptor.name; });
+      EXPECT_EQ(selection[i].benchmark, entry.is_benchmark());
+      if (selection[i].descriptor.ignore) {
+        ignored.emplace_back(selection[i].descriptor.name);
       }
     }
     EXPECT_EQ(ignored, row.still_ignored);
   }
   // The catalogue itself is never changed.
-  EXPECT_TRUE(mixed_catalogue[2].desc.ignore);
+  EXPECT_TRUE(mixed_catalogue[2].descriptor.ignore);
 }
 
 TEST(SelectTests, BenchmarkAdjustmentOfARun) {

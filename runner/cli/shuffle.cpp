@@ -36,7 +36,7 @@ void shuffle_selection(std::uint64_t seed, std::span<SelectedTest> tests) {
   names.write_u64(n);
   for (const SelectedTest& test : tests) {
     names.write_u64(2);
-    names.write(test.desc.name);
+    names.write(test.descriptor.name);
     names.write(std::string_view("\xff", 1));
     names.write_u64(0);
   }

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "runner/cli/runner_options.hpp"
-#include "runner/cli/runner_stop.hpp"
 #include "runner/cli/select_tests.hpp"
+#include "runner/core/runner_stop.hpp"
 
 namespace runner {
 

@@ -18,7 +18,7 @@ Names shuffled(std::uint64_t seed, const RunnerOptions& options = {}) {
   shuffle_selection(seed, run.tests);
   Names names;
   for (const SelectedTest& test : run.tests) {
-    names.emplace_back(test.desc.name);
+    names.emplace_back(test.descriptor.name);
   }
   return names;
 }
@@ -49,7 +49,7 @@ TEST(ShuffleSelection, MovesKeepTheirIds) {
   RunSelection run = select_for_run(fixture::intake_catalogue, {});
   shuffle_selection(42, run.tests);
   for (const SelectedTest& test : run.tests) {
-    EXPECT_EQ(&fixture::intake_catalogue[test.id], test.entry);
+    EXPECT_EQ(fixture::intake_catalogue[test.id].descriptor.name, test.descriptor.name);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/env.hpp"
 #include "platform/process_end.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
@@ -23,13 +22,10 @@ constexpr std::string_view backtrace_note =
 constexpr std::string_view backtrace_unavailable =
     "stack backtrace:\n  (stack traces are not recorded by this build)\n";
 
-bool backtraces_on() {
-  static const bool on = [] {
-    const std::optional<std::string> value = platform::get_env("TEST_BACKTRACE");
-    return value.has_value() && *value != "0";
-  }();
-  return on;
-}
+// Set once by the runner's entry before any test starts; read by every abort report.
+std::atomic<bool> backtraces{false};
+
+bool backtraces_on() { return backtraces.load(std::memory_order_relaxed); }
 
 std::string_view trailer_for_this_report() {
   if (backtraces_on()) {
@@ -40,6 +36,8 @@ std::string_view trailer_for_this_report() {
 }
 
 }  // namespace
+
+void set_backtraces(bool on) { backtraces.store(on, std::memory_order_relaxed); }
 
 std::string format_abort_report(std::string_view thread_name, std::uint64_t thread_id,
                                 const AbortSite& where, std::string_view message,
@@ -88,10 +86,10 @@ void write_abort_report(std::exception_ptr thrown, std::source_location boundary
   }
 }
 
-void stop_runner(std::string_view message, std::source_location where) {
+void stop_runner(const RunnerStop& stop, std::source_location where) {
   const std::string report =
       format_abort_report(current_thread_name(), platform::current_thread_id(),
-                          AbortSite::from(where), message, trailer_for_this_report());
+                          AbortSite::from(where), stop.message, trailer_for_this_report());
   static_cast<void>(platform::write_stderr(report));
   platform::end_process(101);
 }

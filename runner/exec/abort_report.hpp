@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/core/runner_stop.hpp"
+
 namespace runner {
 
 // Where an abort happened, as the report shows it.
@@ -28,9 +30,13 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
                                 const AbortSite& where, std::string_view message,
                                 std::string_view trailer);
 
+// Whether abort reports show a backtrace (TEST_BACKTRACE, settled by the runner's entry); off
+// until set.
+void set_backtraces(bool on);
+
 // Writes the calling thread's abort report into its capture buffer when capture is on, else to
 // standard error. The first report of the process without backtraces carries the TEST_BACKTRACE
-// note; TEST_BACKTRACE is read once.
+// note.
 void write_abort_report(std::string_view message, const AbortSite& where);
 
 // The same for a caught exception: a TestAbort shows its own message and location; any other
@@ -39,9 +45,10 @@ void write_abort_report(std::string_view message, const AbortSite& where);
 void write_abort_report(std::exception_ptr thrown,
                         std::source_location boundary = std::source_location::current());
 
-// Stops the runner from the coordinating thread: writes the abort report for the calling thread
-// to standard error and ends the process with status 101.
-[[noreturn]] void stop_runner(std::string_view message,
+// Stops the runner: writes the abort report of `stop` for the calling thread (the coordinating
+// one) to standard error and ends the process with status 101. Only the runner's entry calls
+// it; everything below hands a RunnerStop up instead.
+[[noreturn]] void stop_runner(const RunnerStop& stop,
                               std::source_location where = std::source_location::current());
 
 }  // namespace runner

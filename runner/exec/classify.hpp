@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/exec/test_outcome.hpp"
-#include "runner/exec/time_limits.hpp"
+#include "runner/core/test_outcome.hpp"
+#include "runner/core/timing_settings.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/fs.hpp"
-#include "runner/exec/run_summary.hpp"
+#include "runner/core/finished_test.hpp"
 
 namespace runner {
 

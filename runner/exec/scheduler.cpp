@@ -65,46 +65,50 @@ class Coordinator {
   Coordinator(const Coordinator&) = delete;
   Coordinator& operator=(const Coordinator&) = delete;
 
-  ScheduleResult run(std::span<const ScheduledTest> tests) {
+  ScheduleResult run(std::span<const SelectedTest> tests) {
     return m_settings.worker_limit <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
   }
 
  private:
-  ScheduleResult run_one_at_a_time(std::span<const ScheduledTest> tests) {
-    for (const ScheduledTest& test : tests) {
-      if (std::error_code error = m_reporter.test_started(test.desc)) {
-        return {error, false};
+  ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
+    for (const SelectedTest& test : tests) {
+      if (std::error_code error = m_reporter.test_started(test.descriptor)) {
+        return {error, std::nullopt, false};
       }
-      start(test);
+      if (std::optional<RunnerStop> stop = start(test)) {
+        return {{}, std::move(stop), false};
+      }
       // With one test at a time nothing else can finish first, so the worker's end is awaited
       // before its result is taken: one wake-up per test instead of two.
       const bool thread_aborted = join_worker(test.id);
       bool stop = false;
       if (std::error_code error = handle(*m_queue->pop(std::nullopt), thread_aborted, stop)) {
-        return {error, false};
+        return {error, std::nullopt, false};
       }
       if (stop) {
-        return {{}, true};
+        return {{}, std::nullopt, true};
       }
     }
     return {};
   }
 
-  ScheduleResult run_in_parallel(std::span<const ScheduledTest> tests) {
+  ScheduleResult run_in_parallel(std::span<const SelectedTest> tests) {
     std::size_t next = 0;
     std::set<std::size_t> running;
     std::map<std::size_t, const TestDescriptor*> descriptors;
     std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
     while (next < tests.size() || !running.empty()) {
       while (running.size() < m_settings.worker_limit && next < tests.size()) {
-        const ScheduledTest& test = tests[next++];
+        const SelectedTest& test = tests[next++];
         deadlines.emplace_back(Clock::now() + m_settings.long_running_after, test.id);
-        if (std::error_code error = m_reporter.test_started(test.desc)) {
-          return {error, false};
+        if (std::error_code error = m_reporter.test_started(test.descriptor)) {
+          return {error, std::nullopt, false};
         }
         running.insert(test.id);
-        descriptors[test.id] = &test.desc;
-        start(test);
+        descriptors[test.id] = &test.descriptor;
+        if (std::optional<RunnerStop> stop = start(test)) {
+          return {{}, std::move(stop), false};
+        }
       }
       std::optional<FinishedTest> result;
       while (!result) {
@@ -119,7 +123,7 @@ class Coordinator {
           deadlines.pop_front();
           if (running.count(id) != 0) {
             if (std::error_code error = m_reporter.test_long_running(*descriptors[id])) {
-              return {error, false};
+              return {error, std::nullopt, false};
             }
           }
         }
@@ -128,38 +132,40 @@ class Coordinator {
       const bool thread_aborted = join_worker(id);
       bool stop = false;
       if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
-        return {error, false};
+        return {error, std::nullopt, false};
       }
       running.erase(id);
       if (stop) {
-        return {{}, true};
+        return {{}, std::nullopt, true};
       }
     }
     return {};
   }
 
-  void start(const ScheduledTest& test) {
-    if (!m_settings.exec.tests_enabled || test.desc.ignore) {
-      m_queue->push(FinishedTest{test.id, test.desc, TestOutcome::ignored(), std::nullopt, {}});
-      return;
+  // Starts `test` on a worker of its own; a refused thread is the runner's stop.
+  std::optional<RunnerStop> start(const SelectedTest& test) {
+    if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
+      m_queue->push(
+          FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
+      return std::nullopt;
     }
     // The worker holds its own references to the queue and its test, so a worker abandoned by
     // fail fast can still finish and hand in a result nobody reads.
-    auto started = platform::start_thread(test.desc.name, m_settings.stack_size,
+    auto started = platform::start_thread(test.descriptor.name, m_settings.stack_size,
                                           [queue = m_queue, test, exec = m_settings.exec] {
-                                            set_thread_name(std::string(test.desc.name));
+                                            set_thread_name(std::string(test.descriptor.name));
                                             queue->push(run_test_body(test, exec));
                                           });
     if (auto* thread = std::get_if<platform::Thread>(&started)) {
       m_threads.emplace(test.id, std::move(*thread));
-      return;
+      return std::nullopt;
     }
     const std::error_code error = std::get<std::error_code>(started);
     if (platform::is_would_block(error)) {
       m_queue->push(run_test_body(test, m_settings.exec));
-      return;
+      return std::nullopt;
     }
-    stop_runner("failed to spawn thread to run test: " + error.message());
+    return RunnerStop{"failed to spawn thread to run test: " + error.message()};
   }
 
   // Waits for the worker of test `id` to end, if the test had one; true when its thread ended
@@ -200,7 +206,7 @@ class Coordinator {
 
 }  // namespace
 
-FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settings) {
+FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings) {
   auto capture = std::make_shared<CaptureBuffer>();
   if (settings.capture) {
     set_thread_capture(capture);
@@ -221,13 +227,12 @@ FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settin
     exec_time = Clock::now() - started;
   }
   set_thread_capture(nullptr);
-  TestOutcome outcome = classify(test.desc, result, exec_time, settings.timing);
-  return FinishedTest{test.id, test.desc, std::move(outcome), exec_time, capture->contents()};
+  TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);
+  return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
 }
 
-ScheduleResult run_scheduled(std::span<const ScheduledTest> tests,
-                             const SchedulerSettings& settings, Reporter& reporter,
-                             RunSummary& summary, ResultLog* log) {
+ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
+                             Reporter& reporter, RunSummary& summary, ResultLog* log) {
   Coordinator coordinator(settings, reporter, summary, log);
   return coordinator.run(tests);
 }

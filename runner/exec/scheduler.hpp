@@ -7,21 +7,16 @@
 #include <span>
 #include <system_error>
 
-#include "runner/exec/run_summary.hpp"
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/exec/time_limits.hpp"
-#include "runner/report/reporter.hpp"
+#include "runner/core/finished_test.hpp"
+#include "runner/core/reporter.hpp"
+#include "runner/core/run_summary.hpp"
+#include "runner/core/runner_stop.hpp"
+#include "runner/core/timing_settings.hpp"
+#include "runner/exec/selected_tests.hpp"
 
 namespace runner {
 
 class ResultLog;
-
-// A test ready to start: its id, its descriptor (as selected) and its body.
-struct ScheduledTest {
-  std::size_t id = 0;
-  TestDescriptor desc;
-  std::function<TestResult()> body;
-};
 
 // How one test runs on its thread.
 struct ExecSettings {
@@ -43,6 +38,9 @@ struct SchedulerSettings {
 struct ScheduleResult {
   // The I/O error of a report call or of the result log; the run stopped at once.
   std::error_code error;
+  // A worker thread the OS refused for a reason other than would-block; the run stopped at
+  // once, and the runner's entry stops the runner with it.
+  std::optional<RunnerStop> stop;
   // Fail fast stopped the run; tests still running were abandoned and are still running.
   bool stopped_by_fail_fast = false;
 };
@@ -50,15 +48,13 @@ struct ScheduleResult {
 // Runs `test` on the calling thread as a worker does: captures its output (when on), times it
 // (with time options), catches an abort, writes its report unless abort_test already did before
 // unwinding, and classifies the outcome.
-FinishedTest run_test_body(const ScheduledTest& test, const ExecSettings& settings);
+FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
 // after it, and handles every result on the calling thread: join, result log, test_finished,
 // summary. Calls test_started, test_long_running and test_finished; run_started and
-// run_finished are the caller's. A thread the OS refuses for a reason other than would-block
-// stops the runner.
-ScheduleResult run_scheduled(std::span<const ScheduledTest> tests,
-                             const SchedulerSettings& settings, Reporter& reporter,
-                             RunSummary& summary, ResultLog* log);
+// run_finished are the caller's.
+ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
+                             Reporter& reporter, RunSummary& summary, ResultLog* log);
 
 }  // namespace runner

@@ -97,16 +97,16 @@ constexpr int passed = static_cast<int>(OutcomeKind::Passed);
 constexpr int failed = static_cast<int>(OutcomeKind::Failed);
 constexpr int ignored = static_cast<int>(OutcomeKind::Ignored);
 
-ScheduledTest make_test(std::size_t id, std::string_view name, std::function<TestResult()> body) {
-  ScheduledTest test{id, {}, std::move(body)};
-  test.desc.name = name;
+SelectedTest make_test(std::size_t id, std::string_view name, std::function<TestResult()> body) {
+  SelectedTest test{id, {}, std::move(body)};
+  test.descriptor.name = name;
   return test;
 }
 
 TestResult pass() { return std::nullopt; }
 
 TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
-  std::vector<ScheduledTest> tests = {
+  std::vector<SelectedTest> tests = {
       make_test(0, "a_prints",
                 [] {
                   std::cout << "hello from a\n";
@@ -116,7 +116,7 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
       make_test(2, "c_returns_text", [] { return TestResult("returned failure"); }),
       make_test(3, "d_ignored", [] { return pass(); }),
   };
-  tests[3].desc.ignore = true;
+  tests[3].descriptor.ignore = true;
   install_capturing_streams();
   RecordingReporter reporter;
   RunSummary summary;
@@ -149,7 +149,7 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
 
 TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
   bool ran = false;
-  std::vector<ScheduledTest> tests = {make_test(0, "would_run", [&ran] {
+  std::vector<SelectedTest> tests = {make_test(0, "would_run", [&ran] {
     ran = true;
     return pass();
   })};
@@ -184,15 +184,14 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
   };
 
   std::source_location where;
-  const FinishedTest aborted = run_test_body(
-      make_test(0, "aborts",
-                [&where]() -> TestResult {
-                  const PrintsWhenUnwound guard;
-                  std::cout << "before\n";
-                  where = std::source_location::current();
-                  abort_test("stop", where);
-                }),
-      ExecSettings{});
+  const FinishedTest aborted = run_test_body(make_test(0, "aborts",
+                                                       [&where]() -> TestResult {
+                                                         const PrintsWhenUnwound guard;
+                                                         std::cout << "before\n";
+                                                         where = std::source_location::current();
+                                                         abort_test("stop", where);
+                                                       }),
+                                             ExecSettings{});
   EXPECT_EQ(aborted.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(without_note(aborted.output),
             "before\n" +
@@ -217,11 +216,11 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
 }
 
 TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
-  std::vector<ScheduledTest> tests = {make_test(0, "expects_abort", [] {
+  std::vector<SelectedTest> tests = {make_test(0, "expects_abort", [] {
     std::cout << "out\n";
     return pass();
   })};
-  tests[0].desc.expectation.kind = AbortExpectation::Kind::Expected;
+  tests[0].descriptor.expectation.kind = AbortExpectation::Kind::Expected;
   install_capturing_streams();
   RecordingReporter reporter;
   RunSummary summary;
@@ -233,7 +232,7 @@ TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
 TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {
   RecordingReporter reporter;
   // Each test waits until its own notice has been given, so the notice is certain to come.
-  std::vector<ScheduledTest> tests = {
+  std::vector<SelectedTest> tests = {
       make_test(0, "slow_one",
                 [&reporter] {
                   reporter.wait_for("long slow_one");
@@ -268,7 +267,7 @@ TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {
 
 TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
   auto gate = std::make_shared<Gate>();
-  std::vector<ScheduledTest> tests = {
+  std::vector<SelectedTest> tests = {
       make_test(0, "blocked",
                 [gate] {
                   gate->wait();
@@ -294,7 +293,7 @@ TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
 }
 
 TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
-  std::vector<ScheduledTest> tests = {
+  std::vector<SelectedTest> tests = {
       make_test(0, "fails", []() -> TestResult { abort_test("stop here"); }),
       make_test(1, "never_started", [] { return pass(); }),
   };
@@ -309,7 +308,7 @@ TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
 TEST(Scheduler, ResultLogGetsALinePerResultInArrivalOrder) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("scheduler_log_" + std::to_string(std::random_device()()) + ".log");
-  std::vector<ScheduledTest> tests = {
+  std::vector<SelectedTest> tests = {
       make_test(0, "first", [] { return pass(); }),
       make_test(1, "second", []() -> TestResult { abort_test("no"); }),
   };

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 

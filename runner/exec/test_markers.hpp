@@ -22,7 +22,7 @@
 
 #include "runner/exec/bencher.hpp"
 #include "runner/exec/termination.hpp"
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/exec/test_catalogue.hpp"
 #include "runner/exec/test_registry.hpp"
 
 namespace runner {
@@ -141,18 +141,18 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
                                std::source_location where, std::size_t marker_length, TestFn test,
                                BenchFn bench, const TestAttributes& attributes) {
   TestEntry entry;
-  entry.desc.name = name;
-  entry.desc.ignore = attributes.ignore;
-  entry.desc.ignore_message = attributes.ignore_message;
-  entry.desc.source_path = path;
-  entry.desc.start_line = where.line();
-  entry.desc.start_col = where.column() + static_cast<std::uint32_t>(marker_length);
-  entry.desc.end_line = where.line();
-  entry.desc.end_col = entry.desc.start_col + static_cast<std::uint32_t>(name.size());
-  entry.desc.expectation = attributes.expectation;
-  entry.desc.fails_to_build = attributes.fails_to_build;
-  entry.desc.build_only = attributes.build_only;
-  entry.desc.kind = attributes.kind;
+  entry.descriptor.name = name;
+  entry.descriptor.ignore = attributes.ignore;
+  entry.descriptor.ignore_message = attributes.ignore_message;
+  entry.descriptor.source_path = path;
+  entry.descriptor.start_line = where.line();
+  entry.descriptor.start_col = where.column() + static_cast<std::uint32_t>(marker_length);
+  entry.descriptor.end_line = where.line();
+  entry.descriptor.end_col = entry.descriptor.start_col + static_cast<std::uint32_t>(name.size());
+  entry.descriptor.expectation = attributes.expectation;
+  entry.descriptor.fails_to_build = attributes.fails_to_build;
+  entry.descriptor.build_only = attributes.build_only;
+  entry.descriptor.kind = attributes.kind;
   entry.test = test;
   entry.bench = bench;
   return entry;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/core/test_descriptor.hpp"
 
 namespace runner {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/exec/abort_report.hpp"
-
 namespace runner {
 namespace {
 
@@ -19,15 +17,9 @@ std::vector<TestEntry> sort_registered() {
   for (const detail::TestRegistration* r = registrations; r != nullptr; r = r->next) {
     order.push_back(r->entry);
   }
-  std::sort(order.begin(), order.end(),
-            [](const TestEntry* a, const TestEntry* b) { return a->desc.name < b->desc.name; });
-  const auto duplicate =
-      std::adjacent_find(order.begin(), order.end(), [](const TestEntry* a, const TestEntry* b) {
-        return a->desc.name == b->desc.name;
-      });
-  if (duplicate != order.end()) {
-    stop_runner("two tests are named " + std::string((*duplicate)->desc.name));
-  }
+  std::sort(order.begin(), order.end(), [](const TestEntry* a, const TestEntry* b) {
+    return a->descriptor.name < b->descriptor.name;
+  });
   std::vector<TestEntry> entries;
   entries.reserve(order.size());
   for (const TestEntry* entry : order) {
@@ -53,4 +45,19 @@ TestRegistration::TestRegistration(const TestEntry& entry_) noexcept
 }
 
 }  // namespace detail
+}  // namespace runner
+
+namespace runner {
+
+std::optional<RunnerStop> check_unique_names(TestCatalogue catalogue) {
+  const auto duplicate = std::adjacent_find(catalogue.begin(), catalogue.end(),
+                                            [](const TestEntry& a, const TestEntry& b) {
+                                              return a.descriptor.name == b.descriptor.name;
+                                            });
+  if (duplicate == catalogue.end()) {
+    return std::nullopt;
+  }
+  return RunnerStop{"two tests are named " + std::string(duplicate->descriptor.name)};
+}
+
 }  // namespace runner

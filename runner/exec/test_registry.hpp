@@ -1,14 +1,19 @@
 #pragma once
 
-#include "runner/exec/test_descriptor.hpp"
+#include <optional>
+
+#include "runner/core/runner_stop.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 
 // Every test and benchmark marked in this executable (test_markers.hpp), sorted by name in
 // byte order. Built on the first call, which must come after static initialisation (from main
-// or later); the same read-only span is returned afterwards, from any thread. Two entries of
-// one name stop the runner.
+// or later); the same read-only span is returned afterwards, from any thread.
 TestCatalogue registered_catalogue();
+
+// The stop for a catalogue (sorted by name) that holds two entries of one name.
+std::optional<RunnerStop> check_unique_names(TestCatalogue catalogue);
 
 namespace detail {
 

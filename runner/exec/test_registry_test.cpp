@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -56,7 +57,7 @@ std::string this_source_path() {
 std::vector<runner::TestEntry> fixture_entries() {
   std::vector<runner::TestEntry> entries;
   for (const runner::TestEntry& entry : runner::registered_catalogue()) {
-    if (entry.desc.source_path == this_source_path()) {
+    if (entry.descriptor.source_path == this_source_path()) {
       entries.push_back(entry);
     }
   }
@@ -73,13 +74,13 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(TestRegistry, CatalogueIsSortedByNameInByteOrder) {
   std::vector<std::string_view> all;
   for (const runner::TestEntry& entry : runner::registered_catalogue()) {
-    all.push_back(entry.desc.name);
+    all.push_back(entry.descriptor.name);
   }
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 
   std::vector<std::string_view> names;
   for (const runner::TestEntry& entry : fixture_entries()) {
-    names.push_back(entry.desc.name);
+    names.push_back(entry.descriptor.name);
   }
   // "_" sorts before "b" in byte order.
   const std::vector<std::string_view> expected = {
@@ -132,7 +133,7 @@ TEST(TestRegistry, MarkersSetEveryDescriptorField) {
   ASSERT_EQ(entries.size(), std::size(rows));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Row& row = rows[i];
-    const runner::TestDescriptor& desc = entries[i].desc;
+    const runner::TestDescriptor& desc = entries[i].descriptor;
     SCOPED_TRACE(row.name);
     EXPECT_EQ(desc.name, row.name);
     EXPECT_EQ(desc.ignore, row.ignore);
@@ -152,9 +153,9 @@ TEST(TestRegistry, PositionsPointAtTheNamesInThisFile) {
       read_file(std::filesystem::path(PROJECT_SOURCE_DIR) / std::string(this_source_path()));
   ASSERT_FALSE(source.empty());
   for (const runner::TestEntry& entry : fixture_entries()) {
-    SCOPED_TRACE(entry.desc.name);
-    EXPECT_EQ(runner::check_test_position(source, entry.desc), std::nullopt);
-    EXPECT_EQ(entry.desc.end_line, entry.desc.start_line);
+    SCOPED_TRACE(entry.descriptor.name);
+    EXPECT_EQ(runner::check_test_position(source, entry.descriptor), std::nullopt);
+    EXPECT_EQ(entry.descriptor.end_line, entry.descriptor.start_line);
   }
 }
 
@@ -162,17 +163,17 @@ TEST(TestPosition, ReportsEveryWrongPosition) {
   const std::string source = "// line one\nRUNNER_TEST(alpha_beta) {}\n  alpha\n";
   const auto at = [](std::string_view name, std::uint32_t line, std::uint32_t col,
                      std::uint32_t end_line, std::uint32_t end_col) {
-    runner::TestDescriptor desc;
-    desc.name = name;
-    desc.start_line = line;
-    desc.start_col = col;
-    desc.end_line = end_line;
-    desc.end_col = end_col;
-    return desc;
+    runner::TestDescriptor descriptor;
+    descriptor.name = name;
+    descriptor.start_line = line;
+    descriptor.start_col = col;
+    descriptor.end_line = end_line;
+    descriptor.end_col = end_col;
+    return descriptor;
   };
   struct Row {
     const char* name;
-    runner::TestDescriptor desc;
+    runner::TestDescriptor descriptor;
     std::optional<std::string> expected;
   };
   const Row rows[] = {
@@ -192,15 +193,16 @@ TEST(TestPosition, ReportsEveryWrongPosition) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(runner::check_test_position(source, row.desc), row.expected);
+    EXPECT_EQ(runner::check_test_position(source, row.descriptor), row.expected);
   }
 }
 
 TEST(TestRegistry, EntriesApplyTheTerminationRule) {
   std::vector<runner::TestEntry> entries = fixture_entries();
   const auto find = [&](std::string_view name) {
-    return *std::find_if(entries.begin(), entries.end(),
-                         [&](const runner::TestEntry& entry) { return entry.desc.name == name; });
+    return *std::find_if(entries.begin(), entries.end(), [&](const runner::TestEntry& entry) {
+      return entry.descriptor.name == name;
+    });
   };
   EXPECT_EQ(find("catalogue_plain").test(), std::nullopt);
   EXPECT_EQ(find("catalogue_status_zero").test(), std::nullopt);
@@ -232,6 +234,16 @@ TEST(Termination, NonZeroStatusIsAFailureText) {
     SCOPED_TRACE(row.status);
     EXPECT_EQ(runner::termination_result(row.status), row.expected);
   }
+}
+
+TEST(TestRegistry, TwoEntriesOfOneNameStopTheRunner) {
+  std::array<runner::TestEntry, 3> entries{};
+  entries[0].descriptor.name = "a";
+  entries[1].descriptor.name = "b";
+  entries[2].descriptor.name = "c";
+  EXPECT_EQ(runner::check_unique_names(entries), std::nullopt);
+  entries[2].descriptor.name = "b";
+  EXPECT_EQ(runner::check_unique_names(entries), runner::RunnerStop{"two tests are named b"});
 }
 
 }  // namespace

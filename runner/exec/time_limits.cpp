@@ -3,35 +3,23 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "runner/core/decimal.hpp"
 
 namespace runner {
 namespace {
 
 using std::chrono::nanoseconds;
 
-// An unsigned decimal of one or more digits, optionally after a single "+", that fits in 64
-// bits; nothing else, not even spaces.
+// Whole milliseconds as one decimal that fits in 64 bits.
 std::optional<std::uint64_t> parse_millis(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
+  const auto parsed = parse_decimal(text, std::numeric_limits<std::uint64_t>::max());
+  if (const auto* value = std::get_if<std::uint64_t>(&parsed)) {
+    return *value;
   }
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) {
-      return std::nullopt;
-    }
-    value = value * 10 + digit;
-  }
-  return value;
+  return std::nullopt;
 }
 
 // Milliseconds past what nanoseconds can hold (about 292 years) saturate: such a limit is never
@@ -79,44 +67,20 @@ std::optional<std::string> read_limits(std::string_view name, const platform::En
 
 }  // namespace
 
-std::variant<TimingSettings, std::string> read_timing_settings(bool enforce,
-                                                               const platform::EnvReader& env) {
+std::variant<TimingSettings, RunnerStop> read_timing_settings(bool enforce,
+                                                              const platform::EnvReader& env) {
   TimingSettings settings;
   settings.enforce = enforce;
   if (auto message = read_limits("TEST_TIME_UNIT", env, settings.unit)) {
-    return *std::move(message);
+    return RunnerStop{*std::move(message)};
   }
   if (auto message = read_limits("TEST_TIME_INTEGRATION", env, settings.integration)) {
-    return *std::move(message);
+    return RunnerStop{*std::move(message)};
   }
   if (auto message = read_limits("TEST_TIME_DOCTEST", env, settings.doc)) {
-    return *std::move(message);
+    return RunnerStop{*std::move(message)};
   }
   return settings;
-}
-
-TimeLimits limits_for(const TimingSettings& settings, TestKind kind) {
-  switch (kind) {
-    case TestKind::Unit:
-      return settings.unit;
-    case TestKind::Integration:
-      return settings.integration;
-    case TestKind::Documentation:
-      return settings.doc;
-    case TestKind::Unspecified:
-      break;
-  }
-  return TimeLimits{std::chrono::seconds(60), std::chrono::seconds(120)};
-}
-
-bool reaches_warn(const TimingSettings& settings, const TestDescriptor& test,
-                  std::chrono::nanoseconds exec_time) {
-  return exec_time >= limits_for(settings, test.kind).warn;
-}
-
-bool reaches_critical(const TimingSettings& settings, const TestDescriptor& test,
-                      std::chrono::nanoseconds exec_time) {
-  return exec_time >= limits_for(settings, test.kind).critical;
 }
 
 }  // namespace runner

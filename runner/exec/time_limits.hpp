@@ -1,43 +1,16 @@
 #pragma once
 
-#include <chrono>
-#include <string>
 #include <variant>
 
 #include "platform/env.hpp"
-#include "runner/exec/test_descriptor.hpp"
+#include "runner/core/runner_stop.hpp"
+#include "runner/core/timing_settings.hpp"
 
 namespace runner {
 
-struct TimeLimits {
-  std::chrono::nanoseconds warn{};
-  std::chrono::nanoseconds critical{};
-
-  friend bool operator==(const TimeLimits&, const TimeLimits&) = default;
-};
-
-// The time part of the runner options: present exactly when --report-time or --ensure-time is.
-struct TimingSettings {
-  bool enforce = false;
-  TimeLimits unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
-  TimeLimits integration{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
-  TimeLimits doc{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
-
-  friend bool operator==(const TimingSettings&, const TimingSettings&) = default;
-};
-
 // Reads TEST_TIME_UNIT, TEST_TIME_INTEGRATION and TEST_TIME_DOCTEST, in that order, through
-// `env`. Returns the settings, or the stop message of the first malformed variable (the caller
-// stops the runner with it).
-std::variant<TimingSettings, std::string> read_timing_settings(bool enforce,
-                                                                const platform::EnvReader& env);
-
-// The limits that apply to a test of `kind`; the unspecified kind has a fixed 60 s / 120 s.
-TimeLimits limits_for(const TimingSettings& settings, TestKind kind);
-
-bool reaches_warn(const TimingSettings& settings, const TestDescriptor& test,
-                  std::chrono::nanoseconds exec_time);
-bool reaches_critical(const TimingSettings& settings, const TestDescriptor& test,
-                      std::chrono::nanoseconds exec_time);
+// `env`. Returns the settings, or the stop of the first malformed variable.
+std::variant<TimingSettings, RunnerStop> read_timing_settings(bool enforce,
+                                                              const platform::EnvReader& env);
 
 }  // namespace runner

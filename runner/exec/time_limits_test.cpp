@@ -27,8 +27,8 @@ platform::EnvReader reader_over(const Env& env) {
 
 std::string stop_message(const Env& env) {
   const auto result = runner::read_timing_settings(true, reader_over(env));
-  if (const auto* message = std::get_if<std::string>(&result)) {
-    return *message;
+  if (const auto* stop = std::get_if<runner::RunnerStop>(&result)) {
+    return stop->message;
   }
   return "(no stop)";
 }
@@ -122,7 +122,7 @@ TEST(ReadTimingSettings, ValidVariablesReplaceTheDefaults) {
     for (const bool enforce : {false, true}) {
       const auto result = runner::read_timing_settings(enforce, reader_over(row.env));
       ASSERT_TRUE(std::holds_alternative<runner::TimingSettings>(result))
-          << std::get<std::string>(result);
+          << std::get<runner::RunnerStop>(result).message;
       const auto& settings = std::get<runner::TimingSettings>(result);
       EXPECT_EQ(settings.enforce, enforce);
       EXPECT_EQ(settings.unit, row.unit);
@@ -143,39 +143,6 @@ TEST(ReadTimingSettings, ReadsTheVariablesInOrderAndStopsAtTheFirstBadOne) {
   };
   runner::read_timing_settings(false, env);
   EXPECT_EQ(asked, (std::vector<std::string>{"TEST_TIME_UNIT", "TEST_TIME_INTEGRATION"}));
-}
-
-TEST(TimeLimits, LimitsAreReachedAtOrAboveThemPerKind) {
-  runner::TimingSettings settings;
-  settings.unit = {milliseconds(10), milliseconds(20)};
-  settings.integration = {milliseconds(30), milliseconds(40)};
-  settings.doc = {milliseconds(50), milliseconds(60)};
-  struct Row {
-    runner::TestKind kind;
-    nanoseconds time;
-    bool warn;
-    bool critical;
-  };
-  const Row rows[] = {
-      {runner::TestKind::Unit, milliseconds(10) - nanoseconds(1), false, false},
-      {runner::TestKind::Unit, milliseconds(10), true, false},
-      {runner::TestKind::Unit, milliseconds(20) - nanoseconds(1), true, false},
-      {runner::TestKind::Unit, milliseconds(20), true, true},
-      {runner::TestKind::Integration, milliseconds(30) - nanoseconds(1), false, false},
-      {runner::TestKind::Integration, milliseconds(40), true, true},
-      {runner::TestKind::Documentation, milliseconds(50), true, false},
-      {runner::TestKind::Documentation, milliseconds(60), true, true},
-      {runner::TestKind::Unspecified, std::chrono::seconds(60) - nanoseconds(1), false, false},
-      {runner::TestKind::Unspecified, std::chrono::seconds(60), true, false},
-      {runner::TestKind::Unspecified, std::chrono::seconds(120), true, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(row.kind) << " " << row.time.count());
-    runner::TestDescriptor test;
-    test.kind = row.kind;
-    EXPECT_EQ(runner::reaches_warn(settings, test, row.time), row.warn);
-    EXPECT_EQ(runner::reaches_critical(settings, test, row.time), row.critical);
-  }
 }
 
 }  // namespace

@@ -1,41 +1,33 @@
 #include "runner/exec/worker_limit.hpp"
 
+#include <cstdint>
 #include <limits>
 
-namespace runner {
+#include "runner/core/decimal.hpp"
 
-std::optional<std::size_t> parse_unsigned_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
+namespace runner {
+namespace {
+
+std::optional<std::size_t> parse_size(std::string_view text) {
+  const auto parsed = parse_decimal(text, std::numeric_limits<std::size_t>::max());
+  if (const auto* value = std::get_if<std::uint64_t>(&parsed)) {
+    return static_cast<std::size_t>(*value);
   }
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  std::size_t value = 0;
-  constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    const auto digit = static_cast<std::size_t>(c - '0');
-    if (value > (max - digit) / 10) {
-      return std::nullopt;
-    }
-    value = value * 10 + digit;
-  }
-  return value;
+  return std::nullopt;
 }
 
-std::variant<std::size_t, std::string> worker_limit(std::optional<std::size_t> test_threads,
-                                                    const platform::EnvReader& env,
-                                                    std::size_t processors) {
+}  // namespace
+
+std::variant<std::size_t, RunnerStop> worker_limit(std::optional<std::size_t> test_threads,
+                                                   const platform::EnvReader& env,
+                                                   std::size_t processors) {
   if (test_threads) {
     return *test_threads;
   }
   if (const std::optional<std::string> value = env("TEST_THREADS")) {
-    const std::optional<std::size_t> parsed = parse_unsigned_decimal(*value);
+    const std::optional<std::size_t> parsed = parse_size(*value);
     if (!parsed || *parsed == 0) {
-      return "TEST_THREADS is `" + *value + "`, should be a positive integer.";
+      return RunnerStop{"TEST_THREADS is `" + *value + "`, should be a positive integer."};
     }
     return *parsed;
   }
@@ -47,12 +39,7 @@ std::size_t stack_size_from(const std::optional<std::string>& value) {
   if (!value) {
     return default_size;
   }
-  return parse_unsigned_decimal(*value).value_or(default_size);
-}
-
-std::size_t worker_stack_size() {
-  static const std::size_t size = stack_size_from(platform::get_env("TEST_MIN_STACK"));
-  return size;
+  return parse_size(*value).value_or(default_size);
 }
 
 }  // namespace runner

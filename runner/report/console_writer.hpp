@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "runner/exec/run_summary.hpp"
+#include "runner/core/run_summary.hpp"
 #include "runner/report/console_output.hpp"
 
 namespace runner {

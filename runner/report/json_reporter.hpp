@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runner/report/reporter.hpp"
+#include "runner/core/reporter.hpp"
 
 namespace runner {
 

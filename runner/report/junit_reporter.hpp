@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/reporter.hpp"
+#include "runner/core/reporter.hpp"
 
 namespace runner {
 

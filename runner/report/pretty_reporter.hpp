@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "runner/exec/time_limits.hpp"
+#include "runner/core/reporter.hpp"
+#include "runner/core/timing_settings.hpp"
 #include "runner/report/console_output.hpp"
 #include "runner/report/console_writer.hpp"
-#include "runner/report/reporter.hpp"
 
 namespace runner {
 

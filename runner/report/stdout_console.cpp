@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "platform/console.hpp"
-#include "platform/env.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/report/attribute_output.hpp"
 #include "runner/report/description_output.hpp"
@@ -21,20 +20,13 @@ class PlainOutput final : public ConsoleOutput {
   std::error_code reset() override { return {}; }
 };
 
-// The environment is read once: a second report in the same process keeps the mechanism.
-const std::optional<TerminalDescription>& process_terminal_description() {
-  static const std::optional<TerminalDescription> description =
-      choose_terminal_description(platform::process_env());
-  return description;
-}
-
 }  // namespace
 
-std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour) {
+std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env) {
   if (!colour) {
     return std::make_unique<PlainOutput>();
   }
-  if (const auto& description = process_terminal_description()) {
+  if (const std::optional<TerminalDescription> description = choose_terminal_description(env)) {
     return std::make_unique<DescriptionOutput>(
         *description, [](std::string_view text) { return platform::write_stdout(text); });
   }

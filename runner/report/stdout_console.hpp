@@ -2,14 +2,15 @@
 
 #include <memory>
 
+#include "platform/env.hpp"
 #include "runner/report/console_output.hpp"
 
 namespace runner {
 
 // The console reports' output on standard output. Without colour, plain writes whose colour
-// requests do nothing. With colour, the mechanism chosen once per process from the
-// environment: a terminal description (TERM, or the built-in MSYS one), else the Windows
-// console's text attributes, else (POSIX without a description) no colour.
-std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour);
+// requests do nothing. With colour, the mechanism chosen from `env`: a terminal description
+// (TERM, or the built-in MSYS one), else the Windows console's text attributes, else (POSIX
+// without a description) no colour.
+std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env);
 
 }  // namespace runner

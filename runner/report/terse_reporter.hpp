@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "runner/core/reporter.hpp"
 #include "runner/report/console_output.hpp"
 #include "runner/report/console_writer.hpp"
-#include "runner/report/reporter.hpp"
 
 namespace runner {
 

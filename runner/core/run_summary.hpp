@@ -7,19 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/exec/test_outcome.hpp"
+#include "runner/core/test_descriptor.hpp"
 
 namespace runner {
-
-// What a worker hands back to the coordinator when a test is done.
-struct FinishedTest {
-  std::size_t id = 0;
-  TestDescriptor descriptor;
-  TestOutcome outcome;
-  std::optional<std::chrono::nanoseconds> exec_time;
-  std::string output;
-};
 
 using TestWithOutput = std::pair<TestDescriptor, std::string>;
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,25 +38,5 @@ struct TestDescriptor {
 
   friend bool operator==(const TestDescriptor&, const TestDescriptor&) = default;
 };
-
-// What a test's entry function returns: nothing on success, else the failure text.
-using TestResult = std::optional<std::string>;
-
-class Bencher;
-
-using TestFn = TestResult (*)();
-using BenchFn = TestResult (*)(Bencher&);
-
-// A descriptor with its body: exactly one of `test` and `bench` is set.
-struct TestEntry {
-  TestDescriptor desc;
-  TestFn test = nullptr;
-  BenchFn bench = nullptr;
-
-  bool is_benchmark() const { return bench != nullptr; }
-};
-
-// The fixed, read-only catalogue, sorted by name in byte order.
-using TestCatalogue = std::span<const TestEntry>;
 
 }  // namespace runner

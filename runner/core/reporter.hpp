@@ -8,20 +8,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "runner/exec/run_summary.hpp"
-#include "runner/exec/test_descriptor.hpp"
-#include "runner/exec/test_outcome.hpp"
+#include "runner/core/listing_counts.hpp"
+#include "runner/core/run_summary.hpp"
+#include "runner/core/test_descriptor.hpp"
+#include "runner/core/test_outcome.hpp"
 
 namespace runner {
-
-// The numbers of a listing: listed tests, listed benchmarks, listed entries still ignored.
-struct ListingCounts {
-  std::size_t tests = 0;
-  std::size_t benchmarks = 0;
-  std::size_t ignored = 0;
-
-  friend bool operator==(const ListingCounts&, const ListingCounts&) = default;
-};
 
 // Where the JSON and JUnit reports send their text. Each call hands over one complete piece (a
 // whole JSON line) and must write all of it in one go; returns the I/O error of a failed write.
@@ -44,8 +36,8 @@ class Reporter {
                                                     std::string_view kind) = 0;
   [[nodiscard]] virtual std::error_code listing_finished(const ListingCounts& counts) = 0;
 
-  [[nodiscard]] virtual std::error_code run_started(
-      std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
+  [[nodiscard]] virtual std::error_code run_started(std::size_t test_count,
+                                                    std::optional<std::uint64_t> shuffle_seed) = 0;
   [[nodiscard]] virtual std::error_code test_started(const TestDescriptor& test) = 0;
   [[nodiscard]] virtual std::error_code test_long_running(const TestDescriptor& test) = 0;
   // `summary` is the run as it stood before this result was counted.
