@@ -21,6 +21,12 @@ std::vector<std::pair<std::string, std::string>> environment_entries();
 // One lookup of an environment variable; tests substitute a table for the process environment.
 using EnvReader = std::function<std::optional<std::string>(std::string_view name)>;
 
+// Sets `name` in the process environment, or removes it when `value` is empty; children
+// started afterwards inherit the change. The environment is shared by every thread: only for
+// a process that has no other thread reading it meanwhile. A failure (a name with '=', no
+// memory) leaves the environment as it was.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+
 // An EnvReader over the live process environment (get_env).
 EnvReader process_env();
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
-#include "runner/exec/test_position.hpp"
+#include "testing/test_position.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -47,9 +47,9 @@ class IntakeScenario : public testing::Test {
  protected:
   ScratchDir m_base = make_scratch();
   ScratchDir m_records = make_scratch();
-  platform::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
-  platform::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
-  platform::ScopedEnv m_no_runner{std::string(toolrun::runner_variable), std::nullopt};
+  ::test_support::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
+  ::test_support::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
+  ::test_support::ScopedEnv m_no_runner{std::string(toolrun::runner_variable), std::nullopt};
 
   bool base_is_empty() const { return fs::is_empty(m_base.path()); }
 };
@@ -59,9 +59,9 @@ class IntakeScenario : public testing::Test {
 // The scenarios started against tool_double, scripted through its TOOL_DOUBLE_* variables.
 class AgainstToolDouble : public IntakeScenario {
  protected:
-  platform::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::string(TOOL_DOUBLE_EXE)};
+  ::test_support::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::string(TOOL_DOUBLE_EXE)};
   fs::path m_record = m_records.path() / "record";
-  platform::ScopedEnv m_record_env{"TOOL_DOUBLE_RECORD", utf8(m_record)};
+  ::test_support::ScopedEnv m_record_env{"TOOL_DOUBLE_RECORD", utf8(m_record)};
 };
 
 TEST_F(AgainstToolDouble, JudgesExitStatusAndDiagnostics) {
@@ -109,9 +109,9 @@ TEST_F(AgainstToolDouble, JudgesExitStatusAndDiagnostics) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::ScopedEnv out("TOOL_DOUBLE_STDOUT", std::string(row.stdout_text));
-    const platform::ScopedEnv err("TOOL_DOUBLE_STDERR", std::string(row.stderr_text));
-    const platform::ScopedEnv status("TOOL_DOUBLE_STATUS", std::string(row.status));
+    const ::test_support::ScopedEnv out("TOOL_DOUBLE_STDOUT", std::string(row.stdout_text));
+    const ::test_support::ScopedEnv err("TOOL_DOUBLE_STDERR", std::string(row.stderr_text));
+    const ::test_support::ScopedEnv status("TOOL_DOUBLE_STATUS", std::string(row.status));
     EXPECT_EQ(run_scenario(row.scenario), row.expected);
     EXPECT_TRUE(base_is_empty());
   }
@@ -119,8 +119,8 @@ TEST_F(AgainstToolDouble, JudgesExitStatusAndDiagnostics) {
 
 TEST_F(AgainstToolDouble, PassesArgumentsAndInputUnchanged) {
   using namespace std::string_literals;
-  const platform::ScopedEnv status("TOOL_DOUBLE_STATUS", "0");
-  const platform::ScopedEnv scheduled("TOOL_DOUBLE_STDERR", "NEW-ALARM-SCHEDULED");
+  const ::test_support::ScopedEnv status("TOOL_DOUBLE_STATUS", "0");
+  const ::test_support::ScopedEnv scheduled("TOOL_DOUBLE_STDERR", "NEW-ALARM-SCHEDULED");
 
   EXPECT_EQ(run_scenario(stdin_body_accepted), std::nullopt);
   EXPECT_EQ(read_file(m_record), "new-alarm\0test-id\0+1h\0--stdin--\nstdin reminder body"s);
@@ -138,8 +138,8 @@ TEST_F(AgainstToolDouble, PassesArgumentsAndInputUnchanged) {
   EXPECT_EQ(message_file.parent_path().parent_path(), m_base.path());
   EXPECT_FALSE(fs::exists(message_file));
 
-  const platform::ScopedEnv rejected("TOOL_DOUBLE_STATUS", "2");
-  const platform::ScopedEnv invalid("TOOL_DOUBLE_STDERR", "NEW-ALARM-INVALID");
+  const ::test_support::ScopedEnv rejected("TOOL_DOUBLE_STATUS", "2");
+  const ::test_support::ScopedEnv invalid("TOOL_DOUBLE_STDERR", "NEW-ALARM-INVALID");
   EXPECT_EQ(run_scenario(positional_mangled_body_rejected), std::nullopt);
   EXPECT_EQ(read_file(m_record),
             "new-alarm\0test-id\0+1h\0--\0C:/Program Files/Git/gsd-plan-phase 19\0--stdin--\n"s);
@@ -149,7 +149,7 @@ TEST_F(AgainstToolDouble, PassesArgumentsAndInputUnchanged) {
 #endif  // TOOL_DOUBLE_EXE
 
 TEST_F(IntakeScenario, MessageFileHoldsTheBodyWithOneLineFeed) {
-  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", std::string(MESSAGE_FILE_ECHO_EXE));
+  const ::test_support::ScopedEnv lookup("TOOL_BIN_EXE_vesk", std::string(MESSAGE_FILE_ECHO_EXE));
   EXPECT_EQ(run_scenario(message_file_body_accepted),
             "expected success; status=ExitStatus(ExitStatus(1)) stderr=reminder from file\n");
   EXPECT_TRUE(base_is_empty());
@@ -159,7 +159,7 @@ TEST_F(IntakeScenario, ToolThatCannotStartAbortsWithSpawn) {
   // A regular file passes the lookup, but it is no program.
   const fs::path not_a_program = m_records.path() / "vesk.exe";
   std::ofstream(not_a_program, std::ios::binary) << "not a program";
-  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(not_a_program));
+  const ::test_support::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(not_a_program));
   const std::optional<std::string> message = run_scenario(stdin_body_accepted);
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->rfind("spawn vesk: ", 0), 0u) << *message;
@@ -169,7 +169,7 @@ TEST_F(IntakeScenario, ToolThatCannotStartAbortsWithSpawn) {
 // The scenarios against the real tool, found beside this test executable.
 class AgainstVesk : public IntakeScenario {
  protected:
-  platform::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::nullopt};
+  ::test_support::ScopedEnv m_lookup{"TOOL_BIN_EXE_vesk", std::nullopt};
 };
 
 constexpr Scenario all_scenarios[] = {stdin_body_accepted, message_file_body_accepted,
@@ -220,7 +220,7 @@ TEST(IntakeCatalogue, ListsTheThreeIntegrationTestsAtTheirNames) {
     SCOPED_TRACE(std::string(names[i]));
     EXPECT_EQ(entry.descriptor.name, names[i]);
     EXPECT_EQ(entry.descriptor.source_path, source_path);
-    EXPECT_EQ(runner::check_test_position(source_text, entry.descriptor), std::nullopt);
+    EXPECT_EQ(::test_support::check_test_position(source_text, entry.descriptor), std::nullopt);
     EXPECT_FALSE(entry.descriptor.ignore);
     EXPECT_EQ(entry.descriptor.ignore_message, std::nullopt);
     EXPECT_EQ(entry.descriptor.expectation, runner::AbortExpectation{});

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/fs.hpp"
-#include "platform/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
@@ -41,8 +41,8 @@ class SandboxHome : public testing::Test {
 
   ScratchDir m_tool_dir;
   fs::path m_tool;
-  platform::ScopedEnv m_lookup;
-  platform::ScopedEnv m_no_runner;
+  ::test_support::ScopedEnv m_lookup;
+  ::test_support::ScopedEnv m_no_runner;
   ScratchDir m_root = make_scratch();
 };
 
@@ -140,7 +140,7 @@ TEST_F(SandboxHome, FailedStepAbortsWithTheErrorRendering) {
 TEST_F(SandboxHome, ToolThatIsNoRegularFileAbortsWithTheLookupError) {
   const fs::path directory = m_root.path() / "vesk-dir";
   fs::create_directories(directory);
-  const platform::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(directory));
+  const ::test_support::ScopedEnv lookup("TOOL_BIN_EXE_vesk", utf8(directory));
   try {
     build_sandbox(m_root.path());
     FAIL() << "build_sandbox returned";

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/program_search.hpp"
-#include "platform/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
 
 namespace toolrun {
@@ -141,12 +141,12 @@ TEST(RunnerVariable, ProcessContextReadsOnlyThisTargetsName) {
   EXPECT_EQ(runner_variable, windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
                                      : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
   {
-    const platform::ScopedEnv mine(std::string(runner_variable), "emu  --flag");
-    const platform::ScopedEnv theirs(other, "wrong");
+    const test_support::ScopedEnv mine(std::string(runner_variable), "emu  --flag");
+    const test_support::ScopedEnv theirs(other, "wrong");
     EXPECT_EQ(process_lookup_context().runner, "emu  --flag");
   }
-  const platform::ScopedEnv unset(std::string(runner_variable), std::nullopt);
-  const platform::ScopedEnv theirs(other, "wrong");
+  const test_support::ScopedEnv unset(std::string(runner_variable), std::nullopt);
+  const test_support::ScopedEnv theirs(other, "wrong");
   EXPECT_EQ(process_lookup_context().runner, std::nullopt);
 }
 

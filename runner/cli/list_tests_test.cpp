@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "runner/cli/catalogue_fixture.hpp"
+#include "testing/catalogue_fixture.hpp"
 
 namespace runner {
 namespace {
+
+namespace fixture = test_support::fixture;
 
 // Records the listing calls as text; can be told to fail at the n-th call.
 class RecordingReporter final : public Reporter {

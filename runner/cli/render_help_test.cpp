@@ -8,24 +8,15 @@
 #include <string>
 
 #include "runner/cli/option_spec.hpp"
+#include "testing/golden_file.hpp"
 
 namespace runner {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(RenderHelp, MatchesGoldenFile) {
-  const std::string path = TESTDATA_DIR "/help.txt";
-  const std::string help = render_help("target/debug/new_alarm_intake.exe", runner_option_specs());
-  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << help;
-  }
-  EXPECT_EQ(help, read_file(path));
+  test_support::expect_golden(
+      TESTDATA_DIR "/help.txt",
+      render_help("target/debug/new_alarm_intake.exe", runner_option_specs()));
 }
 
 TEST(RenderHelp, LayoutRule) {

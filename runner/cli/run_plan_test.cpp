@@ -6,20 +6,16 @@
 #include <map>
 #include <string>
 
+#include "testing/env_table.hpp"
+
 namespace runner {
 namespace {
 
-using Env = std::map<std::string, std::string, std::less<>>;
+using Env = test_support::EnvTable;
 
 PlanInputs inputs_over(const Env& env, std::chrono::nanoseconds since_epoch = {}) {
   PlanInputs inputs;
-  inputs.env = [env](std::string_view name) -> std::optional<std::string> {
-    const auto found = env.find(name);
-    if (found == env.end()) {
-      return std::nullopt;
-    }
-    return found->second;
-  };
+  inputs.env = test_support::env_table(env);
   inputs.clock = [since_epoch] {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));

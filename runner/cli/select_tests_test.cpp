@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "runner/cli/catalogue_fixture.hpp"
+#include "testing/catalogue_fixture.hpp"
 
 namespace runner {
 namespace {
+
+namespace fixture = test_support::fixture;
 
 using Names = std::vector<std::string>;
 using Kind = AbortExpectation::Kind;

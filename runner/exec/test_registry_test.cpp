@@ -18,7 +18,7 @@
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
-#include "runner/exec/test_position.hpp"
+#include "testing/test_position.hpp"
 
 // The fixture catalogue, declared out of name order on purpose.
 RUNNER_TEST(catalogue_plain) {}
@@ -154,7 +154,7 @@ TEST(TestRegistry, PositionsPointAtTheNamesInThisFile) {
   ASSERT_FALSE(source.empty());
   for (const runner::TestEntry& entry : fixture_entries()) {
     SCOPED_TRACE(entry.descriptor.name);
-    EXPECT_EQ(runner::check_test_position(source, entry.descriptor), std::nullopt);
+    EXPECT_EQ(test_support::check_test_position(source, entry.descriptor), std::nullopt);
     EXPECT_EQ(entry.descriptor.end_line, entry.descriptor.start_line);
   }
 }
@@ -193,7 +193,7 @@ TEST(TestPosition, ReportsEveryWrongPosition) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(runner::check_test_position(source, row.descriptor), row.expected);
+    EXPECT_EQ(test_support::check_test_position(source, row.descriptor), row.expected);
   }
 }
 

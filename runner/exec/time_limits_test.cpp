@@ -9,24 +9,16 @@
 #include <variant>
 #include <vector>
 
+#include "testing/env_table.hpp"
+
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
-using Env = std::map<std::string, std::string, std::less<>>;
-
-platform::EnvReader reader_over(const Env& env) {
-  return [&env](std::string_view name) -> std::optional<std::string> {
-    const auto found = env.find(name);
-    if (found == env.end()) {
-      return std::nullopt;
-    }
-    return found->second;
-  };
-}
+using Env = test_support::EnvTable;
 
 std::string stop_message(const Env& env) {
-  const auto result = runner::read_timing_settings(true, reader_over(env));
+  const auto result = runner::read_timing_settings(true, test_support::env_table(env));
   if (const auto* stop = std::get_if<runner::RunnerStop>(&result)) {
     return stop->message;
   }
@@ -120,7 +112,7 @@ TEST(ReadTimingSettings, ValidVariablesReplaceTheDefaults) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     for (const bool enforce : {false, true}) {
-      const auto result = runner::read_timing_settings(enforce, reader_over(row.env));
+      const auto result = runner::read_timing_settings(enforce, test_support::env_table(row.env));
       ASSERT_TRUE(std::holds_alternative<runner::TimingSettings>(result))
           << std::get<runner::RunnerStop>(result).message;
       const auto& settings = std::get<runner::TimingSettings>(result);

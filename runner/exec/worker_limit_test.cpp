@@ -5,17 +5,10 @@
 #include <map>
 #include <string>
 
+#include "testing/env_table.hpp"
+
 namespace runner {
 namespace {
-
-platform::EnvReader table_env(std::map<std::string, std::string> table) {
-  return [table = std::move(table)](std::string_view name) -> std::optional<std::string> {
-    if (auto found = table.find(std::string(name)); found != table.end()) {
-      return found->second;
-    }
-    return std::nullopt;
-  };
-}
 
 TEST(WorkerLimit, ComesFromOptionThenVariableThenProcessors) {
   struct Row {
@@ -46,11 +39,11 @@ TEST(WorkerLimit, ComesFromOptionThenVariableThenProcessors) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::map<std::string, std::string> env;
+    test_support::EnvTable env;
     if (row.variable) {
       env["TEST_THREADS"] = *row.variable;
     }
-    EXPECT_EQ(worker_limit(row.option, table_env(env), row.processors), row.expected);
+    EXPECT_EQ(worker_limit(row.option, test_support::env_table(env), row.processors), row.expected);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "runner/report/pretty_reporter.hpp"
 #include "runner/report/terse_reporter.hpp"
+#include "testing/golden_file.hpp"
 
 namespace runner {
 namespace {
@@ -46,20 +47,6 @@ class FailingOutput : public ConsoleOutput {
  private:
   int m_allowed;
 };
-
-// Compares with a golden file whole; UPDATE_GOLDEN=1 rewrites the file instead.
-void expect_golden(const std::string& actual, const std::string& file) {
-  const std::string path = std::string(TESTDATA_DIR) + "/" + file;
-  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << file;
-}
 
 TestDescriptor named(std::string_view name) {
   TestDescriptor test;
@@ -150,7 +137,7 @@ TEST(ConsoleReport, WorkedExampleInBothForms) {
           std::make_unique<PrettyReporter>(std::move(output), false, true, std::nullopt, false);
     }
     drive(*reporter, worked_example(), true);
-    expect_golden(text, row.golden);
+    test_support::expect_golden(std::string(TESTDATA_DIR) + "/" + row.golden, text);
   }
 }
 
@@ -171,7 +158,7 @@ TEST(ConsoleReport, SingleThreadedShuffledWithShowOutputAndColour) {
             {named("a_passes_quietly"), TestOutcome::passed(), "", std::nullopt},
         },
         false, 42, 2);
-  expect_golden(text, "console_pretty_single_colour.txt");
+  test_support::expect_golden(TESTDATA_DIR "/console_pretty_single_colour.txt", text);
 }
 
 TEST(ConsoleReport, PrettyTimeSuffixColouredByLimits) {
@@ -188,7 +175,7 @@ TEST(ConsoleReport, PrettyTimeSuffixColouredByLimits) {
             {named("skipped"), TestOutcome::ignored(), "", std::nullopt},
         },
         true);
-  expect_golden(text, "console_pretty_times.txt");
+  test_support::expect_golden(TESTDATA_DIR "/console_pretty_times.txt", text);
 }
 
 TEST(ConsoleReport, TerseWrapsAfter87AndClosesLinesBeforeFailures) {
@@ -203,7 +190,7 @@ TEST(ConsoleReport, TerseWrapsAfter87AndClosesLinesBeforeFailures) {
   std::string text;
   TerseReporter reporter(std::make_unique<RecordingOutput>(text), false, true, false);
   drive(reporter, results, true);
-  expect_golden(text, "console_terse_wrap.txt");
+  test_support::expect_golden(TESTDATA_DIR "/console_terse_wrap.txt", text);
 }
 
 TEST(ConsoleReport, TerseSmallRuns) {

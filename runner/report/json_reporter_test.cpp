@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8.hpp"
+#include "testing/golden_file.hpp"
+#include "testing/read_file.hpp"
+#include "testing/recorded_writes.hpp"
 #endif
 
 namespace runner {
@@ -39,45 +42,8 @@ const TestDescriptor message_file = integration_test("message_file_body_accepted
 const TestDescriptor positional = integration_test("positional_mangled_body_rejected", 98, 4, 36);
 const TestDescriptor stdin_body = integration_test("stdin_body_accepted", 42, 4, 23);
 
-// Records each write separately, so the tests see that every line arrives in one call.
-struct RecordedWrites {
-  std::vector<std::string> writes;
-
-  ReportWriter writer() {
-    return [this](std::string_view text) {
-      writes.emplace_back(text);
-      return std::error_code{};
-    };
-  }
-
-  std::string joined() const {
-    std::string all;
-    for (const std::string& piece : writes) {
-      all += piece;
-    }
-    return all;
-  }
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-// Compares with a golden file whole; UPDATE_GOLDEN=1 rewrites the file instead.
-void expect_golden(const std::string& file_name, const std::string& actual) {
-  const std::string path = std::string(TESTDATA_DIR) + "/" + file_name;
-  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  EXPECT_EQ(read_file(path), actual) << "golden file " << path;
-}
-
 // Every write is exactly one complete line that a JSON reader accepts as an object.
-void expect_json_lines(const RecordedWrites& recorded) {
+void expect_json_lines(const test_support::RecordedWrites& recorded) {
   for (const std::string& line : recorded.writes) {
     SCOPED_TRACE(line);
     ASSERT_FALSE(line.empty());
@@ -92,7 +58,7 @@ void expect_json_lines(const RecordedWrites& recorded) {
 }
 
 TEST(JsonReporter, RunOfThreeTests) {
-  RecordedWrites recorded;
+  test_support::RecordedWrites recorded;
   JsonReporter report(recorded.writer(), false);
   RunSummary summary;
   const std::string failed_output = "tool exit status: 1\nstderr: \"NEW-ALARM-REJECTED\"\n";
@@ -115,11 +81,11 @@ TEST(JsonReporter, RunOfThreeTests) {
 
   ASSERT_EQ(recorded.writes.size(), 8u);
   expect_json_lines(recorded);
-  expect_golden("json_run.jsonl", recorded.joined());
+  test_support::expect_golden(TESTDATA_DIR "/json_run.jsonl", recorded.joined());
 }
 
 TEST(JsonReporter, ListingOfThreeTests) {
-  RecordedWrites recorded;
+  test_support::RecordedWrites recorded;
   JsonReporter report(recorded.writer(), false);
 
   ASSERT_FALSE(report.listing_started());
@@ -130,11 +96,11 @@ TEST(JsonReporter, ListingOfThreeTests) {
 
   ASSERT_EQ(recorded.writes.size(), 5u);
   expect_json_lines(recorded);
-  expect_golden("json_listing.jsonl", recorded.joined());
+  test_support::expect_golden(TESTDATA_DIR "/json_listing.jsonl", recorded.joined());
 }
 
 TEST(JsonReporter, ListedEntryWithIgnoreReasonAndWindowsPath) {
-  RecordedWrites recorded;
+  test_support::RecordedWrites recorded;
   JsonReporter report(recorded.writer(), false);
   TestDescriptor bench = stdin_body;
   bench.name = "stdin_body_throughput";
@@ -158,7 +124,7 @@ TEST(JsonReporter, ListedEntryWithIgnoreReasonAndWindowsPath) {
 }
 
 TEST(JsonReporter, RunStartAndFinishLines) {
-  RecordedWrites recorded;
+  test_support::RecordedWrites recorded;
   JsonReporter report(recorded.writer(), false);
   RunSummary all_ok;
   all_ok.total = 2;
@@ -224,7 +190,7 @@ TEST(JsonReporter, ResultLineMembers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RecordedWrites recorded;
+    test_support::RecordedWrites recorded;
     JsonReporter report(recorded.writer(), row.show_output);
     ASSERT_FALSE(report.test_finished(row.test, row.outcome, row.exec_time, row.output, {}));
     expect_json_lines(recorded);
@@ -248,7 +214,7 @@ TEST(JsonReporter, HostileTextStaysValidJson) {
   test.ignore = true;
   test.ignore_message = reason;
 
-  RecordedWrites recorded;
+  test_support::RecordedWrites recorded;
   JsonReporter report(recorded.writer(), true);
   ASSERT_FALSE(report.test_listed(test, "test"));
   ASSERT_FALSE(report.test_started(test));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/utf8.hpp"
+#include "testing/golden_file.hpp"
+#include "testing/read_file.hpp"
 
 namespace runner {
 namespace {
@@ -84,22 +86,6 @@ std::string suite_start(int failures, int tests, int skipped) {
          std::to_string(skipped) + R"(" >)";
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void expect_golden(const std::string& file_name, const std::string& actual) {
-  const std::string path = std::string(TESTDATA_DIR) + "/" + file_name;
-  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  EXPECT_EQ(read_file(path), actual) << "golden file " << path;
-}
-
 #ifdef XMLLINT_PROGRAM
 // The documents are kept in the build tree, one file per test and document, so a failure can be
 // looked at afterwards and parallel test processes never share a file.
@@ -131,7 +117,7 @@ void expect_valid_junit(const std::string& label, const std::string& document) {
   const int status = run_xmllint(
       "--noout --schema '" TESTDATA_DIR "/junit-jenkins-xunit-10.xsd' '" + path.string() + "'",
       log);
-  EXPECT_EQ(status, 0) << read_file(log);
+  EXPECT_EQ(status, 0) << test_support::read_file(log).value_or("");
 }
 
 // The string value of an XPath expression, as a real XML reader sees the document.
@@ -141,8 +127,8 @@ std::string xpath_string(const std::string& label, const std::string& document,
   const std::filesystem::path result = path.string() + ".xpath";
   const int status =
       run_xmllint("--xpath 'string(" + expression + ")' '" + path.string() + "'", result);
-  EXPECT_EQ(status, 0) << read_file(result);
-  std::string text = read_file(result);
+  EXPECT_EQ(status, 0) << test_support::read_file(result).value_or("");
+  std::string text = test_support::read_file(result).value_or("");
   if (!text.empty() && text.back() == '\n') {
     text.pop_back();  // xmllint ends what it prints with a line feed of its own
   }
@@ -165,7 +151,7 @@ TEST(JunitReporter, RunOfThreeTests) {
   EXPECT_EQ(writes[0], declaration);
   const std::string document = joined(writes);
   EXPECT_EQ(document.find('\n'), document.size() - 1);
-  expect_golden("junit_run.xml", document);
+  test_support::expect_golden(TESTDATA_DIR "/junit_run.xml", document);
   expect_valid_junit("run", document);
 }
 

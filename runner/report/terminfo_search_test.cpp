@@ -6,23 +6,22 @@
 #include <map>
 #include <string>
 
+#include "testing/env_table.hpp"
+
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-platform::EnvReader table(std::map<std::string, std::string, std::less<>> values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    const auto it = values.find(name);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
+platform::EnvReader table(test_support::EnvTable values) {
+  return test_support::env_table(std::move(values));
 }
 
 TEST(TerminfoSearch, DirectoryOrder) {
-  EXPECT_EQ(terminfo_directories(table({{"TERMINFO", "/t"}, {"TERMINFO_DIRS", "/a::/b:"},
-                                        {"HOME", "/h"}})),
-            (std::vector<fs::path>{"/t", "/a", "/usr/share/terminfo", "/b",
-                                   "/usr/share/terminfo"}));
+  EXPECT_EQ(
+      terminfo_directories(
+          table({{"TERMINFO", "/t"}, {"TERMINFO_DIRS", "/a::/b:"}, {"HOME", "/h"}})),
+      (std::vector<fs::path>{"/t", "/a", "/usr/share/terminfo", "/b", "/usr/share/terminfo"}));
   EXPECT_EQ(terminfo_directories(table({{"HOME", "/h"}})),
             (std::vector<fs::path>{"/h/.terminfo", "/etc/terminfo", "/lib/terminfo",
                                    "/usr/share/terminfo", "/boot/system/data/terminfo"}));

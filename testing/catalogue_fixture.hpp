@@ -6,7 +6,12 @@
 
 #include "runner/exec/test_catalogue.hpp"
 
-namespace runner::fixture {
+namespace test_support::fixture {
+
+using runner::AbortExpectation;
+using runner::Bencher;
+using runner::TestEntry;
+using runner::TestResult;
 
 inline TestResult passes() { return std::nullopt; }
 inline TestResult measures(Bencher&) { return std::nullopt; }
@@ -33,4 +38,4 @@ inline const std::array<TestEntry, 3> intake_catalogue{test("message_file_body_a
                                                        test("positional_mangled_body_rejected"),
                                                        test("stdin_body_accepted")};
 
-}  // namespace runner::fixture
+}  // namespace test_support::fixture

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace test_support {
 
 // Sets (or, given nothing, removes) a variable of the process environment and puts the old
 // value back when it goes out of scope. For tests only: the process environment is shared by
@@ -22,4 +22,4 @@ class ScopedEnv {
   std::optional<std::string> m_previous;
 };
 
-}  // namespace platform
+}  // namespace test_support

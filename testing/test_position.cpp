@@ -1,16 +1,16 @@
-#include "runner/exec/test_position.hpp"
+#include "testing/test_position.hpp"
 
 #include <cstddef>
 #include <string>
 
-namespace runner {
+namespace test_support {
 namespace {
 
 bool is_identifier_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string where(const TestDescriptor& test) {
+std::string where(const runner::TestDescriptor& test) {
   return std::string(test.name) + " at " + std::to_string(test.start_line) + ":" +
          std::to_string(test.start_col);
 }
@@ -18,7 +18,7 @@ std::string where(const TestDescriptor& test) {
 }  // namespace
 
 std::optional<std::string> check_test_position(std::string_view source_text,
-                                               const TestDescriptor& test) {
+                                               const runner::TestDescriptor& test) {
   if (test.start_line == 0 || test.start_col == 0) {
     return where(test) + ": lines and columns start at 1";
   }
@@ -51,4 +51,4 @@ std::optional<std::string> check_test_position(std::string_view source_text,
   return std::nullopt;
 }
 
-}  // namespace runner
+}  // namespace test_support
