@@ -49,7 +49,7 @@ class IntakeScenario : public testing::Test {
   ScratchDir m_records = make_scratch();
   platform::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
   platform::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
-  platform::ScopedEnv m_no_runner{std::string(toolrun::runner_variable), std::nullopt};
+  platform::ScopedEnv m_no_runner{toolrun::runner_variable(), std::nullopt};
 
   bool base_is_empty() const { return fs::is_empty(m_base.path()); }
 };

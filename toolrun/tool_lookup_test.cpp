@@ -7,7 +7,6 @@
 
 #include "platform/program_search.hpp"
 #include "platform/scoped_env.hpp"
-#include "runner/exec/test_abort.hpp"
 
 namespace toolrun {
 namespace {
@@ -41,13 +40,13 @@ class LookupTest : public ::testing::Test {
   fs::path m_root;
 };
 
-std::string abort_message(const LookupContext& context) {
-  try {
-    (void)prepare_tool("vesk", context);
-  } catch (const runner::TestAbort& abort) {
-    return abort.message();
+// The message a test fails with when `context` gives no candidate path at all.
+std::string unset_message(const LookupContext& context) {
+  const PreparedTool prepared = prepare_tool("vesk", context);
+  if (const auto* unset = std::get_if<ToolUnsetError>(&prepared)) {
+    return unset->message();
   }
-  return "<no abort>";
+  return "<a candidate was found>";
 }
 
 TEST(ToolLookupError, DebugStringEscapesThePath) {
@@ -105,19 +104,19 @@ TEST_F(LookupTest, DirectoryBesideTheExecutableIsALookupError) {
   EXPECT_EQ(std::get<ToolLookupError>(found).cause->path, m_root / "bin" / exe("vesk"));
 }
 
-TEST_F(LookupTest, NoCandidateAbortsWithTwoLines) {
+TEST_F(LookupTest, NoCandidateIsAnErrorWithTwoLines) {
   const fs::path test_exe = m_root / "empty" / "test";
-  EXPECT_EQ(abort_message({{{"HOME", "/h"}}, test_exe, std::nullopt}),
+  EXPECT_EQ(unset_message({{{"HOME", "/h"}}, test_exe, std::nullopt}),
             "`TOOL_BIN_EXE_vesk` is unset\n"
             "help: if this is running within a unit test, move it to an integration test to "
             "gain access to `TOOL_BIN_EXE_vesk`");
   EXPECT_EQ(
-      abort_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
+      unset_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
                      test_exe,
                      std::nullopt}),
       "`TOOL_BIN_EXE_vesk` is unset\n"
       "help: available binary names are \"other\", \"more\"");
-  EXPECT_EQ(abort_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
+  EXPECT_EQ(unset_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
             "`TOOL_BIN_EXE_vesk` is unset\n");
 }
 
@@ -138,14 +137,14 @@ TEST(RunnerVariable, ProcessContextReadsOnlyThisTargetsName) {
   const bool windows = !platform::executable_suffix().empty();
   const std::string other = windows ? "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER"
                                     : "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER";
-  EXPECT_EQ(runner_variable, windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
-                                     : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
+  EXPECT_EQ(runner_variable(), windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
+                                       : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
   {
-    const platform::ScopedEnv mine(std::string(runner_variable), "emu  --flag");
+    const platform::ScopedEnv mine(runner_variable(), "emu  --flag");
     const platform::ScopedEnv theirs(other, "wrong");
     EXPECT_EQ(process_lookup_context().runner, "emu  --flag");
   }
-  const platform::ScopedEnv unset(std::string(runner_variable), std::nullopt);
+  const platform::ScopedEnv unset(runner_variable(), std::nullopt);
   const platform::ScopedEnv theirs(other, "wrong");
   EXPECT_EQ(process_lookup_context().runner, std::nullopt);
 }
