@@ -143,15 +143,22 @@ PreparedTool prepare_tool(std::string_view name, const LookupContext& context) {
   if (!std::filesystem::is_regular_file(*candidate, error)) {
     return ToolLookupError{NotFoundError{*candidate}};
   }
+  // A path without a directory part is the file in the current directory that was just
+  // checked; started as a bare name it would be searched for instead, and could run another
+  // program of that name or none. The error above keeps the path as it was given.
+  std::filesystem::path program = std::move(*candidate);
+  if (!program.has_parent_path()) {
+    program = std::filesystem::path(".") / program;
+  }
   if (!context.runner) {
-    return ToolCommand(*candidate);
+    return ToolCommand(std::move(program));
   }
   std::vector<std::string> words = split_runner_words(*context.runner);
   ToolCommand command(path_of(words.front()));
   for (std::size_t i = 1; i < words.size(); ++i) {
     command.arg(std::move(words[i]));
   }
-  command.arg(*candidate);
+  command.arg(program);
   return command;
 }
 

@@ -56,7 +56,9 @@ LookupContext process_lookup_context();
 
 // Locates the executable `name` (TOOL_BIN_EXE_<name>, else <name>.exe beside the running test
 // executable, or beside its parent when that directory is `deps`) and prepares a command for it,
-// honouring the runner variable. Never aborts: what to do about either error is the caller's.
+// honouring the runner variable. A path without a directory part is started as the file in the
+// current directory that the lookup checked, never searched for. Never aborts: what to do about
+// either error is the caller's.
 PreparedTool prepare_tool(std::string_view name);
 PreparedTool prepare_tool(std::string_view name, const LookupContext& context);
 

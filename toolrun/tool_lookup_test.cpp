@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
+#include "platform/current_exe.hpp"
 #include "platform/program_search.hpp"
 #include "platform/scoped_env.hpp"
 
@@ -66,8 +69,8 @@ TEST_F(LookupTest, VariableWinsAndIsNeverSecondGuessed) {
   EXPECT_EQ(std::get<ToolCommand>(found).program(), tool);
   EXPECT_TRUE(std::get<ToolCommand>(found).arguments().empty());
 
-  // A directory or nothing at all gives the lookup error with that path, no fallback.
-  for (const fs::path& bad : {m_root / "elsewhere", m_root / "nothing"}) {
+  // A directory or nothing at all gives the lookup error with that path as given, no fallback.
+  for (const fs::path& bad : {m_root / "elsewhere", m_root / "nothing", fs::path("no-such-vesk")}) {
     SCOPED_TRACE(bad.string());
     const auto missing = prepare_tool(
         "vesk", {{{"TOOL_BIN_EXE_vesk", bad.string()}}, m_root / "bin" / "test", std::nullopt});
@@ -118,6 +121,40 @@ TEST_F(LookupTest, NoCandidateIsAnErrorWithTwoLines) {
       "help: available binary names are \"other\", \"more\"");
   EXPECT_EQ(unset_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
             "`TOOL_BIN_EXE_vesk` is unset\n");
+}
+
+// In `dir`, looks up vesk with TOOL_BIN_EXE_vesk set to `bare_name` and runs it with some input;
+// ends the process with status 0 after writing the tool's standard output to standard error.
+[[noreturn]] void run_from(const fs::path& dir, const std::string& bare_name) {
+  fs::current_path(dir);
+  const LookupContext context{
+      {{"TOOL_BIN_EXE_vesk", bare_name}}, platform::current_exe(), std::nullopt};
+  PreparedTool prepared = prepare_tool("vesk", context);
+  auto* command = std::get_if<ToolCommand>(&prepared);
+  if (command == nullptr) {
+    std::fputs("the lookup failed", stderr);
+    std::exit(1);
+  }
+  const auto output = command->input("the spy ran").run();
+  const auto* ran = std::get_if<ToolOutput>(&output);
+  std::fputs(ran == nullptr ? "the start failed" : ran->stdout_bytes.c_str(), stderr);
+  std::exit(0);
+}
+
+// TOOL_BIN_EXE_vesk=vesk names the file in the current directory that the lookup checks; the
+// start must run that file, not search for the name and find the vesk beside this test. Only
+// the death test's own process changes its current directory.
+TEST(LookupDeathTest, BareNameRunsTheFileTheLookupChecked) {
+  // A directory beside the test rather than a random one: on Windows the death test's process
+  // runs this body again from the start and must find the same place.
+  const fs::path here = fs::absolute("bare_name_lookup");
+  fs::remove_all(here);
+  fs::create_directories(here);
+  const std::string suffix(platform::executable_suffix());
+  const std::string spy = "vesk" + suffix;
+  fs::copy_file(platform::current_exe()->parent_path() / ("echo_both" + suffix), here / spy);
+  EXPECT_EXIT(run_from(here, spy), testing::ExitedWithCode(0), "^the spy ran$");
+  fs::remove_all(here);
 }
 
 TEST_F(LookupTest, RunnerPrefixWrapsTheToolPath) {
