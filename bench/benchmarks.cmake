@@ -7,7 +7,7 @@
 if(NOT WIN32)
   add_executable(toolrun_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/toolrun_bench.cpp
     ${PROJECT_SOURCE_DIR}/tests/new_alarm_intake.cpp)
-  target_link_libraries(toolrun_bench PRIVATE intake project_warnings)
+  target_link_libraries(toolrun_bench PRIVATE intake runner_cli project_warnings)
   add_dependencies(toolrun_bench flood vesk)
 endif()
 
