@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "tests/scratch_dir.hpp"
@@ -18,6 +19,9 @@ inline ScratchDir make_scratch() {
   auto result = ScratchDir::create();
   if (auto* error = std::get_if<PathError>(&result)) {
     throw std::runtime_error(error->debug_string());
+  }
+  if (auto* error = std::get_if<std::error_code>(&result)) {
+    throw std::system_error(*error, "current directory");
   }
   return std::move(std::get<ScratchDir>(result));
 }

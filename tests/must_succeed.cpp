@@ -19,4 +19,14 @@ void must_succeed(const std::error_code& error, std::source_location where) {
   }
 }
 
+toolrun::ToolCommand must_prepare(toolrun::PreparedTool prepared, std::source_location where) {
+  if (const auto* unset = std::get_if<toolrun::ToolUnsetError>(&prepared)) {
+    runner::abort_test(unset->message(), where);
+  }
+  if (const auto* error = std::get_if<toolrun::ToolLookupError>(&prepared)) {
+    abort_had_to_succeed(error->debug_string(), where);
+  }
+  return std::move(std::get<toolrun::ToolCommand>(prepared));
+}
+
 }  // namespace intake

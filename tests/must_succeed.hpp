@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "toolrun/tool_lookup.hpp"
 
 namespace intake {
 
@@ -26,13 +29,28 @@ void must_succeed(const std::error_code& error,
                   std::source_location where = std::source_location::current());
 
 // Takes the value out of a step's result, or aborts with the error's debug rendering.
-template <typename Value, typename Error>
-Value must_succeed(std::variant<Value, Error> result,
+template <typename Value, typename... Errors>
+Value must_succeed(std::variant<Value, Errors...> result,
                    std::source_location where = std::source_location::current()) {
-  if (auto* error = std::get_if<Error>(&result)) {
-    abort_had_to_succeed(debug_rendering(*error), where);
+  if (result.index() != 0) {
+    std::visit(
+        [&](const auto& error) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(error)>, Value>) {
+            abort_had_to_succeed(debug_rendering(error), where);
+          }
+        },
+        result);
   }
-  return std::move(std::get<Value>(result));
+  return std::move(std::get<0>(result));
 }
+
+// Takes the command out of a tool lookup, or aborts: with the lookup's own two lines when no
+// path names the tool at all, like any other set-up step when the path is no regular file.
+toolrun::ToolCommand must_prepare(toolrun::PreparedTool prepared,
+                                  std::source_location where = std::source_location::current());
+// A lookup goes through must_prepare: its unset case is no had-to-succeed failure.
+toolrun::ToolCommand must_succeed(toolrun::PreparedTool prepared,
+                                  std::source_location where = std::source_location::current()) =
+    delete;
 
 }  // namespace intake

@@ -49,7 +49,7 @@ class IntakeScenario : public testing::Test {
   ScratchDir m_records = make_scratch();
   ::test_support::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
   ::test_support::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
-  ::test_support::ScopedEnv m_no_runner{std::string(toolrun::runner_variable), std::nullopt};
+  ::test_support::ScopedEnv m_no_runner{toolrun::runner_variable(), std::nullopt};
 
   bool base_is_empty() const { return fs::is_empty(m_base.path()); }
 };

@@ -74,7 +74,7 @@ toolrun::ToolCommand build_sandbox(const std::filesystem::path& root, std::sourc
   const std::filesystem::path vorn = root / "vorn";
   create_directories(vorn, where);
 
-  toolrun::ToolCommand command = must_succeed(toolrun::prepare_tool("vesk"), where);
+  toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool("vesk"), where);
   command.env("HOME", root);
   command.env("USERPROFILE", root);
   command.env("VORN_HOME", vorn);

@@ -15,6 +15,7 @@
 #include "testing/scoped_env.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "tests/intake_test_support.hpp"
+#include "tests/must_succeed.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
 
@@ -35,7 +36,7 @@ class SandboxHome : public testing::Test {
       : m_tool_dir(make_scratch()),
         m_tool(m_tool_dir.path() / "vesk-stand-in"),
         m_lookup("TOOL_BIN_EXE_vesk", utf8(m_tool)),
-        m_no_runner(std::string(toolrun::runner_variable), std::nullopt) {
+        m_no_runner(toolrun::runner_variable(), std::nullopt) {
     std::ofstream(m_tool, std::ios::binary) << "not run";
   }
 
@@ -149,6 +150,45 @@ TEST_F(SandboxHome, ToolThatIsNoRegularFileAbortsWithTheLookupError) {
                                    "ToolLookupError { cause: Some(NotFoundError { path: " +
                                    quoted_path(directory) + " }) }");
   }
+}
+
+// The intake turns each lookup outcome into the test's own failure, at the caller's location.
+TEST_F(SandboxHome, LookupErrorsBecomeAbortsAtTheCaller) {
+  const fs::path no_tool_here = m_root.path() / "test";
+  struct Row {
+    const char* name;
+    toolrun::LookupContext context;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"nothing set",
+       {{{"HOME", "/h"}}, no_tool_here, std::nullopt},
+       "`TOOL_BIN_EXE_vesk` is unset\n"
+       "help: if this is running within a unit test, move it to an integration test to gain "
+       "access to `TOOL_BIN_EXE_vesk`"},
+      {"other tools set",
+       {{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
+        no_tool_here,
+        std::nullopt},
+       "`TOOL_BIN_EXE_vesk` is unset\nhelp: available binary names are \"other\", \"more\""},
+      {"no regular file",
+       {{{"TOOL_BIN_EXE_vesk", utf8(m_root.path())}}, no_tool_here, std::nullopt},
+       std::string(had_to_succeed) + "ToolLookupError { cause: Some(NotFoundError { path: " +
+           quoted_path(m_root.path()) + " }) }"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      must_prepare(toolrun::prepare_tool("vesk", row.context));
+      ADD_FAILURE() << "must_prepare returned";
+    } catch (const runner::TestAbort& abort) {
+      EXPECT_EQ(abort.message(), row.expected);
+      EXPECT_EQ(std::string_view(abort.where().file_name()), "tests/sandbox_home_test.cpp");
+    }
+  }
+  const toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool(
+      "vesk", {{{"TOOL_BIN_EXE_vesk", utf8(m_tool)}}, no_tool_here, std::nullopt}));
+  EXPECT_EQ(command.program(), m_tool);
 }
 
 }  // namespace

@@ -127,17 +127,16 @@ std::string PathError::debug_string() const {
          ", err: " + err + " } }";
 }
 
-std::variant<ScratchDir, PathError> ScratchDir::create() {
-  return create_in(platform::temp_directory());
-}
+ScratchDir::Created ScratchDir::create() { return create_in(platform::temp_directory()); }
 
-std::variant<ScratchDir, PathError> ScratchDir::create_in(const std::filesystem::path& base) {
+ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
   std::filesystem::path dir = base;
   if (dir.is_relative()) {
     std::error_code error;
     std::filesystem::path current = std::filesystem::current_path(error);
     if (error) {
-      return PathError{base, error, {}};
+      // The error is about the current directory, not the base: it goes out as it is.
+      return error;
     }
     dir = current / base;
   }

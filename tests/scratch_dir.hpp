@@ -28,10 +28,15 @@ struct PathError {
 // contents when its owner lets go of it, on every path. Move-only.
 class ScratchDir {
  public:
+  // What a creation returns: the directory; a PathError for a failure at or in the base; or the
+  // bare OS error when a relative base cannot be made absolute, the current directory being
+  // unreadable (removed, or out of reach).
+  using Created = std::variant<ScratchDir, PathError, std::error_code>;
+
   // Creates one in the system's temporary directory (made absolute against the current one).
-  static std::variant<ScratchDir, PathError> create();
+  static Created create();
   // Creates one in `base`; missing parents are not created.
-  static std::variant<ScratchDir, PathError> create_in(const std::filesystem::path& base);
+  static Created create_in(const std::filesystem::path& base);
 
   ScratchDir(ScratchDir&& other) noexcept;
   ScratchDir& operator=(ScratchDir&& other) noexcept;

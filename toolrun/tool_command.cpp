@@ -16,19 +16,6 @@ std::string utf8_of(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A path in double quotes, with a backslash before each backslash and each double quote.
-std::string quoted(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (const char c : utf8_of(path)) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-    }
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 // Runs `body` and keeps whatever it throws for the owner to rethrow after joining, since no
 // exception may leave a thread function.
 template <typename Body>
@@ -41,15 +28,6 @@ void capture_failure(std::exception_ptr& failure, Body&& body) {
 }
 
 }  // namespace
-
-std::string NotFoundError::debug_string() const {
-  return "NotFoundError { path: " + quoted(path) + " }";
-}
-
-std::string ToolLookupError::debug_string() const {
-  return "ToolLookupError { cause: " + (cause ? "Some(" + cause->debug_string() + ")" : "None") +
-         " }";
-}
 
 ToolCommand::ToolCommand(std::filesystem::path program) : m_program(std::move(program)) {}
 

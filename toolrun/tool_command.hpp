@@ -14,20 +14,6 @@
 
 namespace toolrun {
 
-// The probed path that did not lead to a regular file.
-struct NotFoundError {
-  std::filesystem::path path;
-
-  std::string debug_string() const;
-};
-
-// The located tool path is not a regular file.
-struct ToolLookupError {
-  std::optional<NotFoundError> cause;
-
-  std::string debug_string() const;
-};
-
 // The tool's exit status and both output streams, complete and unaltered.
 struct ToolOutput {
   std::uint32_t status = 0;
@@ -60,9 +46,7 @@ class ToolCommand {
 
   const std::filesystem::path& program() const { return m_program; }
   const std::vector<std::string>& arguments() const { return m_arguments; }
-  const std::vector<std::pair<std::string, std::string>>& overrides() const {
-    return m_overrides;
-  }
+  const std::vector<std::pair<std::string, std::string>>& overrides() const { return m_overrides; }
   const std::optional<std::string>& stdin_bytes() const { return m_input; }
 
  private:
@@ -72,11 +56,5 @@ class ToolCommand {
   std::optional<std::string> m_input;
   std::optional<std::chrono::milliseconds> m_time_limit;
 };
-
-// Locates the executable `name` (TOOL_BIN_EXE_<name>, else <name>.exe beside the running test
-// executable, or beside its parent when that directory is `deps`) and prepares a command for it,
-// honouring the runner-prefix variable. Aborts the calling test (runner::abort_test) with the
-// two-line message when no candidate path exists at all.
-std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name);
 
 }  // namespace toolrun

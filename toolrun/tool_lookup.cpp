@@ -5,7 +5,6 @@
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
 #include "platform/program_search.hpp"
-#include "runner/exec/test_abort.hpp"
 
 namespace toolrun {
 namespace {
@@ -16,37 +15,89 @@ std::filesystem::path path_of(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string missing_tool_message(std::string_view name, const LookupContext& context) {
-  // Built by appending: GCC 12 at -O3 misreports chains of operator+ here (-Wrestrict).
-  std::string variable(bin_exe_prefix);
-  variable.append(name);
-  std::string names;
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A path in double quotes, with a backslash before each backslash and each double quote.
+std::string quoted(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (const char c : utf8_of(path)) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+    }
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// The build's target triple. The Windows build is the one whose executables carry a suffix;
+// asking the platform layer keeps the build's operating system out of this library.
+std::string_view target_triple() {
+  return platform::executable_suffix().empty() ? "x86_64-unknown-linux-gnu"
+                                               : "x86_64-pc-windows-msvc";
+}
+
+ToolUnsetError unset_error(std::string variable, const LookupContext& context) {
+  ToolUnsetError error{std::move(variable), {}};
   for (const auto& entry : context.environment) {
     if (entry.first.starts_with(bin_exe_prefix)) {
-      if (!names.empty()) {
-        names.append(", ");
-      }
-      names.append(1, '"').append(entry.first, bin_exe_prefix.size()).append(1, '"');
+      error.available.push_back(entry.first.substr(bin_exe_prefix.size()));
     }
   }
-  std::string message;
-  message.append(1, '`').append(variable).append("` is unset\n");
-  if (names.empty()) {
-    message.append(
-        "help: if this is running within a unit test, move it to an integration test to gain "
-        "access to `");
-    message.append(variable).append(1, '`');
-  } else {
-    message.append("help: available binary names are ").append(names);
-  }
-  return message;
+  return error;
 }
 
 }  // namespace
 
+std::string NotFoundError::debug_string() const {
+  return "NotFoundError { path: " + quoted(path) + " }";
+}
+
+std::string ToolLookupError::debug_string() const {
+  return "ToolLookupError { cause: " + (cause ? "Some(" + cause->debug_string() + ")" : "None") +
+         " }";
+}
+
+std::string ToolUnsetError::message() const {
+  // Built by appending: GCC 12 at -O3 misreports chains of operator+ here (-Wrestrict).
+  std::string text;
+  text.append(1, '`').append(variable).append("` is unset\n");
+  if (available.empty()) {
+    text.append(
+        "help: if this is running within a unit test, move it to an integration test to gain "
+        "access to `");
+    text.append(variable).append(1, '`');
+    return text;
+  }
+  text.append("help: available binary names are ");
+  for (std::size_t i = 0; i < available.size(); ++i) {
+    if (i > 0) {
+      text.append(", ");
+    }
+    text.append(1, '"').append(available[i]).append(1, '"');
+  }
+  return text;
+}
+
+std::string runner_variable() {
+  std::string variable = "TOOL_TARGET_";
+  for (const char c : target_triple()) {
+    if (c == '-') {
+      variable.push_back('_');
+    } else {
+      variable.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  }
+  variable.append("_RUNNER");
+  return variable;
+}
+
 LookupContext process_lookup_context() {
   return {platform::environment_entries(), platform::current_exe(),
-          platform::get_env(runner_variable)};
+          platform::get_env(runner_variable())};
 }
 
 std::vector<std::string> split_runner_words(std::string_view value) {
@@ -62,8 +113,7 @@ std::vector<std::string> split_runner_words(std::string_view value) {
   }
 }
 
-std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name,
-                                                        const LookupContext& context) {
+PreparedTool prepare_tool(std::string_view name, const LookupContext& context) {
   std::string variable(bin_exe_prefix);
   variable.append(name);
   std::optional<std::filesystem::path> candidate;
@@ -86,26 +136,33 @@ std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name,
     }
   }
   if (!candidate) {
-    runner::abort_test(missing_tool_message(name, context));
+    return unset_error(std::move(variable), context);
   }
 
   std::error_code error;
   if (!std::filesystem::is_regular_file(*candidate, error)) {
     return ToolLookupError{NotFoundError{*candidate}};
   }
+  // A path without a directory part is the file in the current directory that was just
+  // checked; started as a bare name it would be searched for instead, and could run another
+  // program of that name or none. The error above keeps the path as it was given.
+  std::filesystem::path program = std::move(*candidate);
+  if (!program.has_parent_path()) {
+    program = std::filesystem::path(".") / program;
+  }
   if (!context.runner) {
-    return ToolCommand(*candidate);
+    return ToolCommand(std::move(program));
   }
   std::vector<std::string> words = split_runner_words(*context.runner);
   ToolCommand command(path_of(words.front()));
   for (std::size_t i = 1; i < words.size(); ++i) {
     command.arg(std::move(words[i]));
   }
-  command.arg(*candidate);
+  command.arg(program);
   return command;
 }
 
-std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name) {
+PreparedTool prepare_tool(std::string_view name) {
   return prepare_tool(name, process_lookup_context());
 }
 

@@ -12,13 +12,37 @@
 
 namespace toolrun {
 
+// The probed path that did not lead to a regular file.
+struct NotFoundError {
+  std::filesystem::path path;
+
+  std::string debug_string() const;
+};
+
+// The located tool path is not a regular file.
+struct ToolLookupError {
+  std::optional<NotFoundError> cause;
+
+  std::string debug_string() const;
+};
+
+// No candidate path at all: TOOL_BIN_EXE_<name> is unset and nothing is where the test
+// executable's directory points.
+struct ToolUnsetError {
+  std::string variable;                // TOOL_BIN_EXE_<name>
+  std::vector<std::string> available;  // the <name>s of the TOOL_BIN_EXE_ variables that are set,
+                                       // in environment-block order
+
+  // The two lines a test fails with: "`TOOL_BIN_EXE_<name>` is unset", then a help line that
+  // lists `available` or, when there is none, points at integration tests.
+  std::string message() const;
+};
+
+using PreparedTool = std::variant<ToolCommand, ToolLookupError, ToolUnsetError>;
+
 // The variable holding a command line to start the tool through: TOOL_TARGET_, the build's
 // target triple with hyphens turned into underscores and in upper case, then _RUNNER.
-#if defined(_WIN32)
-inline constexpr std::string_view runner_variable = "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER";
-#else  // the native build, x86_64-unknown-linux-gnu
-inline constexpr std::string_view runner_variable = "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER";
-#endif
+std::string runner_variable();
 
 // What the lookup reads from the process, gathered in one place so tests can supply their own.
 struct LookupContext {
@@ -30,9 +54,13 @@ struct LookupContext {
 // The live process's environment, executable path and runner variable.
 LookupContext process_lookup_context();
 
-// prepare_tool over `context`: same rules, same abort.
-std::variant<ToolCommand, ToolLookupError> prepare_tool(std::string_view name,
-                                                        const LookupContext& context);
+// Locates the executable `name` (TOOL_BIN_EXE_<name>, else <name>.exe beside the running test
+// executable, or beside its parent when that directory is `deps`) and prepares a command for it,
+// honouring the runner variable. A path without a directory part is started as the file in the
+// current directory that the lookup checked, never searched for. Never aborts: what to do about
+// either error is the caller's.
+PreparedTool prepare_tool(std::string_view name);
+PreparedTool prepare_tool(std::string_view name, const LookupContext& context);
 
 // Splits the runner variable at every single blank, without trimming: two blanks in a row give
 // an empty word.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
+#include "platform/current_exe.hpp"
 #include "platform/program_search.hpp"
 #include "testing/scoped_env.hpp"
-#include "runner/exec/test_abort.hpp"
 
 namespace toolrun {
 namespace {
@@ -41,13 +43,13 @@ class LookupTest : public ::testing::Test {
   fs::path m_root;
 };
 
-std::string abort_message(const LookupContext& context) {
-  try {
-    (void)prepare_tool("vesk", context);
-  } catch (const runner::TestAbort& abort) {
-    return abort.message();
+// The message a test fails with when `context` gives no candidate path at all.
+std::string unset_message(const LookupContext& context) {
+  const PreparedTool prepared = prepare_tool("vesk", context);
+  if (const auto* unset = std::get_if<ToolUnsetError>(&prepared)) {
+    return unset->message();
   }
-  return "<no abort>";
+  return "<a candidate was found>";
 }
 
 TEST(ToolLookupError, DebugStringEscapesThePath) {
@@ -67,8 +69,8 @@ TEST_F(LookupTest, VariableWinsAndIsNeverSecondGuessed) {
   EXPECT_EQ(std::get<ToolCommand>(found).program(), tool);
   EXPECT_TRUE(std::get<ToolCommand>(found).arguments().empty());
 
-  // A directory or nothing at all gives the lookup error with that path, no fallback.
-  for (const fs::path& bad : {m_root / "elsewhere", m_root / "nothing"}) {
+  // A directory or nothing at all gives the lookup error with that path as given, no fallback.
+  for (const fs::path& bad : {m_root / "elsewhere", m_root / "nothing", fs::path("no-such-vesk")}) {
     SCOPED_TRACE(bad.string());
     const auto missing = prepare_tool(
         "vesk", {{{"TOOL_BIN_EXE_vesk", bad.string()}}, m_root / "bin" / "test", std::nullopt});
@@ -105,20 +107,54 @@ TEST_F(LookupTest, DirectoryBesideTheExecutableIsALookupError) {
   EXPECT_EQ(std::get<ToolLookupError>(found).cause->path, m_root / "bin" / exe("vesk"));
 }
 
-TEST_F(LookupTest, NoCandidateAbortsWithTwoLines) {
+TEST_F(LookupTest, NoCandidateIsAnErrorWithTwoLines) {
   const fs::path test_exe = m_root / "empty" / "test";
-  EXPECT_EQ(abort_message({{{"HOME", "/h"}}, test_exe, std::nullopt}),
+  EXPECT_EQ(unset_message({{{"HOME", "/h"}}, test_exe, std::nullopt}),
             "`TOOL_BIN_EXE_vesk` is unset\n"
             "help: if this is running within a unit test, move it to an integration test to "
             "gain access to `TOOL_BIN_EXE_vesk`");
   EXPECT_EQ(
-      abort_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
+      unset_message({{{"TOOL_BIN_EXE_other", "/o"}, {"HOME", "/h"}, {"TOOL_BIN_EXE_more", "/m"}},
                      test_exe,
                      std::nullopt}),
       "`TOOL_BIN_EXE_vesk` is unset\n"
       "help: available binary names are \"other\", \"more\"");
-  EXPECT_EQ(abort_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
+  EXPECT_EQ(unset_message({{}, std::nullopt, std::nullopt}).substr(0, 29),
             "`TOOL_BIN_EXE_vesk` is unset\n");
+}
+
+// In `dir`, looks up vesk with TOOL_BIN_EXE_vesk set to `bare_name` and runs it with some input;
+// ends the process with status 0 after writing the tool's standard output to standard error.
+[[noreturn]] void run_from(const fs::path& dir, const std::string& bare_name) {
+  fs::current_path(dir);
+  const LookupContext context{
+      {{"TOOL_BIN_EXE_vesk", bare_name}}, platform::current_exe(), std::nullopt};
+  PreparedTool prepared = prepare_tool("vesk", context);
+  auto* command = std::get_if<ToolCommand>(&prepared);
+  if (command == nullptr) {
+    std::fputs("the lookup failed", stderr);
+    std::exit(1);
+  }
+  const auto output = command->input("the spy ran").run();
+  const auto* ran = std::get_if<ToolOutput>(&output);
+  std::fputs(ran == nullptr ? "the start failed" : ran->stdout_bytes.c_str(), stderr);
+  std::exit(0);
+}
+
+// TOOL_BIN_EXE_vesk=vesk names the file in the current directory that the lookup checks; the
+// start must run that file, not search for the name and find the vesk beside this test. Only
+// the death test's own process changes its current directory.
+TEST(LookupDeathTest, BareNameRunsTheFileTheLookupChecked) {
+  // A directory beside the test rather than a random one: on Windows the death test's process
+  // runs this body again from the start and must find the same place.
+  const fs::path here = fs::absolute("bare_name_lookup");
+  fs::remove_all(here);
+  fs::create_directories(here);
+  const std::string suffix(platform::executable_suffix());
+  const std::string spy = "vesk" + suffix;
+  fs::copy_file(platform::current_exe()->parent_path() / ("echo_both" + suffix), here / spy);
+  EXPECT_EXIT(run_from(here, spy), testing::ExitedWithCode(0), "^the spy ran$");
+  fs::remove_all(here);
 }
 
 TEST_F(LookupTest, RunnerPrefixWrapsTheToolPath) {
@@ -138,14 +174,14 @@ TEST(RunnerVariable, ProcessContextReadsOnlyThisTargetsName) {
   const bool windows = !platform::executable_suffix().empty();
   const std::string other = windows ? "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER"
                                     : "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER";
-  EXPECT_EQ(runner_variable, windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
-                                     : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
+  EXPECT_EQ(runner_variable(), windows ? "TOOL_TARGET_X86_64_PC_WINDOWS_MSVC_RUNNER"
+                                       : "TOOL_TARGET_X86_64_UNKNOWN_LINUX_GNU_RUNNER");
   {
-    const test_support::ScopedEnv mine(std::string(runner_variable), "emu  --flag");
+    const test_support::ScopedEnv mine(runner_variable(), "emu  --flag");
     const test_support::ScopedEnv theirs(other, "wrong");
     EXPECT_EQ(process_lookup_context().runner, "emu  --flag");
   }
-  const test_support::ScopedEnv unset(std::string(runner_variable), std::nullopt);
+  const test_support::ScopedEnv unset(runner_variable(), std::nullopt);
   const test_support::ScopedEnv theirs(other, "wrong");
   EXPECT_EQ(process_lookup_context().runner, std::nullopt);
 }
