@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ googletest
+  cmake ninja-build g++ ccache googletest
   g++-mingw-w64-x86-64-posix wine64
   ncurses-term ncurses-bin libxml2-utils nlohmann-json3-dev
   clang libclang-rt-14-dev
