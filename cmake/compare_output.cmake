@@ -61,6 +61,13 @@ execute_process(
   OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr
   RESULT_VARIABLE actual_status)
+# The emulator's note that it repeated a run after a Wine client error is for the log, not
+# part of the program's output.
+if(EMULATOR AND actual_stderr MATCHES "^(retrying [^\n]* after a Wine client error)\n")
+  message(STATUS "${CMAKE_MATCH_1}")
+  string(LENGTH "${CMAKE_MATCH_0}" note_length)
+  string(SUBSTRING "${actual_stderr}" ${note_length} -1 actual_stderr)
+endif()
 
 if(NOT actual_status STREQUAL EXPECTED_STATUS)
   message(SEND_ERROR "exit status ${actual_status}, expected ${EXPECTED_STATUS}\n"

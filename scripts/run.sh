@@ -3,10 +3,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-"$root/scripts/install-deps.sh" >&2
+# Only a compiler, CMake and Ninja: the test-only packages are the test command's to install,
+# and without the tests the build needs none of them.
+"$root/scripts/install-deps.sh" --build-only >&2
 cd "$root"
 if [[ ! -f build/release/CMakeCache.txt ]]; then
-  cmake --preset release >&2
+  cmake --preset release -DBUILD_TESTING=OFF >&2
 fi
 cmake --build build/release --target new_alarm_intake vesk >&2
 exec "$root/build/release/bin/new_alarm_intake" "$@"

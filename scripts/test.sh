@@ -9,6 +9,16 @@ scripts/install-deps.sh
 scripts/wine-prefix.sh
 export WINEDEBUG=-all
 
+# Every compile below (the four configurations and the fuzz build) goes through ccache, whose
+# cache lies outside the clone. Paths under the clone are hashed relative to it (and the build
+# directory, already mapped away by -ffile-prefix-map, not at all), so a fresh clone at another
+# path hits what an earlier one compiled.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CMAKE_C_COMPILER_LAUNCHER=ccache
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
 cmake --workflow --preset dev
 cmake --workflow --preset mingw
 cmake --workflow --preset asan
