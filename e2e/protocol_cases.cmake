@@ -24,10 +24,23 @@ protocol_case(protocol_fixture_shards PROGRAM e2e_fixture_tests SHARDS 3
   ARGS --exact ignored_with_reason passes_quietly prints_and_passes sleeps_briefly
   CRASH_ARGS --include-ignored --exact terminates_process --test-threads 1)
 
-# The console report is the same with the XML file beside it.
+# The console report is the same with report files beside it.
 e2e_case(xml_output_file STATUS 0 PROGRAM new_alarm_intake ARGS --test-threads 1
   ENV XML_OUTPUT_FILE=intake_xml_output.xml SAME_AS intake_run STDERR
   LOGFILE intake_xml_output.xml)
+e2e_case(report_file_junit STATUS 0 PROGRAM new_alarm_intake ARGS --test-threads 1
+  ENV TEST_REPORT_FILE=junit:intake_report_file.xml SAME_AS intake_run STDERR
+  LOGFILE intake_report_file.xml)
+e2e_case(report_file_json STATUS 0 PROGRAM new_alarm_intake ARGS --test-threads 1
+  ENV TEST_REPORT_FILE=json:intake_report_file.jsonl SAME_AS intake_run STDERR
+  LOGFILE intake_report_file.jsonl)
+# Both files at once, the console report in JSON: each report is whole, none mixes into another.
+e2e_case(report_files_beside_json STATUS 0 PROGRAM e2e_fixture_tests
+  ARGS --format json -Z unstable-options --test-threads 1 --show-output ${passing_three}
+  ENV TEST_ALLOW_UNSTABLE=1 XML_OUTPUT_FILE=fixture_xml_output.xml
+      TEST_REPORT_FILE=json:fixture_report_file.jsonl
+  SAME_AS json_run STDERR LOGFILE fixture_report_file.jsonl)
+
 # The filter of the protocol joins the command line's (any filter selects), and skips still
 # apply: the same run as `stdin message --skip file`.
 e2e_case(protocol_filter STATUS 0 PROGRAM new_alarm_intake ARGS stdin --skip file
@@ -43,6 +56,7 @@ e2e_case(protocol_index_too_large STATUS 101 ENV TEST_TOTAL_SHARDS=3 TEST_SHARD_
 e2e_case(protocol_zero_shards STATUS 101 ENV TEST_TOTAL_SHARDS=0 TEST_SHARD_INDEX=0 STDERR)
 e2e_case(protocol_shards_not_a_number STATUS 101 ENV TEST_TOTAL_SHARDS=two TEST_SHARD_INDEX=0
   STDERR)
+e2e_case(protocol_bad_report_file STATUS 101 ENV TEST_REPORT_FILE=xml:report.xml STDERR)
 # The OS words the error differently on Windows; there only the status and the silent standard
 # output are compared.
 if(NOT WIN32)

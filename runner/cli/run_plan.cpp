@@ -35,6 +35,10 @@ std::optional<std::filesystem::path> file_variable(const platform::EnvReader& en
   return std::filesystem::path(std::u8string(value->begin(), value->end()));
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string quoted(const std::string& value) { return "`" + value + "`"; }
 
 // TEST_TOTAL_SHARDS and TEST_SHARD_INDEX: both or neither. A total without an index is refused
@@ -70,6 +74,26 @@ std::variant<std::optional<Shard>, PlanError> shard_from(const platform::EnvRead
                                     static_cast<std::size_t>(std::get<std::uint64_t>(total))}};
 }
 
+// TEST_REPORT_FILE is FORMAT:PATH, FORMAT junit or json; split at the first colon, so a Windows
+// path with a drive letter needs nothing special.
+std::variant<std::optional<ReportFile>, PlanError> report_file_from(
+    const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_REPORT_FILE");
+  if (!value || value->empty()) {
+    return std::optional<ReportFile>{};
+  }
+  const std::size_t colon = value->find(':');
+  const std::string format = value->substr(0, colon);
+  if (colon == std::string::npos || colon + 1 == value->size() ||
+      (format != "junit" && format != "json")) {
+    return PlanError{"TEST_REPORT_FILE is " + quoted(*value) +
+                     ", should be junit:PATH or json:PATH"};
+  }
+  return std::optional<ReportFile>{
+      ReportFile{format == "junit" ? ReportFormat::Junit : ReportFormat::Json,
+                 path_from_utf8(std::string_view(*value).substr(colon + 1))}};
+}
+
 }  // namespace
 
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
@@ -103,6 +127,13 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   plan.premature_exit_file = file_variable(inputs.env, "TEST_PREMATURE_EXIT_FILE");
   if (auto xml = file_variable(inputs.env, "XML_OUTPUT_FILE")) {
     plan.report_files.push_back(ReportFile{ReportFormat::Junit, std::move(*xml)});
+  }
+  auto report_file = report_file_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&report_file)) {
+    return std::move(*error);
+  }
+  if (auto& file = std::get<std::optional<ReportFile>>(report_file)) {
+    plan.report_files.push_back(std::move(*file));
   }
   return plan;
 }

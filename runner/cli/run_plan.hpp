@@ -36,7 +36,7 @@ struct ReportFile {
 };
 
 // An environment setting that contradicts itself or names no usable value (the shard
-// variables). The runner's entry writes "error: " and `message` as one line
+// variables, TEST_REPORT_FILE). The runner's entry writes "error: " and `message` as one line
 // to standard error and ends with status 101, before anything runs.
 struct PlanError {
   std::string message;
@@ -62,7 +62,7 @@ struct RunPlan {
   // Created before the tests run and removed when the run ends normally, so a crash or a kill
   // leaves it behind for the build system to see.
   std::optional<std::filesystem::path> premature_exit_file;
-  // XML_OUTPUT_FILE (JUnit).
+  // XML_OUTPUT_FILE (JUnit) first, then TEST_REPORT_FILE.
   std::vector<ReportFile> report_files;
 };
 
@@ -71,8 +71,8 @@ struct RunPlan {
 // interactive console while capture is on), capture, the time
 // limits, and a build system's test protocol: fail fast, the shard, the status and
 // premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
-// when a seed must be drawn, stops the runner; then inconsistent shard variables are a
-// PlanError.
+// when a seed must be drawn, stops the runner; then inconsistent shard variables or a bad
+// TEST_REPORT_FILE are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 
