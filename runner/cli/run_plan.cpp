@@ -20,7 +20,10 @@ bool colour_on(const RunnerOptions& options, const PlanInputs& inputs) {
     case ColorMode::Auto:
       break;
   }
-  return !options.no_capture && inputs.stdout_is_console;
+  // An empty NO_COLOR counts as unset, as the convention asks.
+  const std::optional<std::string> no_color = inputs.env("NO_COLOR");
+  const bool refused = no_color.has_value() && !no_color->empty();
+  return !options.no_capture && inputs.stdout_is_console && !refused;
 }
 
 // A variable naming a file; an empty value counts as unset, as a build system's unset exports

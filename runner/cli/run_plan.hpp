@@ -68,7 +68,7 @@ struct RunPlan {
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
-// interactive console while capture is on), capture, the time
+// interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
 // limits, and a build system's test protocol: fail fast, the shard, the status and
 // premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
 // when a seed must be drawn, stops the runner; then inconsistent shard variables or a bad

@@ -87,6 +87,34 @@ TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
   EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
 }
 
+TEST(PlanRun, NoColorTurnsAutomaticColourOff) {
+  struct Row {
+    const char* name;
+    ColorMode mode;
+    std::optional<std::string> no_color;
+    bool colour;
+  };
+  const Row rows[] = {
+      {"unset", ColorMode::Auto, std::nullopt, true},
+      {"empty counts as unset", ColorMode::Auto, "", true},
+      {"any text", ColorMode::Auto, "1", false},
+      {"even zero", ColorMode::Auto, "0", false},
+      {"always still wins", ColorMode::Always, "1", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.color = row.mode;
+    Env env;
+    if (row.no_color) {
+      env["NO_COLOR"] = *row.no_color;
+    }
+    const auto planned = plan_run(options, inputs_over(env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).colour, row.colour);
+  }
+}
+
 TEST(PlanRun, SettlesTheBuildSystemProtocol) {
   struct Row {
     const char* name;
