@@ -1,6 +1,7 @@
 #include "runner/cli/runner_main.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
