@@ -2,11 +2,14 @@
 # in the script's own process rather than through `cmake -E env`, which would hide how the
 # program ended (an abort shows as its own status 1).
 
-# Clears the runner's own variables, so the caller's environment cannot change the result, and
+# Clears the runner's own variables and those of a build system's test protocol, so the caller's
+# environment (the suite may itself run under such a build system) cannot change the result, and
 # keeps Wine quiet.
 function(clear_runner_environment)
   foreach(name TEST_NOCAPTURE TEST_THREADS TEST_SHUFFLE TEST_SHUFFLE_SEED TEST_ALLOW_UNSTABLE
-          TEST_BACKTRACE)
+          TEST_BACKTRACE TEST_REPORT_FILE NO_COLOR
+          TEST_TOTAL_SHARDS TEST_SHARD_INDEX TEST_SHARD_STATUS_FILE TEST_PREMATURE_EXIT_FILE
+          TEST_TMPDIR XML_OUTPUT_FILE TESTBRIDGE_TEST_ONLY TESTBRIDGE_TEST_RUNNER_FAIL_FAST)
     unset(ENV{${name}})
   endforeach()
   set(ENV{WINEDEBUG} -all)

@@ -40,3 +40,6 @@ colour_case(unknown_term plain ARGS --color always ${colour_run}
 # Colour turned off ignores a usable description.
 colour_case(never plain ARGS --color never ${colour_run}
   ENV TERM=e2e-xterm-256color TERMINFO=${colour_terminfo})
+# NO_COLOR only turns off the automatic mode: colour asked for on the command line stays.
+colour_case(no_color_always_wins xterm ARGS --color always ${colour_run}
+  ENV NO_COLOR=1 TERM=e2e-xterm-256color TERMINFO=${colour_terminfo})

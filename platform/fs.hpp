@@ -9,9 +9,10 @@
 
 namespace platform {
 
-// The system's temporary directory as the OS reports it for the current user (TMPDIR or /tmp
-// on POSIX, GetTempPathW on Windows). Existence is not checked, so a missing directory shows
-// up as the error of whatever is created in it.
+// The temporary directory: TEST_TMPDIR when a build system sets it (not empty), else the
+// system's as the OS reports it for the current user (TMPDIR or /tmp on POSIX, GetTempPathW on
+// Windows). Existence is not checked, so a missing directory shows up as the error of whatever
+// is created in it.
 std::filesystem::path temp_directory();
 
 // Creates the single directory `path`, private to the current user where the OS has modes.

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 
 namespace platform {
@@ -15,6 +18,11 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 }  // namespace
 
 std::filesystem::path temp_directory() {
+  // A build system running the program as a test gives it a private temporary directory.
+  if (const std::optional<std::string> test_dir = get_env("TEST_TMPDIR");
+      test_dir && !test_dir->empty()) {
+    return std::filesystem::path(std::u8string(test_dir->begin(), test_dir->end()));
+  }
   const char* dir = std::getenv("TMPDIR");
   if (dir != nullptr && *dir != '\0') {
     return dir;

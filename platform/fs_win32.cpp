@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 
 namespace platform {
@@ -15,6 +17,11 @@ std::error_code last_error() { return {static_cast<int>(GetLastError()), std::sy
 }  // namespace
 
 std::filesystem::path temp_directory() {
+  // A build system running the program as a test gives it a private temporary directory.
+  if (const std::optional<std::string> test_dir = get_env("TEST_TMPDIR");
+      test_dir && !test_dir->empty()) {
+    return std::filesystem::path(std::u8string(test_dir->begin(), test_dir->end()));
+  }
   std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());

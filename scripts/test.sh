@@ -20,6 +20,9 @@ export CMAKE_C_COMPILER_LAUNCHER=ccache
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 cmake --workflow --preset dev
+# new_alarm_intake as a sharded sh_test under a real Bazel, offline (scripts/bazel_check.sh).
+scripts/install-deps.sh bazel-bootstrap
+scripts/bazel_check.sh build/dev
 cmake --workflow --preset mingw
 cmake --workflow --preset asan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" cmake --workflow --preset tsan

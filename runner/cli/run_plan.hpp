@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/env.hpp"
 #include "runner/cli/runner_options.hpp"
+#include "runner/cli/shard.hpp"
 #include "runner/cli/shuffle.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
@@ -22,6 +26,24 @@ struct PlanInputs {
   bool stdout_is_console = false;
 };
 
+// A report written to a file beside the console report: the JUnit document (json: the JSON
+// event stream), put in place whole when the run finishes.
+struct ReportFile {
+  ReportFormat format = ReportFormat::Junit;
+  std::filesystem::path path;
+
+  friend bool operator==(const ReportFile&, const ReportFile&) = default;
+};
+
+// An environment setting that contradicts itself or names no usable value (the shard
+// variables, TEST_REPORT_FILE). The runner's entry writes "error: " and `message` as one line
+// to standard error and ends with status 101, before anything runs.
+struct PlanError {
+  std::string message;
+
+  friend bool operator==(const PlanError&, const PlanError&) = default;
+};
+
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
@@ -31,13 +53,34 @@ struct RunPlan {
   bool colour = false;
   bool capture = true;
   std::optional<TimingSettings> timing;
+  // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
+  bool fail_fast = false;
+  // Absent: the run is not sharded.
+  std::optional<Shard> shard;
+  // Touched before the tests run, telling the build system that sharding is understood.
+  std::optional<std::filesystem::path> shard_status_file;
+  // Created before the tests run and removed when the run ends normally, so a crash or a kill
+  // leaves it behind for the build system to see.
+  std::optional<std::filesystem::path> premature_exit_file;
+  // XML_OUTPUT_FILE (JUnit) first, then TEST_REPORT_FILE.
+  std::vector<ReportFile> report_files;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
-// interactive console while capture is on), capture and the time limits. A malformed
-// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner.
-std::variant<RunPlan, RunnerStop> plan_run(const RunnerOptions& options, const PlanInputs& inputs);
+// interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
+// limits, and a build system's test protocol: fail fast, the shard, the status and
+// premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
+// when a seed must be drawn, stops the runner; then inconsistent shard variables or a bad
+// TEST_REPORT_FILE are a PlanError.
+std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
+                                                      const PlanInputs& inputs);
+
+// `options` with a build system's test filter (TESTBRIDGE_TEST_ONLY, when set and not empty)
+// added to `filters`, as if it were one more free argument: matched like the others (a substring,
+// or the whole name with --exact), and a test runs when any filter matches it. Applies to
+// listings and runs alike.
+RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
 
 // Whether abort reports carry a backtrace, from TEST_BACKTRACE: settled before the command line
 // is read, since a stop while reading it already writes an abort report.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "testing/env_table.hpp"
 
@@ -80,6 +81,150 @@ TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
   const auto clock_stop = plan_run(options, inputs_over({}, before_1970));
   ASSERT_TRUE(std::holds_alternative<RunnerStop>(clock_stop));
   EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
+}
+
+TEST(PlanRun, NoColorTurnsAutomaticColourOff) {
+  struct Row {
+    const char* name;
+    ColorMode mode;
+    std::optional<std::string> no_color;
+    bool colour;
+  };
+  const Row rows[] = {
+      {"unset", ColorMode::Auto, std::nullopt, true},
+      {"empty counts as unset", ColorMode::Auto, "", true},
+      {"any text", ColorMode::Auto, "1", false},
+      {"even zero", ColorMode::Auto, "0", false},
+      {"always still wins", ColorMode::Always, "1", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.color = row.mode;
+    Env env;
+    if (row.no_color) {
+      env["NO_COLOR"] = *row.no_color;
+    }
+    const auto planned = plan_run(options, inputs_over(env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).colour, row.colour);
+  }
+}
+
+TEST(PlanRun, SettlesTheBuildSystemProtocol) {
+  struct Row {
+    const char* name;
+    Env env;
+    std::optional<Shard> shard;
+    std::vector<ReportFile> report_files;
+    bool fail_fast = false;
+  };
+  const std::vector<Row> rows = {
+      {"nothing set", {}, std::nullopt, {}},
+      {"a shard", {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}}, Shard{2, 3}, {}},
+      {"one shard of one",
+       {{"TEST_TOTAL_SHARDS", "1"}, {"TEST_SHARD_INDEX", "0"}},
+       Shard{0, 1},
+       {}},
+      {"XML output",
+       {{"XML_OUTPUT_FILE", "out/test.xml"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "out/test.xml"}}},
+      {"empty XML output is unset", {{"XML_OUTPUT_FILE", ""}}, std::nullopt, {}},
+      {"report file, junit",
+       {{"TEST_REPORT_FILE", "junit:r.xml"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "r.xml"}}},
+      {"report file, json, split at the first colon",
+       {{"TEST_REPORT_FILE", "json:C:\\r\\e.jsonl"}},
+       std::nullopt,
+       {{ReportFormat::Json, "C:\\r\\e.jsonl"}}},
+      {"XML output before the report file",
+       {{"XML_OUTPUT_FILE", "a.xml"}, {"TEST_REPORT_FILE", "json:b.jsonl"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "a.xml"}, {ReportFormat::Json, "b.jsonl"}}},
+      {"fail fast", {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1"}}, std::nullopt, {}, true},
+      {"fail fast only for 1", {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "0"}}, std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    const RunPlan& plan = std::get<RunPlan>(planned);
+    EXPECT_EQ(plan.shard, row.shard);
+    EXPECT_EQ(plan.report_files, row.report_files);
+    EXPECT_EQ(plan.fail_fast, row.fail_fast);
+  }
+}
+
+TEST(PlanRun, TakesTheProtocolFiles) {
+  const auto planned =
+      plan_run(RunnerOptions{}, inputs_over({{"TEST_SHARD_STATUS_FILE", "status"},
+                                             {"TEST_PREMATURE_EXIT_FILE", "premature"}}));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+  EXPECT_EQ(std::get<RunPlan>(planned).shard_status_file, std::filesystem::path("status"));
+  EXPECT_EQ(std::get<RunPlan>(planned).premature_exit_file, std::filesystem::path("premature"));
+  const auto unset = plan_run(RunnerOptions{}, inputs_over({}));
+  EXPECT_EQ(std::get<RunPlan>(unset).shard_status_file, std::nullopt);
+  EXPECT_EQ(std::get<RunPlan>(unset).premature_exit_file, std::nullopt);
+}
+
+TEST(PlanRun, RefusesInconsistentProtocolValues) {
+  struct Row {
+    const char* name;
+    Env env;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"index without total",
+       {{"TEST_SHARD_INDEX", "0"}},
+       "TEST_SHARD_INDEX is `0` but TEST_TOTAL_SHARDS is not set"},
+      {"total without index",
+       {{"TEST_TOTAL_SHARDS", "3"}},
+       "TEST_TOTAL_SHARDS is `3` but TEST_SHARD_INDEX is not set"},
+      {"index at total",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}},
+       "TEST_SHARD_INDEX is `3`, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"zero shards",
+       {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS is `0`, should be a positive integer"},
+      {"total not a number",
+       {{"TEST_TOTAL_SHARDS", "three"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS is `three`, should be a positive integer"},
+      {"negative index",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "-1"}},
+       "TEST_SHARD_INDEX is `-1`, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"empty index",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", ""}},
+       "TEST_SHARD_INDEX is ``, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"report file without format",
+       {{"TEST_REPORT_FILE", "report.xml"}},
+       "TEST_REPORT_FILE is `report.xml`, should be junit:PATH or json:PATH"},
+      {"report file of an unknown format",
+       {{"TEST_REPORT_FILE", "xml:report.xml"}},
+       "TEST_REPORT_FILE is `xml:report.xml`, should be junit:PATH or json:PATH"},
+      {"report file without path",
+       {{"TEST_REPORT_FILE", "json:"}},
+       "TEST_REPORT_FILE is `json:`, should be junit:PATH or json:PATH"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<PlanError>(planned));
+    EXPECT_EQ(std::get<PlanError>(planned).message, row.message);
+  }
+}
+
+TEST(WithProtocolFilter, AddsOneFilterToTheCommandLines) {
+  RunnerOptions options;
+  options.filters = {"stdin"};
+  EXPECT_EQ(with_protocol_filter(options, inputs_over({}).env).filters, options.filters);
+  EXPECT_EQ(with_protocol_filter(options, inputs_over({{"TESTBRIDGE_TEST_ONLY", ""}}).env).filters,
+            options.filters);
+  const std::vector<std::string> both{"stdin", "message"};
+  EXPECT_EQ(
+      with_protocol_filter(options, inputs_over({{"TESTBRIDGE_TEST_ONLY", "message"}}).env).filters,
+      both);
 }
 
 TEST(BacktracesWanted, AnyValueButZero) {

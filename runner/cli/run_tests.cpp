@@ -25,7 +25,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   }
   const auto run_clock = std::chrono::steady_clock::now();
 
-  RunSelection selection = select_for_run(catalogue, options);
+  RunSelection selection = select_for_run(catalogue, options, plan.shard);
   RunSummary summary;
   summary.total = selection.selected_count();
   summary.filtered_out = selection.filtered_out;
@@ -46,7 +46,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
 
   SchedulerSettings settings;
   settings.worker_limit = plan.workers;
-  settings.fail_fast = options.fail_fast;
+  settings.fail_fast = plan.fail_fast;
   settings.long_running_after = long_running_after;
   settings.stack_size = plan.stack_size;
   settings.exec.capture = plan.capture;

@@ -1,6 +1,7 @@
 #include "runner/cli/runner_main.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/args.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
+#include "platform/marker_file.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
 #include "platform/std_streams.hpp"
@@ -19,6 +21,8 @@
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
+#include "runner/report/fan_out_reporter.hpp"
+#include "runner/report/file_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
@@ -39,6 +43,39 @@ void write_err(std::string_view text) { static_cast<void>(platform::write_stderr
 
 std::string describe(const std::error_code& error) {
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The console report, joined by the report files of the plan when there are any. A report file
+// that cannot be created ends the process before anything runs.
+std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
+                                            const std::vector<ReportFile>& files,
+                                            bool show_output) {
+  if (files.empty()) {
+    return console;
+  }
+  std::vector<std::unique_ptr<Reporter>> reports;
+  reports.push_back(std::move(console));
+  for (const ReportFile& file : files) {
+    const ReportFormat format = file.format;
+    auto created = FileReporter::create(
+        file.path, [format, show_output](ReportWriter write) -> std::unique_ptr<Reporter> {
+          if (format == ReportFormat::Json) {
+            return std::make_unique<JsonReporter>(std::move(write), show_output);
+          }
+          return std::make_unique<JunitReporter>(std::move(write), show_output);
+        });
+    if (const auto* error = std::get_if<std::error_code>(&created)) {
+      fail_with("error: cannot write the report file " + utf8_of(file.path) + ": " +
+                describe(*error));
+    }
+    reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
+  }
+  return std::make_unique<FanOutReporter>(std::move(reports));
 }
 
 }  // namespace
@@ -90,7 +127,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
     stop_runner(*stop);
   }
-  const RunnerOptions& options = std::get<RunnerOptions>(parsed);
+  const RunnerOptions options =
+      with_protocol_filter(std::get<RunnerOptions>(parsed), platform::process_env());
 
   if (options.list) {
     const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false);
@@ -108,9 +146,25 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&planned)) {
     stop_runner(*stop);
   }
+  if (const auto* error = std::get_if<PlanError>(&planned)) {
+    fail_with("error: " + error->message);
+  }
   const RunPlan& plan = std::get<RunPlan>(planned);
   const std::unique_ptr<Reporter> reporter =
-      make_reporter(options, false, plan.colour, plan.workers > 1);
+      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1),
+                        plan.report_files, options.show_output);
+  if (plan.shard_status_file) {
+    if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
+      fail_with("error: cannot touch the shard status file " + utf8_of(*plan.shard_status_file) +
+                ": " + describe(error));
+    }
+  }
+  if (plan.premature_exit_file) {
+    if (std::error_code error = platform::touch_file(*plan.premature_exit_file)) {
+      fail_with("error: cannot create the premature exit file " +
+                utf8_of(*plan.premature_exit_file) + ": " + describe(error));
+    }
+  }
   install_capturing_streams();
   const auto ended = run_tests(catalogue, options, plan, *reporter);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
@@ -120,6 +174,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     stop_runner(*stop);
   }
   const RunEnd& end = std::get<RunEnd>(ended);
+  // The run reached its end, failures or not: only a crash, a kill or a stop of the runner
+  // leaves the file for the build system to find.
+  if (plan.premature_exit_file) {
+    static_cast<void>(platform::remove_file(*plan.premature_exit_file));
+  }
   if (!end.succeeded || end.stopped_by_fail_fast) {
     // Abandoned tests may still run: end without waiting for them or destroying what they use.
     platform::end_process(101);

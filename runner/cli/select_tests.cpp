@@ -50,10 +50,22 @@ std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOpti
   return selection;
 }
 
-RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options) {
+RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options,
+                            const std::optional<Shard>& shard) {
   RunSelection run;
   run.total = catalogue.size();
-  for (SelectedTest& selected : select_tests(catalogue, options)) {
+  std::vector<SelectedTest> selection = select_tests(catalogue, options);
+  if (shard) {
+    std::vector<SelectedTest> share;
+    for (std::size_t position = 0; position < selection.size(); ++position) {
+      if (shard->keeps(position)) {
+        share.push_back(std::move(selection[position]));
+        share.back().id = share.size() - 1;
+      }
+    }
+    selection = std::move(share);
+  }
+  for (SelectedTest& selected : selection) {
     if (selected.benchmark && options.run_benchmarks) {
       run.benchmarks.push_back(std::move(selected));
     } else {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "runner/cli/runner_options.hpp"
+#include "runner/cli/shard.hpp"
 #include "runner/exec/selected_tests.hpp"
 #include "runner/exec/test_catalogue.hpp"
 
@@ -28,9 +30,11 @@ struct RunSelection {
   std::size_t selected_count() const { return tests.size() + benchmarks.size(); }
 };
 
-// select_tests, then: without `run_benchmarks` benchmarks become tests in place; with it they
-// are set apart. Ids number the whole selection in catalogue order. Whether tests run at all
+// select_tests, then the shard's share of it (the other shards' entries count as filtered out),
+// then: without `run_benchmarks` benchmarks become tests in place; with it they are set apart.
+// Ids number the shard's selection in catalogue order. Whether tests run at all
 // (`tests_enabled`) is left to the run.
-RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options);
+RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options,
+                            const std::optional<Shard>& shard = std::nullopt);
 
 }  // namespace runner

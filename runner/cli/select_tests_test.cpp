@@ -170,5 +170,44 @@ TEST(SelectTests, BenchmarkAdjustmentOfARun) {
   EXPECT_EQ(run.filtered_out, 0U);
 }
 
+TEST(SelectTests, ShardsTakeTheSelectionRoundRobin) {
+  RunnerOptions options;
+  options.skip = {"aborts"};
+  // The selection: a_plain, b_bench, c_ignored, f_bench; ignored entries and benchmarks are
+  // shared out like the rest, so each runs (or is reported ignored) in exactly one shard.
+  struct Row {
+    Shard shard;
+    Names names;
+  };
+  const Row rows[] = {
+      {{0, 3}, {"a_plain", "f_bench"}},
+      {{1, 3}, {"b_bench"}},
+      {{2, 3}, {"c_ignored"}},
+      {{0, 1}, {"a_plain", "b_bench", "c_ignored", "f_bench"}},
+      {{5, 6}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.shard.index) + " of " + std::to_string(row.shard.total));
+    const RunSelection run = select_for_run(mixed_catalogue, options, row.shard);
+    EXPECT_EQ(names_of(run.tests), row.names);
+    // The other shards' tests count as filtered out, like the skipped ones.
+    EXPECT_EQ(run.filtered_out, mixed_catalogue.size() - row.names.size());
+    for (std::size_t i = 0; i < run.tests.size(); ++i) {
+      EXPECT_EQ(run.tests[i].id, i);
+    }
+  }
+}
+
+TEST(SelectTests, ShardsComeAfterFiltersAndBeforeTheBenchmarkSplit) {
+  RunnerOptions options;
+  options.filters = {"bench", "plain"};
+  options.run_benchmarks = true;
+  // Filtered: a_plain, b_bench, f_bench; shard 1 of 2 keeps b_bench alone.
+  const RunSelection run = select_for_run(mixed_catalogue, options, Shard{1, 2});
+  EXPECT_TRUE(run.tests.empty());
+  EXPECT_EQ(names_of(run.benchmarks), (Names{"b_bench"}));
+  EXPECT_EQ(run.benchmarks[0].id, 0U);
+}
+
 }  // namespace
 }  // namespace runner

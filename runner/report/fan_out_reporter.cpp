@@ -1,0 +1,58 @@
+#include "runner/report/fan_out_reporter.hpp"
+
+#include <utility>
+
+namespace runner {
+
+FanOutReporter::FanOutReporter(std::vector<std::unique_ptr<Reporter>> reports)
+    : m_reports(std::move(reports)) {}
+
+template <typename Operation>
+std::error_code FanOutReporter::each(Operation operation) {
+  for (const std::unique_ptr<Reporter>& report : m_reports) {
+    if (std::error_code error = operation(*report)) {
+      return error;
+    }
+  }
+  return {};
+}
+
+std::error_code FanOutReporter::listing_started() {
+  return each([](Reporter& report) { return report.listing_started(); });
+}
+
+std::error_code FanOutReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
+  return each([&](Reporter& report) { return report.test_listed(test, kind); });
+}
+
+std::error_code FanOutReporter::listing_finished(const ListingCounts& counts) {
+  return each([&](Reporter& report) { return report.listing_finished(counts); });
+}
+
+std::error_code FanOutReporter::run_started(std::size_t test_count,
+                                            std::optional<std::uint64_t> shuffle_seed) {
+  return each([&](Reporter& report) { return report.run_started(test_count, shuffle_seed); });
+}
+
+std::error_code FanOutReporter::test_started(const TestDescriptor& test) {
+  return each([&](Reporter& report) { return report.test_started(test); });
+}
+
+std::error_code FanOutReporter::test_long_running(const TestDescriptor& test) {
+  return each([&](Reporter& report) { return report.test_long_running(test); });
+}
+
+std::error_code FanOutReporter::test_finished(const TestDescriptor& test,
+                                              const TestOutcome& outcome,
+                                              std::optional<std::chrono::nanoseconds> exec_time,
+                                              std::string_view output, const RunSummary& summary) {
+  return each([&](Reporter& report) {
+    return report.test_finished(test, outcome, exec_time, output, summary);
+  });
+}
+
+std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
+  return each([&](Reporter& report) { return report.run_finished(summary); });
+}
+
+}  // namespace runner
