@@ -15,6 +15,7 @@
 #include "runner/cli/parse_command_line.hpp"
 #include "runner/cli/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
+#include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_registry.hpp"
@@ -35,10 +36,6 @@ void write_err(std::string_view text) { static_cast<void>(platform::write_stderr
 [[noreturn]] void fail_with(const std::string& line) {
   write_err(line + "\n");
   platform::end_process(101);
-}
-
-std::string describe(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
 }  // namespace
@@ -95,7 +92,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (options.list) {
     const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
-      fail_with("error: io error when listing tests: " + describe(error));
+      fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
     return 0;
   }
@@ -114,7 +111,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   install_capturing_streams();
   const auto ended = run_tests(catalogue, options, plan, *reporter);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
-    fail_with("error: io error when running tests: " + describe(*error));
+    fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
   if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
     stop_runner(*stop);
