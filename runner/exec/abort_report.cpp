@@ -59,16 +59,17 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
   return report;
 }
 
-void write_abort_report(std::string_view message, const AbortSite& where) {
-  const std::string report =
+std::string write_abort_report(std::string_view message, const AbortSite& where) {
+  std::string report =
       format_abort_report(current_thread_name(), platform::current_thread_id(), where, message,
                           trailer_for_this_report());
   if (const SharedCapture& capture = thread_capture()) {
     capture->append(report);
-  } else {
-    // Standard error is the last place to tell; a failure to write there is not reported.
-    static_cast<void>(platform::write_stderr(report));
+    return report;
   }
+  // Standard error is the last place to tell; a failure to write there is not reported.
+  static_cast<void>(platform::write_stderr(report));
+  return {};
 }
 
 void write_abort_report(std::exception_ptr thrown, std::source_location boundary) {

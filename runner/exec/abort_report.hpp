@@ -36,8 +36,8 @@ void set_backtraces(bool on);
 
 // Writes the calling thread's abort report into its capture buffer when capture is on, else to
 // standard error. The first report of the process without backtraces carries the TEST_BACKTRACE
-// note.
-void write_abort_report(std::string_view message, const AbortSite& where);
+// note. Returns the report when it went into the capture buffer, else nothing.
+std::string write_abort_report(std::string_view message, const AbortSite& where);
 
 // The same for a caught exception: a TestAbort shows its own message and location; any other
 // std::exception its what(), anything else the non-text placeholder, both at `boundary`. A
