@@ -42,9 +42,15 @@ std::variant<RunPlan, RunnerStop> plan_run(const RunnerOptions& options, const P
   return plan;
 }
 
-bool backtraces_wanted(const platform::EnvReader& env) {
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set) {
+  if (!is_set) {
+    return BacktraceStyle::Off;
+  }
   const std::optional<std::string> value = env("TEST_BACKTRACE");
-  return value.has_value() && *value != "0";
+  if (value == "0") {
+    return BacktraceStyle::Off;
+  }
+  return value == "full" ? BacktraceStyle::Full : BacktraceStyle::Short;
 }
 
 }  // namespace runner

@@ -10,6 +10,7 @@
 #include "runner/cli/shuffle.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
+#include "runner/exec/backtrace.hpp"
 
 namespace runner {
 
@@ -39,8 +40,10 @@ struct RunPlan {
 // TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner.
 std::variant<RunPlan, RunnerStop> plan_run(const RunnerOptions& options, const PlanInputs& inputs);
 
-// Whether abort reports carry a backtrace, from TEST_BACKTRACE: settled before the command line
-// is read, since a stop while reading it already writes an abort report.
-bool backtraces_wanted(const platform::EnvReader& env);
+// How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
+// short for any other value, one that is not valid Unicode included (`env` reads that as unset;
+// `is_set` tells them apart). Settled before the command line is read, since a stop while
+// reading it already writes an abort report.
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set);
 
 }  // namespace runner

@@ -68,7 +68,8 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_thread_name("main");
-  set_backtraces(backtraces_wanted(platform::process_env()));
+  set_backtrace_style(
+      backtrace_style(platform::process_env(), platform::env_is_set("TEST_BACKTRACE")));
   if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
     stop_runner(*stop);
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runner/core/runner_stop.hpp"
+#include "runner/exec/backtrace.hpp"
 
 namespace runner {
 
@@ -30,9 +31,10 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
                                 const AbortSite& where, std::string_view message,
                                 std::string_view trailer);
 
-// Whether abort reports show a backtrace (TEST_BACKTRACE, settled by the runner's entry); off
-// until set.
-void set_backtraces(bool on);
+// How abort reports show the stack (TEST_BACKTRACE, settled by the runner's entry); off until
+// set. With a backtrace, the stack is recorded where the report is written: at abort_test,
+// before anything unwinds.
+void set_backtrace_style(BacktraceStyle style);
 
 // Writes the calling thread's abort report into its capture buffer when capture is on, else to
 // standard error. The first report of the process without backtraces carries the TEST_BACKTRACE
