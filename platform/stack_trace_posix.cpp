@@ -15,10 +15,10 @@
 extern "C" {
 struct backtrace_state;
 using backtrace_error_callback = void (*)(void* data, const char* message, int error_number);
-using backtrace_full_callback = int (*)(void* data, std::uintptr_t pc, const char* file,
-                                        int line, const char* function);
+using backtrace_full_callback = int (*)(void* data, std::uintptr_t pc, const char* file, int line,
+                                        const char* function);
 using backtrace_syminfo_callback = void (*)(void* data, std::uintptr_t pc, const char* symbol,
-                                           std::uintptr_t value, std::uintptr_t size);
+                                            std::uintptr_t value, std::uintptr_t size);
 backtrace_state* backtrace_create_state(const char* file, int threaded,
                                         backtrace_error_callback on_error, void* data);
 int backtrace_full(backtrace_state* state, int skip, backtrace_full_callback on_frame,

@@ -99,7 +99,9 @@ std::string format_backtrace(std::span<const platform::StackFrame> frames, Backt
         break;
       }
     }
-    while (end > begin && is_call_glue(frames[end - 1].function)) {
+    // The last frame left stays: where the body was inlined into its adapter (an optimised
+    // build without inlined-frame information), the adapter is the only frame naming the test.
+    while (end > begin + 1 && is_call_glue(frames[end - 1].function)) {
       --end;
     }
   }

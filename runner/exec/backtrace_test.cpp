@@ -19,7 +19,8 @@ const std::vector<StackFrame> worker_stack = {
     {"platform::capture_stack_trace()", "platform/stack_trace_posix.cpp", 97},
     {"runner::(anonymous namespace)::trailer_for_this_report[abi:cxx11]()",
      "runner/exec/abort_report.cpp", 28},
-    {"runner::write_abort_report[abi:cxx11](std::basic_string_view<char>, runner::AbortSite const&)",
+    {"runner::write_abort_report[abi:cxx11](std::basic_string_view<char>, runner::AbortSite "
+     "const&)",
      "runner/exec/abort_report.cpp", 63},
     {"runner::abort_test(std::string, std::source_location)", "runner/exec/test_abort.cpp", 8},
     {"check_the_answer(int)", "tests/answer.cpp", 12},
@@ -75,6 +76,12 @@ TEST(FormatBacktrace, ShortKeepsWhatItCannotPlace) {
       {"a prefix of a machinery name is not machinery",
        {{"runner::abort_test_helper()", "", 0}, {"main", "", 0}},
        "  0: runner::abort_test_helper()\n"},
+      {"a body inlined into its adapter keeps the adapter",
+       {{"runner::abort_test(std::string, std::source_location)", "", 0},
+        {"std::optional<std::string> runner::detail::run_test_body<&(fails())>()", "", 0},
+        {"std::_Function_handler<...>::_M_invoke(std::_Any_data const&)", "", 0},
+        {"runner::run_test_body(runner::SelectedTest const&, runner::ExecSettings const&)", "", 0}},
+       "  0: std::optional<std::string> runner::detail::run_test_body<&(fails())>()\n"},
       {"the main thread stops above main",
        {{"runner::stop_runner(runner::RunnerStop const&, std::source_location)", "", 0},
         {"runner::runner_main(...)", "runner/cli/runner_main.cpp", 70},
@@ -90,9 +97,7 @@ TEST(FormatBacktrace, ShortKeepsWhatItCannotPlace) {
 }
 
 // Kept out of line, so the recorded stack has a frame of this name to find.
-[[gnu::noinline]] void gives_up_in_a_named_function() {
-  abort_test("gave up");
-}
+[[gnu::noinline]] void gives_up_in_a_named_function() { abort_test("gave up"); }
 
 // A test that aborts in a function of its own, run as a worker runs it with the style set.
 std::string output_with_style(BacktraceStyle style) {
