@@ -13,6 +13,10 @@ namespace platform {
 // not valid Unicode (on POSIX: not valid UTF-8).
 std::optional<std::string> get_env(std::string_view name);
 
+// Whether an environment variable is set at all, whatever its value (get_env cannot tell an
+// unset variable from one whose value is not valid Unicode).
+bool env_is_set(std::string_view name);
+
 // Every variable of the process environment as (name, value), in the order the environment
 // block lists them. Values that are not valid Unicode are carried as they are (POSIX bytes) or
 // with U+FFFD in place of lone surrogates (Windows).

@@ -35,6 +35,14 @@ std::optional<std::string> get_env(std::string_view name) {
   return out;
 }
 
+bool env_is_set(std::string_view name) {
+  const std::wstring key = wide(name);
+  SetLastError(ERROR_SUCCESS);
+  // With no buffer the call returns the size the value needs, 1 even for an empty value.
+  return GetEnvironmentVariableW(key.c_str(), nullptr, 0) != 0 ||
+         GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
 std::vector<std::pair<std::string, std::string>> environment_entries() {
   std::vector<std::pair<std::string, std::string>> entries;
   wchar_t* block = GetEnvironmentStringsW();

@@ -7,8 +7,13 @@ namespace platform {
 
 // Writes all of `bytes` straight to the process's standard output (standard error) file,
 // bypassing every user-space buffer, so nothing is lost if the process ends abruptly. A piece
-// that fits the pipe buffer reaches the file in one write call.
+// that fits the pipe buffer reaches the file in one write call. Both hold one process-wide lock
+// while they write, so a write from another thread never lands inside this one.
 [[nodiscard]] std::error_code write_stdout(std::string_view bytes);
 [[nodiscard]] std::error_code write_stderr(std::string_view bytes);
+
+// Takes that lock for good: from then on only the calling thread's writes reach either stream,
+// and every other thread's write waits for ever. For a process that is about to end at once.
+void hold_std_streams_until_exit();
 
 }  // namespace platform

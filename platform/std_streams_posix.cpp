@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/std_streams.hpp"
+#include "platform/std_streams_detail.hpp"
 
 namespace platform {
 namespace {
@@ -22,7 +22,12 @@ std::error_code write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::error_code write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
-std::error_code write_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+namespace detail {
+
+std::error_code write_std_stream(StdStream stream, std::string_view bytes) {
+  return write_all(stream == StdStream::Out ? STDOUT_FILENO : STDERR_FILENO, bytes);
+}
+
+}  // namespace detail
 
 }  // namespace platform

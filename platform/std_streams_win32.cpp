@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/std_streams.hpp"
+#include "platform/std_streams_detail.hpp"
 
 namespace platform {
 namespace {
@@ -29,7 +29,12 @@ std::error_code write_all(DWORD which, std::string_view bytes) {
 
 }  // namespace
 
-std::error_code write_stdout(std::string_view bytes) { return write_all(STD_OUTPUT_HANDLE, bytes); }
-std::error_code write_stderr(std::string_view bytes) { return write_all(STD_ERROR_HANDLE, bytes); }
+namespace detail {
+
+std::error_code write_std_stream(StdStream stream, std::string_view bytes) {
+  return write_all(stream == StdStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, bytes);
+}
+
+}  // namespace detail
 
 }  // namespace platform

@@ -149,9 +149,15 @@ RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvRea
   return options;
 }
 
-bool backtraces_wanted(const platform::EnvReader& env) {
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set) {
+  if (!is_set) {
+    return BacktraceStyle::Off;
+  }
   const std::optional<std::string> value = env("TEST_BACKTRACE");
-  return value.has_value() && *value != "0";
+  if (value == "0") {
+    return BacktraceStyle::Off;
+  }
+  return value == "full" ? BacktraceStyle::Full : BacktraceStyle::Short;
 }
 
 }  // namespace runner

@@ -14,6 +14,7 @@
 #include "runner/cli/shuffle.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
+#include "runner/exec/backtrace.hpp"
 
 namespace runner {
 
@@ -82,8 +83,10 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
 // listings and runs alike.
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
 
-// Whether abort reports carry a backtrace, from TEST_BACKTRACE: settled before the command line
-// is read, since a stop while reading it already writes an abort report.
-bool backtraces_wanted(const platform::EnvReader& env);
+// How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
+// short for any other value, one that is not valid Unicode included (`env` reads that as unset;
+// `is_set` tells them apart). Settled before the command line is read, since a stop while
+// reading it already writes an abort report.
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set);
 
 }  // namespace runner

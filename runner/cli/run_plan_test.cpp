@@ -227,11 +227,30 @@ TEST(WithProtocolFilter, AddsOneFilterToTheCommandLines) {
       both);
 }
 
-TEST(BacktracesWanted, AnyValueButZero) {
-  EXPECT_FALSE(backtraces_wanted(inputs_over({}).env));
-  EXPECT_FALSE(backtraces_wanted(inputs_over({{"TEST_BACKTRACE", "0"}}).env));
-  EXPECT_TRUE(backtraces_wanted(inputs_over({{"TEST_BACKTRACE", "1"}}).env));
-  EXPECT_TRUE(backtraces_wanted(inputs_over({{"TEST_BACKTRACE", "full"}}).env));
+TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> value;  // as the reader gives it: nothing for invalid Unicode
+    bool is_set;
+    BacktraceStyle expected;
+  };
+  const Row rows[] = {
+      {"unset", std::nullopt, false, BacktraceStyle::Off},
+      {"zero", "0", true, BacktraceStyle::Off},
+      {"one", "1", true, BacktraceStyle::Short},
+      {"full", "full", true, BacktraceStyle::Full},
+      {"full in capitals", "FULL", true, BacktraceStyle::Short},
+      {"empty", "", true, BacktraceStyle::Short},
+      {"zero with a sign", "+0", true, BacktraceStyle::Short},
+      {"not valid Unicode", std::nullopt, true, BacktraceStyle::Short},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::EnvReader env = [&row](std::string_view name) -> std::optional<std::string> {
+      return name == "TEST_BACKTRACE" ? row.value : std::nullopt;
+    };
+    EXPECT_EQ(backtrace_style(env, row.is_set), row.expected);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "runner/cli/parse_command_line.hpp"
 #include "runner/cli/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
+#include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_registry.hpp"
@@ -39,10 +40,6 @@ void write_err(std::string_view text) { static_cast<void>(platform::write_stderr
 [[noreturn]] void fail_with(const std::string& line) {
   write_err(line + "\n");
   platform::end_process(101);
-}
-
-std::string describe(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
 std::string utf8_of(const std::filesystem::path& path) {
@@ -71,7 +68,7 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
         });
     if (const auto* error = std::get_if<std::error_code>(&created)) {
       fail_with("error: cannot write the report file " + utf8_of(file.path) + ": " +
-                describe(*error));
+                describe_io_error(*error));
     }
     reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
   }
@@ -108,7 +105,8 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_thread_name("main");
-  set_backtraces(backtraces_wanted(platform::process_env()));
+  set_backtrace_style(
+      backtrace_style(platform::process_env(), platform::env_is_set("TEST_BACKTRACE")));
   if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
     stop_runner(*stop);
   }
@@ -133,7 +131,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (options.list) {
     const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
-      fail_with("error: io error when listing tests: " + describe(error));
+      fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
     return 0;
   }
@@ -156,19 +154,19 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " + utf8_of(*plan.shard_status_file) +
-                ": " + describe(error));
+                ": " + describe_io_error(error));
     }
   }
   if (plan.premature_exit_file) {
     if (std::error_code error = platform::touch_file(*plan.premature_exit_file)) {
       fail_with("error: cannot create the premature exit file " +
-                utf8_of(*plan.premature_exit_file) + ": " + describe(error));
+                utf8_of(*plan.premature_exit_file) + ": " + describe_io_error(error));
     }
   }
   install_capturing_streams();
   const auto ended = run_tests(catalogue, options, plan, *reporter);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
-    fail_with("error: io error when running tests: " + describe(*error));
+    fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
   if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
     stop_runner(*stop);

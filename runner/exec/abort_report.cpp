@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/process_end.hpp"
+#include "platform/stack_trace.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/capture.hpp"
@@ -17,27 +18,25 @@ namespace {
 constexpr std::string_view backtrace_note =
     "note: run with `TEST_BACKTRACE=1` environment variable to display a backtrace\n";
 
-// This build records no stack traces; with backtraces asked for, the report says so in place
-// of the note rather than pretending.
-constexpr std::string_view backtrace_unavailable =
-    "stack backtrace:\n  (stack traces are not recorded by this build)\n";
-
 // Set once by the runner's entry before any test starts; read by every abort report.
-std::atomic<bool> backtraces{false};
+std::atomic<BacktraceStyle> backtrace_style{BacktraceStyle::Off};
 
-bool backtraces_on() { return backtraces.load(std::memory_order_relaxed); }
-
-std::string_view trailer_for_this_report() {
-  if (backtraces_on()) {
-    return backtrace_unavailable;
+// The backtrace of the calling thread as it stands, or the note (on the process's first report
+// only) when backtraces are off.
+std::string trailer_for_this_report() {
+  const BacktraceStyle style = backtrace_style.load(std::memory_order_relaxed);
+  if (style != BacktraceStyle::Off) {
+    return format_backtrace(platform::capture_stack_trace(), style);
   }
   static std::atomic<bool> note_written{false};
-  return note_written.exchange(true) ? std::string_view() : backtrace_note;
+  return note_written.exchange(true) ? std::string() : std::string(backtrace_note);
 }
 
 }  // namespace
 
-void set_backtraces(bool on) { backtraces.store(on, std::memory_order_relaxed); }
+void set_backtrace_style(BacktraceStyle style) {
+  backtrace_style.store(style, std::memory_order_relaxed);
+}
 
 std::string format_abort_report(std::string_view thread_name, std::uint64_t thread_id,
                                 const AbortSite& where, std::string_view message,
@@ -59,16 +58,17 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
   return report;
 }
 
-void write_abort_report(std::string_view message, const AbortSite& where) {
-  const std::string report =
+std::string write_abort_report(std::string_view message, const AbortSite& where) {
+  std::string report =
       format_abort_report(current_thread_name(), platform::current_thread_id(), where, message,
                           trailer_for_this_report());
   if (const SharedCapture& capture = thread_capture()) {
     capture->append(report);
-  } else {
-    // Standard error is the last place to tell; a failure to write there is not reported.
-    static_cast<void>(platform::write_stderr(report));
+    return report;
   }
+  // Standard error is the last place to tell; a failure to write there is not reported.
+  static_cast<void>(platform::write_stderr(report));
+  return {};
 }
 
 void write_abort_report(std::exception_ptr thrown, std::source_location boundary) {

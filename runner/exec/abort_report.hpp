@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runner/core/runner_stop.hpp"
+#include "runner/exec/backtrace.hpp"
 
 namespace runner {
 
@@ -30,14 +31,15 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
                                 const AbortSite& where, std::string_view message,
                                 std::string_view trailer);
 
-// Whether abort reports show a backtrace (TEST_BACKTRACE, settled by the runner's entry); off
-// until set.
-void set_backtraces(bool on);
+// How abort reports show the stack (TEST_BACKTRACE, settled by the runner's entry); off until
+// set. With a backtrace, the stack is recorded where the report is written: at abort_test,
+// before anything unwinds.
+void set_backtrace_style(BacktraceStyle style);
 
 // Writes the calling thread's abort report into its capture buffer when capture is on, else to
 // standard error. The first report of the process without backtraces carries the TEST_BACKTRACE
-// note.
-void write_abort_report(std::string_view message, const AbortSite& where);
+// note. Returns the report when it went into the capture buffer, else nothing.
+std::string write_abort_report(std::string_view message, const AbortSite& where);
 
 // The same for a caught exception: a TestAbort shows its own message and location; any other
 // std::exception its what(), anything else the non-text placeholder, both at `boundary`. A

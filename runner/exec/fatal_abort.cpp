@@ -1,26 +1,52 @@
 #include "runner/exec/fatal_abort.hpp"
 
-#include <mutex>
 #include <string>
 
 #include "platform/process_end.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
+#include "runner/exec/test_abort.hpp"
 
 namespace runner {
 namespace {
 
+// The report abort_test already put into the capture buffer for `thrown`; empty for any other
+// exception, and when that report went to standard error.
+std::string captured_report_of(const std::exception_ptr& thrown) {
+  if (!thrown) {
+    return {};
+  }
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const TestAbort& abort) {
+    return abort.captured_report();
+  } catch (...) {
+    // Any other payload gets its report below.
+  }
+  return {};
+}
+
 [[noreturn]] void on_fatal_abort() {
-  // Taken and never released: a second thread dying at the same time waits here instead of
-  // interleaving its output with this report, and the process ends right after.
-  static std::mutex fatal_output;
-  fatal_output.lock();
+  // Taken and never released: the report's lines, other tests' direct writes and a second thread
+  // dying at the same time all wait on it, so nothing follows this report, and the process ends
+  // right after.
+  platform::hold_std_streams_until_exit();
+  const std::exception_ptr thrown = std::current_exception();
+  const std::string report = captured_report_of(thrown);
   if (SharedCapture capture = thread_capture()) {
     set_thread_capture(nullptr);
-    static_cast<void>(platform::write_stdout(capture->contents()));
+    std::string captured = capture->contents();
+    // abort_test wrote its report among the captured output before the throw that nothing can
+    // catch; like every report of an abort that ends the process, it belongs on standard error.
+    if (const auto at = captured.rfind(report); !report.empty() && at != std::string::npos) {
+      captured.erase(at, report.size());
+    }
+    static_cast<void>(platform::write_stdout(captured));
   }
-  if (std::exception_ptr thrown = std::current_exception()) {
+  if (!report.empty()) {
+    static_cast<void>(platform::write_stderr(report));
+  } else if (thrown) {
     write_abort_report(thrown);
   } else {
     write_abort_report("the process was terminated",

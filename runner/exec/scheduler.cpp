@@ -2,8 +2,10 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,6 +46,22 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
       summary.ignored_tests.emplace_back(test.descriptor, test.output);
       break;
   }
+}
+
+// Queues the result of `run`. When something escapes it outside the test (memory ran out while
+// copying the output), a stand-in passing result is queued all the same, so the coordinator
+// never waits for a result that cannot come, and the exception goes on: the caller ends by it,
+// and the late-abort rule turns the stand-in into a failure.
+void hand_in(FinishedQueue& queue, const SelectedTest& test,
+             const std::function<FinishedTest()>& run) {
+  std::optional<FinishedTest> finished;
+  try {
+    finished.emplace(run());
+  } catch (...) {
+    queue.push(FinishedTest{test.id, test.descriptor, TestOutcome::passed(), std::nullopt, {}});
+    throw;
+  }
+  queue.push(std::move(*finished));
 }
 
 // The coordinating side of a run. Only the calling thread touches the report, the log and the
@@ -151,29 +169,37 @@ class Coordinator {
     }
     // The worker holds its own references to the queue and its test, so a worker abandoned by
     // fail fast can still finish and hand in a result nobody reads.
-    auto started = platform::start_thread(test.descriptor.name, m_settings.stack_size,
-                                          [queue = m_queue, test, exec = m_settings.exec] {
-                                            set_thread_name(std::string(test.descriptor.name));
-                                            queue->push(run_test_body(test, exec));
-                                          });
+    auto started = platform::start_thread(
+        test.descriptor.name, m_settings.stack_size,
+        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body] {
+          set_thread_name(std::string(test.descriptor.name));
+          // What escapes ends this thread by an exception, which join reports.
+          hand_in(*queue, test, [&] { return run_body(test, exec); });
+        });
     if (auto* thread = std::get_if<platform::Thread>(&started)) {
       m_threads.emplace(test.id, std::move(*thread));
       return std::nullopt;
     }
     const std::error_code error = std::get<std::error_code>(started);
     if (platform::is_would_block(error)) {
-      m_queue->push(run_test_body(test, m_settings.exec));
+      try {
+        hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
+      } catch (...) {
+        // The coordinating thread stood in for the worker; what ended that run counts as the
+        // worker's thread ending by an abort.
+        m_inline_aborts.insert(test.id);
+      }
       return std::nullopt;
     }
     return RunnerStop{"failed to spawn thread to run test: " + error.message()};
   }
 
-  // Waits for the worker of test `id` to end, if the test had one; true when its thread ended
-  // by an exception after handing in its result.
+  // Waits for the worker of test `id` to end, if the test had one; true when its thread (or
+  // the run standing in for it) ended by an exception after handing in its result.
   bool join_worker(std::size_t id) {
     const auto worker = m_threads.find(id);
     if (worker == m_threads.end()) {
-      return false;
+      return m_inline_aborts.erase(id) != 0;
     }
     const bool thread_aborted = worker->second.join();
     m_threads.erase(worker);
@@ -202,6 +228,7 @@ class Coordinator {
   ResultLog* m_log;
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
   std::map<std::size_t, platform::Thread> m_threads;
+  std::set<std::size_t> m_inline_aborts;
 };
 
 }  // namespace

@@ -26,6 +26,12 @@ struct ExecSettings {
   std::optional<TimingSettings> timing;
 };
 
+// Runs `test` on the calling thread as a worker does: captures its output (when on), times it
+// (with time options), catches an abort, writes its report unless abort_test already did before
+// unwinding, and classifies the outcome. Throws only what fails outside the test (no memory left
+// to copy its output).
+FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
+
 struct SchedulerSettings {
   std::size_t worker_limit = 1;
   bool fail_fast = false;
@@ -33,6 +39,8 @@ struct SchedulerSettings {
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
   std::size_t stack_size = 2 * 1024 * 1024;
   ExecSettings exec;
+  // What a worker runs; tests put in one that fails outside the test.
+  std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;
 };
 
 struct ScheduleResult {
@@ -45,15 +53,11 @@ struct ScheduleResult {
   bool stopped_by_fail_fast = false;
 };
 
-// Runs `test` on the calling thread as a worker does: captures its output (when on), times it
-// (with time options), catches an abort, writes its report unless abort_test already did before
-// unwinding, and classifies the outcome.
-FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
-
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
 // after it, and handles every result on the calling thread: join, result log, test_finished,
 // summary. Calls test_started, test_long_running and test_finished; run_started and
-// run_finished are the caller's.
+// run_finished are the caller's. A worker whose run fails outside its test still hands in a
+// result, which the late-abort rule turns into a failure, and the run goes on.
 ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
                              Reporter& reporter, RunSummary& summary, ResultLog* log);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <random>
 #include <source_location>
 #include <sstream>
@@ -227,6 +228,36 @@ TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
   run_scheduled(tests, SchedulerSettings{}, reporter, summary, nullptr);
   ASSERT_EQ(summary.failures.size(), 1u);
   EXPECT_EQ(summary.failures[0].second, "out\nnote: test did not panic as expected");
+}
+
+TEST(Scheduler, AResultLostOutsideTheTestFailsItAndTheRunGoesOn) {
+  // Stands for a worker that cannot copy its test's output: the failure is outside the test.
+  const auto run_body = [](const SelectedTest& test, const ExecSettings& exec) {
+    if (test.descriptor.name == "loses_its_result") {
+      throw std::bad_alloc();
+    }
+    return run_test_body(test, exec);
+  };
+  for (const std::size_t workers : {1u, 2u}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    std::vector<SelectedTest> tests = {
+        make_test(0, "loses_its_result", [] { return pass(); }),
+        make_test(1, "runs_after_it", [] { return pass(); }),
+    };
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.run_body = run_body;
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(summary.passed, 1u);
+    EXPECT_EQ(summary.failed, 1u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].first.name, "loses_its_result");
+    EXPECT_EQ(summary.failures[0].second, "note: panicked after reporting success");
+  }
 }
 
 TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {

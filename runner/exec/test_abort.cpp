@@ -5,8 +5,8 @@
 namespace runner {
 
 void abort_test(std::string message, std::source_location where) {
-  write_abort_report(message, AbortSite::from(where));
-  throw TestAbort(std::move(message), where, true);
+  std::string captured = write_abort_report(message, AbortSite::from(where));
+  throw TestAbort(std::move(message), where, true, std::move(captured));
 }
 
 }  // namespace runner

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/io_error.hpp"
 #include "runner/report/attribute_output.hpp"
 #include "runner/report/description_output.hpp"
 
@@ -68,8 +69,12 @@ TEST(DescriptionOutput, AppliesTheColourAndResetRules) {
 TEST(DescriptionOutput, UnexpandableCapabilityIsInvalidData) {
   DescriptionOutput output(description_with(8, {{359, "%z"}, {360, "b"}, {39, "%{"}}),
                            [](std::string_view) { return std::error_code(); });
-  EXPECT_EQ(output.set_foreground(1), std::errc::invalid_argument);
-  EXPECT_EQ(output.reset(), std::errc::invalid_argument);
+  const std::error_code foreground = output.set_foreground(1);
+  EXPECT_EQ(foreground, IoError::UnexpandableCapability);
+  EXPECT_EQ(output.reset(), IoError::UnexpandableCapability);
+  // No OS call failed, so the error line names the kind and carries no OS error number.
+  EXPECT_EQ(describe_io_error(foreground),
+            "invalid data: a terminal capability string cannot be expanded");
 }
 
 TEST(DescriptionOutput, StripsOnlyWellFormedPadding) {

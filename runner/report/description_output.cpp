@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runner/core/io_error.hpp"
+
 namespace runner {
 
 DescriptionOutput::DescriptionOutput(TerminalDescription description, Writer writer)
@@ -42,7 +44,7 @@ std::error_code DescriptionOutput::write_capability(std::string_view capability,
   }
   const auto expanded = expand_param_string(*text, params, m_statics);
   if (!expanded) {
-    return std::make_error_code(std::errc::invalid_argument);
+    return IoError::UnexpandableCapability;
   }
   return m_writer(strip_padding(*expanded));
 }

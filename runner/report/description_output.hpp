@@ -14,7 +14,7 @@ namespace runner {
 
 // Colours by the escape sequences of a terminal description, written through `writer` (standard
 // output in the product). A capability that cannot be expanded makes its request fail with
-// std::errc::invalid_argument.
+// IoError::UnexpandableCapability (invalid data; no OS call failed).
 class DescriptionOutput final : public ConsoleOutput {
  public:
   using Writer = std::function<std::error_code(std::string_view)>;
