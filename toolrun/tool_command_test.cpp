@@ -122,6 +122,13 @@ TEST(ToolCommandRun, OverridesReachTheChildOnly) {
   EXPECT_EQ(platform::get_env("TOOL_DOUBLE_STDOUT"), std::nullopt);
 }
 
+// On a Windows pipe the empty write arrives as a zero-byte read; the output goes on after it.
+TEST(ToolCommandRun, EmptyWriteDoesNotEndTheOutput) {
+  const ToolOutput output = run_ok(ToolCommand(helper("empty_write")));
+  EXPECT_EQ(output.status, 0u);
+  EXPECT_EQ(output.stdout_bytes, "beforeafter");
+}
+
 TEST(ToolCommandRun, ToolThatNeverReadsItsInputDoesNotFailTheRun) {
   ToolCommand command(helper("exit_with"));
   // Far more than a pipe buffer holds, so the feeder meets the closed pipe.
