@@ -75,7 +75,7 @@ std::u16string windows_environment_block(const EnvironmentEntries& entries) {
   std::vector<std::pair<std::u16string, std::u16string>> wide_entries;
   wide_entries.reserve(entries.size());
   for (const auto& [name, value] : entries) {
-    wide_entries.emplace_back(utf8_to_utf16(name), utf8_to_utf16(value));
+    wide_entries.emplace_back(wtf8_to_utf16(name), wtf8_to_utf16(value));
   }
   // Windows expects the block sorted by name without regard to case (some programs look names
   // up by bisecting it); stable, so equal names keep their order.

@@ -51,5 +51,15 @@ TEST(ChildEnvironment, WindowsBlockIsSortedByUpperCasedName) {
   }
 }
 
+// Values read from a Windows environment come as generalised UTF-8; a lone surrogate in one
+// must reach the child as that surrogate, not as U+FFFD.
+TEST(ChildEnvironment, WindowsBlockGivesLoneSurrogatesBack) {
+  const std::u16string expected{u'V', u'=', u'a', 0xD800, u'b', 0, 0};
+  EXPECT_EQ(windows_environment_block({{"V",
+                                        "a\xED\xA0\x80"
+                                        "b"}}),
+            expected);
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/program_search.hpp"
 #include "runner/exec/test_abort.hpp"
 
@@ -12,9 +13,8 @@ namespace {
 
 constexpr std::string_view bin_exe_prefix = "TOOL_BIN_EXE_";
 
-std::filesystem::path path_of(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+// Exact for a variable's value that is not valid Unicode, too.
+std::filesystem::path path_of(std::string_view text) { return platform::path_from_os_string(text); }
 
 std::string missing_tool_message(std::string_view name, const LookupContext& context) {
   // Built by appending: GCC 12 at -O3 misreports chains of operator+ here (-Wrestrict).
