@@ -173,4 +173,29 @@ std::string utf16_to_wtf8(std::u16string_view text) {
 
 std::u16string wtf8_to_utf16(std::string_view text) { return to_utf16(text, true); }
 
+std::u16string Utf8PieceDecoder::feed(std::string_view piece) {
+  std::string text = std::move(m_pending);
+  text.append(piece);
+  std::size_t complete = text.size();
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const int n = sequence_at(text, i, cp);
+    if (n > 0) {
+      i += static_cast<std::size_t>(n);
+      continue;
+    }
+    // Invalid because the text ends, not because of a wrong byte: a valid lead whose every
+    // byte so far is right. The next piece may complete it.
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto length = static_cast<std::size_t>(-n);
+    if (lead >= 0xC2 && lead <= 0xF4 && i + length == text.size()) {
+      complete = i;
+      break;
+    }
+    i += length;
+  }
+  m_pending = text.substr(complete);
+  return utf8_to_utf16(std::string_view(text).substr(0, complete));
+}
+
 }  // namespace platform

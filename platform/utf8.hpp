@@ -29,4 +29,16 @@ std::string utf16_to_wtf8(std::u16string_view text);
 // The exact inverse of utf16_to_wtf8; other invalid bytes become U+FFFD as in utf8_to_utf16.
 std::u16string wtf8_to_utf16(std::string_view text);
 
+// UTF-8 that arrives in pieces (one write after another) as UTF-16: a sequence cut by the end
+// of a piece is kept and completed by the next piece; each maximal invalid subsequence becomes
+// one U+FFFD, as in utf8_to_utf16.
+class Utf8PieceDecoder {
+ public:
+  // The UTF-16 of everything up to the start of a sequence that the piece's end cuts short.
+  std::u16string feed(std::string_view piece);
+
+ private:
+  std::string m_pending;  // the cut sequence's first one to three bytes
+};
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -87,6 +88,36 @@ TEST(Utf8, GeneralisedUtf8CarriesEveryWideStringExactly) {
   // Bytes that are invalid even so are replaced as utf8_to_utf16 does.
   EXPECT_EQ(wtf8_to_utf16("a\xFF\xED\xA0z"), (std::u16string{u'a', 0xFFFD, 0xFFFD, u'z'}));
   EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), std::u16string(3, 0xFFFD));
+}
+
+// Console writes come in pieces that may cut a sequence; the pieces decode as their
+// concatenation would, with each cut sequence finished by the next piece.
+TEST(Utf8PieceDecoder, CarriesACutSequenceOverToTheNextPiece) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::u16string> expected;  // per piece
+  };
+  const Row rows[] = {
+      {"whole pieces", {"ab", "\xC3\xA9"}, {u"ab", u"\u00e9"}},
+      {"two-byte cut", {"a\xC3", "\xA9z"}, {u"a", u"\u00e9z"}},
+      {"three-byte cut twice", {"\xE2", "\x82", "\xAC!"}, {u"", u"", u"\u20ac!"}},
+      {"four-byte cut after three", {"\xF0\x9F\x94", "\x94"}, {u"", u"\U0001F514"}},
+      {"cut then not continued", {"\xE2\x82", "x"}, {u"", u"\uFFFDx"}},
+      {"wrong byte is not waited for", {"\xE0\x80", "\x80"}, {u"\uFFFD\uFFFD", u"\uFFFD"}},
+      {"invalid lead at the end", {"a\xFF", "b"}, {u"a\uFFFD", u"b"}},
+      {"continuation alone", {"\x80", "\xA9"}, {u"\uFFFD", u"\uFFFD"}},
+      {"surrogate form is invalid", {"\xED", "\xA0\x80"}, {u"", u"\uFFFD\uFFFD\uFFFD"}},
+      {"empty piece keeps the cut", {"\xC3", "", "\xA9"}, {u"", u"", u"\u00e9"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Utf8PieceDecoder decoder;
+    for (std::size_t i = 0; i < row.pieces.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(decoder.feed(row.pieces[i]), row.expected[i]);
+    }
+  }
 }
 
 }  // namespace
