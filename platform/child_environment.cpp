@@ -1,5 +1,7 @@
 #include "platform/child_environment.hpp"
 
+#include <algorithm>
+
 #include "platform/utf8.hpp"
 
 namespace platform {
@@ -20,6 +22,15 @@ bool names_equal(std::string_view a, std::string_view b, bool ignore_case) {
     }
   }
   return true;
+}
+
+// The upper case of one UTF-16 code unit, for ordering the block: ASCII and Latin-1 letters,
+// which is what variable names hold in practice; other code units compare as they are.
+char16_t upcase_code_unit(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+    return static_cast<char16_t>(c - 0x20);
+  }
+  return c == 0xFF ? char16_t{0x178} : c;
 }
 
 }  // namespace
@@ -61,11 +72,23 @@ const std::string* find_environment_entry(const EnvironmentEntries& entries, std
 }
 
 std::u16string windows_environment_block(const EnvironmentEntries& entries) {
-  std::u16string block;
+  std::vector<std::pair<std::u16string, std::u16string>> wide_entries;
+  wide_entries.reserve(entries.size());
   for (const auto& [name, value] : entries) {
-    block += utf8_to_utf16(name);
+    wide_entries.emplace_back(wtf8_to_utf16(name), wtf8_to_utf16(value));
+  }
+  // Windows expects the block sorted by name without regard to case (some programs look names
+  // up by bisecting it); stable, so equal names keep their order.
+  std::stable_sort(wide_entries.begin(), wide_entries.end(), [](const auto& a, const auto& b) {
+    return std::lexicographical_compare(
+        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+        [](char16_t x, char16_t y) { return upcase_code_unit(x) < upcase_code_unit(y); });
+  });
+  std::u16string block;
+  for (const auto& [name, value] : wide_entries) {
+    block += name;
     block += u'=';
-    block += utf8_to_utf16(value);
+    block += value;
     block += u'\0';
   }
   // An empty block still needs its two terminating NULs.

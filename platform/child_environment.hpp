@@ -24,7 +24,10 @@ const std::string* find_environment_entry(const EnvironmentEntries& entries, std
                                           bool ignore_case);
 
 // A UTF-16 Windows environment block ("NAME=value\0...\0\0") for CreateProcessW with
-// CREATE_UNICODE_ENVIRONMENT. Portable, so it is tested on every platform.
+// CREATE_UNICODE_ENVIRONMENT, sorted as Windows documents it: by name, without regard to case,
+// comparing upper-cased UTF-16 code units; equal names keep their order. Names and values are
+// UTF-8, or generalised UTF-8 (utf16_to_wtf8) whose lone surrogates come back. Portable, so it is
+// tested on every platform.
 std::u16string windows_environment_block(const EnvironmentEntries& entries);
 
 }  // namespace platform

@@ -18,8 +18,9 @@ std::optional<std::string> get_env(std::string_view name);
 bool env_is_set(std::string_view name);
 
 // Every variable of the process environment as (name, value), in the order the environment
-// block lists them. Values that are not valid Unicode are carried as they are (POSIX bytes) or
-// with U+FFFD in place of lone surrogates (Windows).
+// block lists them, losslessly: text that is not valid Unicode is carried as the bytes it is
+// (POSIX) or as generalised UTF-8 (Windows, utf16_to_wtf8), which a child's environment block
+// and path_from_os_string turn back exactly. Well-formed text is plain UTF-8 on both.
 std::vector<std::pair<std::string, std::string>> environment_entries();
 
 // One lookup of an environment variable; tests substitute a table for the process environment.

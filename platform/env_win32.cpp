@@ -57,11 +57,11 @@ std::vector<std::pair<std::string, std::string>> environment_entries() {
     if (eq == std::wstring_view::npos) {
       continue;
     }
-    const auto to_utf8 = [](std::wstring_view w) {
-      return utf16_to_utf8(
+    const auto to_text = [](std::wstring_view w) {
+      return utf16_to_wtf8(
           std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
     };
-    entries.emplace_back(to_utf8(entry.substr(0, eq)), to_utf8(entry.substr(eq + 1)));
+    entries.emplace_back(to_text(entry.substr(0, eq)), to_text(entry.substr(eq + 1)));
   }
   FreeEnvironmentStringsW(block);
   return entries;

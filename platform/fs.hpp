@@ -23,6 +23,12 @@ std::filesystem::path temp_directory();
 // something already exists there, or the address-in-use kind.
 bool is_name_taken(const std::error_code& error);
 
+// Removes `path` and, when it is a directory, everything in it; a symbolic link (or a Windows
+// junction) is removed, never followed. A failure does not stop the walk: whatever can go goes,
+// only what really failed stays, and the first failure is returned. On Windows a read-only file
+// or directory loses that attribute and is tried again. Nothing at `path` is success.
+[[nodiscard]] std::error_code remove_tree(const std::filesystem::path& path);
+
 // Creates the file `path` or replaces its whole content with `bytes`.
 [[nodiscard]] std::error_code write_file(const std::filesystem::path& path, std::string_view bytes);
 

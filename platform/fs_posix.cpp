@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/fs_detail.hpp"
 
 namespace platform {
 namespace {
@@ -42,6 +44,29 @@ bool is_name_taken(const std::error_code& error) {
   return error.category() == std::system_category() &&
          (error.value() == EEXIST || error.value() == EADDRINUSE);
 }
+
+namespace detail {
+
+TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) {
+      return TreeEntry::missing;
+    }
+    error = last_error();
+    return TreeEntry::other;
+  }
+  return S_ISDIR(info.st_mode) ? TreeEntry::directory : TreeEntry::other;
+}
+
+std::error_code remove_tree_entry(const std::filesystem::path& path) {
+  if (::remove(path.c_str()) != 0 && errno != ENOENT) {
+    return last_error();
+  }
+  return {};
+}
+
+}  // namespace detail
 
 std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -5,6 +5,7 @@
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/fs_detail.hpp"
 
 namespace platform {
 namespace {
@@ -48,6 +49,51 @@ bool is_name_taken(const std::error_code& error) {
          (error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS ||
           error.value() == address_in_use);
 }
+
+namespace detail {
+
+TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& error) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return TreeEntry::missing;
+    }
+    error = {static_cast<int>(code), std::system_category()};
+    return TreeEntry::other;
+  }
+  // A directory symbolic link or junction is a reparse point: removed as it is, never entered.
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  return directory ? TreeEntry::directory : TreeEntry::other;
+}
+
+std::error_code remove_tree_entry(const std::filesystem::path& path) {
+  const auto remove = [&path](DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str())
+                                                        : DeleteFileW(path.c_str());
+  };
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+               ? std::error_code()
+               : std::error_code(static_cast<int>(code), std::system_category());
+  }
+  if (remove(attributes)) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  // Windows refuses to delete what carries the read-only attribute (a tool may well leave such
+  // a file in its home); drop the attributes, all the same once it is gone, and try once more.
+  if (code == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) && remove(attributes)) {
+    return {};
+  }
+  return {static_cast<int>(code), std::system_category()};
+}
+
+}  // namespace detail
 
 std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   // No security attributes: the handle is not inheritable, so no child started meanwhile

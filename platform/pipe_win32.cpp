@@ -10,6 +10,9 @@ std::error_code last_error() { return {static_cast<int>(GetLastError()), std::sy
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 std::error_code read_handle(HANDLE handle, std::string& out) {
+  // On a pipe a successful zero-byte read only means the writer wrote zero bytes; its end of
+  // file is ERROR_BROKEN_PIPE. On a file (or anything else) zero bytes is the end.
+  const bool pipe = GetFileType(handle) == FILE_TYPE_PIPE;
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
@@ -21,7 +24,7 @@ std::error_code read_handle(HANDLE handle, std::string& out) {
       }
       return {static_cast<int>(error), std::system_category()};
     }
-    if (n == 0) {
+    if (n == 0 && !pipe) {
       return {};
     }
     out.append(buffer, n);

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "platform/os_string.hpp"
 #include "platform/process.hpp"
-#include "platform/utf8.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -16,11 +16,6 @@ namespace {
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 class AttributeList {
  public:
@@ -110,7 +105,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   startup.lpAttributeList = attributes.get();
 
   const std::wstring application = program.wstring();
-  std::wstring command_line = wide(windows_command_line(utf8_of(program), arguments));
+  std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
 

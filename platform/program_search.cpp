@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/os_string.hpp"
+
 namespace platform {
 namespace {
 
@@ -19,11 +21,6 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
     }
   }
   return true;
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix) {
@@ -47,13 +44,13 @@ std::optional<std::filesystem::path> resolve_program(
     const std::vector<std::filesystem::path>& search_dirs,
     const std::function<bool(const std::filesystem::path&)>& exists) {
   if (program.has_parent_path()) {
-    if (suffix.empty() || ends_with_ignoring_case(utf8_of(program), suffix)) {
+    if (suffix.empty() || ends_with_ignoring_case(os_string_of(program), suffix)) {
       return program;
     }
     const std::filesystem::path suffixed = with_suffix(program, suffix);
     return exists(suffixed) ? suffixed : program;
   }
-  const bool add_suffix = utf8_of(program).find('.') == std::string::npos;
+  const bool add_suffix = os_string_of(program).find('.') == std::string::npos;
   for (const std::filesystem::path& dir : search_dirs) {
     if (dir.empty()) {
       continue;
@@ -73,7 +70,7 @@ std::vector<std::filesystem::path> split_search_path(std::string_view value, cha
   for (;;) {
     const std::size_t end = value.find(separator, start);
     const std::string_view piece = value.substr(start, end - start);
-    out.emplace_back(std::u8string(piece.begin(), piece.end()));
+    out.push_back(path_from_os_string(piece));
     if (end == std::string_view::npos) {
       return out;
     }

@@ -7,8 +7,10 @@ namespace platform {
 
 // Writes all of `bytes` straight to the process's standard output (standard error) file,
 // bypassing every user-space buffer, so nothing is lost if the process ends abruptly. A piece
-// that fits the pipe buffer reaches the file in one write call. Both hold one process-wide lock
-// while they write, so a write from another thread never lands inside this one.
+// that fits the pipe buffer reaches the file in one write call. Pipes and files get the exact
+// bytes; a Windows console gets the UTF-8 as text (UTF-16), and a sequence cut at the end of
+// one write is shown with the next. Both hold one process-wide lock while they write, so a
+// write from another thread never lands inside this one.
 [[nodiscard]] std::error_code write_stdout(std::string_view bytes);
 [[nodiscard]] std::error_code write_stderr(std::string_view bytes);
 

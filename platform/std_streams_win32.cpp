@@ -1,26 +1,69 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/std_streams_detail.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 namespace {
 
-// Bytes go out unchanged (no code-page conversion): the reports are UTF-8 and a console set to
-// UTF-8 shows them; WriteFile on a pipe or file never alters them.
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+// A console shows WriteFile's bytes through its output code page, which garbles UTF-8 unless
+// the code page happens to be UTF-8; WriteConsoleW takes the text itself. Each stream keeps its
+// own decoder, since a report may cut a sequence between two writes; the streams' lock, held by
+// every caller, keeps writes from several threads out of it.
+struct ConsoleStream {
+  Utf8PieceDecoder decoder;
+};
+
+ConsoleStream& console_stream(DWORD which) {
+  static ConsoleStream out;
+  static ConsoleStream err;
+  return which == STD_OUTPUT_HANDLE ? out : err;
+}
+
+std::error_code write_console(HANDLE handle, ConsoleStream& stream, std::string_view bytes) {
+  const std::u16string text = stream.decoder.feed(bytes);
+  std::u16string_view rest(text);
+  while (!rest.empty()) {
+    // Bounded calls (old consoles fail on very long ones), never splitting a surrogate pair.
+    std::size_t chunk = std::min<std::size_t>(rest.size(), 8192);
+    if (chunk < rest.size() && rest[chunk - 1] >= 0xD800 && rest[chunk - 1] <= 0xDBFF) {
+      --chunk;
+    }
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, rest.data(), static_cast<DWORD>(chunk), &written, nullptr)) {
+      return last_error();
+    }
+    if (written == 0) {
+      return std::make_error_code(std::errc::io_error);  // never loop on a console that stalls
+    }
+    rest.remove_prefix(written);
+  }
+  return {};
+}
+
+// Pipes and files get the bytes unchanged: the reports are UTF-8, and whoever reads them
+// decides how to show them.
 std::error_code write_all(DWORD which, std::string_view bytes) {
   HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE) {
-    return {static_cast<int>(GetLastError()), std::system_category()};
+    return last_error();
   }
   if (handle == nullptr) {
     return {};  // no such stream (a GUI parent gave none): nothing to write to
   }
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    return write_console(handle, console_stream(which), bytes);
+  }
   while (!bytes.empty()) {
-    const DWORD chunk =
-        bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
-      return {static_cast<int>(GetLastError()), std::system_category()};
+      return last_error();
     }
     bytes.remove_prefix(written);
   }

@@ -10,7 +10,9 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 // Length of the well-formed sequence at `i`, or of the maximal invalid subsequence there
 // (returned negated). Follows the table of well-formed byte sequences: the second byte's range
 // depends on the lead byte, which is what makes a truncated sequence one maximal subpart.
-int sequence_at(std::string_view s, std::size_t i, char32_t& cp) {
+// With `surrogates`, the three-byte forms of U+D800..U+DFFF count as well formed too (the
+// generalised UTF-8 that carries lone surrogates).
+int sequence_at(std::string_view s, std::size_t i, char32_t& cp, bool surrogates = false) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
     cp = b0;
@@ -25,13 +27,17 @@ int sequence_at(std::string_view s, std::size_t i, char32_t& cp) {
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     need = 2;
     cp = b0 & 0x0Fu;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
+    if (b0 == 0xE0)
+      lo = 0xA0;
+    if (b0 == 0xED && !surrogates)
+      hi = 0x9F;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     need = 3;
     cp = b0 & 0x07u;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
+    if (b0 == 0xF0)
+      lo = 0x90;
+    if (b0 == 0xF4)
+      hi = 0x8F;
   } else {
     return -1;
   }
@@ -68,7 +74,9 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, bool strict) {
+enum class LoneSurrogate { replace, fail, keep };
+
+bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, LoneSurrogate lone) {
   out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -79,8 +87,8 @@ bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, bool strict)
                           (static_cast<char32_t>(text[i + 1]) - 0xDC00);
       append_utf8(out, cp);
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      if (strict) {
+    } else if (u >= 0xD800 && u <= 0xDFFF && lone != LoneSurrogate::keep) {
+      if (lone == LoneSurrogate::fail) {
         return false;
       }
       out.append(replacement);
@@ -89,6 +97,29 @@ bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, bool strict)
     }
   }
   return true;
+}
+
+std::u16string to_utf16(std::string_view text, bool surrogates) {
+  std::u16string out;
+  out.reserve(text.size());
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const int n = sequence_at(text, i, cp, surrogates);
+    if (n < 0) {
+      cp = 0xFFFD;
+      i += static_cast<std::size_t>(-n);
+    } else {
+      i += static_cast<std::size_t>(n);
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -122,37 +153,49 @@ std::string repair_utf8(std::string_view bytes) {
   return out;
 }
 
-std::u16string utf8_to_utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const int n = sequence_at(text, i, cp);
-    if (n < 0) {
-      cp = 0xFFFD;
-      i += static_cast<std::size_t>(-n);
-    } else {
-      i += static_cast<std::size_t>(n);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+std::u16string utf8_to_utf16(std::string_view text) { return to_utf16(text, false); }
 
 std::string utf16_to_utf8(std::u16string_view text) {
   std::string out;
-  utf16_to_utf8_impl(text, out, false);
+  utf16_to_utf8_impl(text, out, LoneSurrogate::replace);
   return out;
 }
 
 bool utf16_to_utf8_strict(std::u16string_view text, std::string& out) {
-  return utf16_to_utf8_impl(text, out, true);
+  return utf16_to_utf8_impl(text, out, LoneSurrogate::fail);
+}
+
+std::string utf16_to_wtf8(std::u16string_view text) {
+  std::string out;
+  utf16_to_utf8_impl(text, out, LoneSurrogate::keep);
+  return out;
+}
+
+std::u16string wtf8_to_utf16(std::string_view text) { return to_utf16(text, true); }
+
+std::u16string Utf8PieceDecoder::feed(std::string_view piece) {
+  std::string text = std::move(m_pending);
+  text.append(piece);
+  std::size_t complete = text.size();
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const int n = sequence_at(text, i, cp);
+    if (n > 0) {
+      i += static_cast<std::size_t>(n);
+      continue;
+    }
+    // Invalid because the text ends, not because of a wrong byte: a valid lead whose every
+    // byte so far is right. The next piece may complete it.
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto length = static_cast<std::size_t>(-n);
+    if (lead >= 0xC2 && lead <= 0xF4 && i + length == text.size()) {
+      complete = i;
+      break;
+    }
+    i += length;
+  }
+  m_pending = text.substr(complete);
+  return utf8_to_utf16(std::string_view(text).substr(0, complete));
 }
 
 }  // namespace platform

@@ -21,4 +21,24 @@ std::string utf16_to_utf8(std::u16string_view text);
 // that is "not valid Unicode").
 bool utf16_to_utf8_strict(std::u16string_view text, std::string& out);
 
+// Lossless UTF-16 -> generalised UTF-8 ("WTF-8"): a lone surrogate gets the three-byte form of
+// its code unit (ED A0..BF 80..BF), a valid pair the four bytes of its code point. Any Windows
+// wide string (a variable's value, a path) survives the trip; well-formed text is plain UTF-8.
+std::string utf16_to_wtf8(std::u16string_view text);
+
+// The exact inverse of utf16_to_wtf8; other invalid bytes become U+FFFD as in utf8_to_utf16.
+std::u16string wtf8_to_utf16(std::string_view text);
+
+// UTF-8 that arrives in pieces (one write after another) as UTF-16: a sequence cut by the end
+// of a piece is kept and completed by the next piece; each maximal invalid subsequence becomes
+// one U+FFFD, as in utf8_to_utf16.
+class Utf8PieceDecoder {
+ public:
+  // The UTF-16 of everything up to the start of a sequence that the piece's end cuts short.
+  std::u16string feed(std::string_view piece);
+
+ private:
+  std::string m_pending;  // the cut sequence's first one to three bytes
+};
+
 }  // namespace platform

@@ -162,8 +162,8 @@ ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
 
 ScratchDir::ScratchDir(std::filesystem::path path)
     : m_path(std::move(path)), m_exit_cleanup([path = m_path] {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        // Ignored: the process is ending and has nobody to tell.
+        (void)platform::remove_tree(path);
       }) {}
 
 ScratchDir::ScratchDir(ScratchDir&& other) noexcept
@@ -190,8 +190,7 @@ void ScratchDir::release() noexcept {
   }
   // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
   // turn a finished scenario into a failure; whatever could not go stays behind.
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
+  (void)platform::remove_tree(m_path);
   m_path.clear();
 }
 

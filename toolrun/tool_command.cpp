@@ -5,16 +5,15 @@
 #include <thread>
 
 #include "platform/child_environment.hpp"
+#include "platform/os_string.hpp"
 #include "platform/pipe.hpp"
 #include "platform/process.hpp"
 
 namespace toolrun {
 namespace {
 
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+// Lossless, so a path that is not valid Unicode still reaches the tool as it is.
+std::string utf8_of(const std::filesystem::path& path) { return platform::os_string_of(path); }
 
 // Runs `body` and keeps whatever it throws for the owner to rethrow after joining, since no
 // exception may leave a thread function.

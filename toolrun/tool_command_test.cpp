@@ -11,6 +11,7 @@
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
 #include "platform/program_search.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace toolrun {
 namespace {
@@ -120,6 +121,29 @@ TEST(ToolCommandRun, OverridesReachTheChildOnly) {
   command.env("TOOL_DOUBLE_STDOUT", std::string("from override"));
   EXPECT_EQ(run_ok(command).stdout_bytes, "from override");
   EXPECT_EQ(platform::get_env("TOOL_DOUBLE_STDOUT"), std::nullopt);
+}
+
+// A value that is not valid Unicode (bytes on POSIX, a lone surrogate on Windows, which the
+// double reads back as generalised UTF-8) reaches the tool unchanged, set as an override or
+// inherited from this process.
+TEST(ToolCommandRun, ValueThatIsNotUnicodeReachesTheToolUnchanged) {
+  const std::string value = "a\xED\xA0\x80z";
+  {
+    ToolCommand command(helper("tool_double"));
+    command.env("TOOL_DOUBLE_STDOUT", value);
+    EXPECT_EQ(run_ok(command).stdout_bytes, value);
+  }
+  {
+    const test_support::ScopedEnv inherited("TOOL_DOUBLE_STDERR", value);
+    EXPECT_EQ(run_ok(ToolCommand(helper("tool_double"))).stderr_bytes, value);
+  }
+}
+
+// On a Windows pipe the empty write arrives as a zero-byte read; the output goes on after it.
+TEST(ToolCommandRun, EmptyWriteDoesNotEndTheOutput) {
+  const ToolOutput output = run_ok(ToolCommand(helper("empty_write")));
+  EXPECT_EQ(output.status, 0u);
+  EXPECT_EQ(output.stdout_bytes, "beforeafter");
 }
 
 TEST(ToolCommandRun, ToolThatNeverReadsItsInputDoesNotFailTheRun) {

@@ -4,6 +4,7 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/program_search.hpp"
 
 namespace toolrun {
@@ -11,9 +12,8 @@ namespace {
 
 constexpr std::string_view bin_exe_prefix = "TOOL_BIN_EXE_";
 
-std::filesystem::path path_of(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+// Exact for a variable's value that is not valid Unicode, too.
+std::filesystem::path path_of(std::string_view text) { return platform::path_from_os_string(text); }
 
 std::string utf8_of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();

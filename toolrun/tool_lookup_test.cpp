@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/current_exe.hpp"
+#include "platform/os_string.hpp"
 #include "platform/program_search.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -77,6 +78,18 @@ TEST_F(LookupTest, VariableWinsAndIsNeverSecondGuessed) {
     ASSERT_TRUE(std::holds_alternative<ToolLookupError>(missing));
     EXPECT_EQ(std::get<ToolLookupError>(missing).cause->path, bad);
   }
+}
+
+// The variable holds any OS string: a lone surrogate in it (generalised UTF-8 as the Windows
+// environment is read) names that very path, not one with U+FFFD in its place.
+TEST_F(LookupTest, VariableThatIsNotUnicodeNamesThatVeryPath) {
+  const std::string value = platform::os_string_of(m_root) + "/x\xED\xA0\x80y/" + exe("vesk");
+  const auto found =
+      prepare_tool("vesk", {{{"TOOL_BIN_EXE_vesk", value}}, m_root / "bin" / "test", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<ToolLookupError>(found));
+  const fs::path& path = std::get<ToolLookupError>(found).cause->path;
+  EXPECT_EQ(path, platform::path_from_os_string(value));
+  EXPECT_EQ(platform::os_string_of(path), value);
 }
 
 TEST_F(LookupTest, LooksBesideTheExecutableOrAboveDeps) {

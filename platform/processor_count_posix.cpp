@@ -1,6 +1,6 @@
-#include "platform/processor_count.hpp"
-
 #include <thread>
+
+#include "platform/processor_count.hpp"
 
 namespace platform {
 

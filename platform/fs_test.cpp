@@ -1,0 +1,75 @@
+#include "platform/fs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_dir(std::string_view stem) {
+  std::random_device random;
+  const fs::path dir = fs::absolute(std::string(stem) + "_" + std::to_string(random()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write_text(const fs::path& path) { std::ofstream(path) << "left by the tool"; }
+
+void make_read_only(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// A tool may leave read-only files (and directories) in its home; on Windows they refuse
+// deletion until the attribute is gone, and they must not stop the rest of the tree going.
+TEST(RemoveTree, RemovesReadOnlyEntriesAndEverythingAroundThem) {
+  const fs::path root = fresh_dir("remove_tree_read_only");
+  for (const char* name : {"a", "m", "z"}) {
+    fs::create_directories(root / name / "inner");
+    write_text(root / name / "inner" / "plain.txt");
+    write_text(root / name / "locked.txt");
+    make_read_only(root / name / "locked.txt");
+    write_text(root / (std::string(name) + ".txt"));
+  }
+  make_read_only(root / "m" / "inner");
+
+  EXPECT_FALSE(remove_tree(root));
+  EXPECT_FALSE(fs::exists(root));
+}
+
+// Whatever fails (a file held open on Windows) stays with its parents, but the walk goes on:
+// the siblings before and after it are gone, and the failure is what is returned.
+TEST(RemoveTree, GoesOnPastAnEntryThatCannotGo) {
+  const fs::path root = fresh_dir("remove_tree_held");
+  for (const char* name : {"a", "m", "z"}) {
+    fs::create_directories(root / name);
+    write_text(root / name / "file.txt");
+  }
+  std::ofstream held(root / "m" / "held.txt");
+  held << "still writing";
+  held.flush();
+
+  const std::error_code error = remove_tree(root);
+  const bool held_stays = fs::exists(root / "m" / "held.txt");
+  EXPECT_EQ(static_cast<bool>(error), held_stays);
+  for (const char* gone : {"a", "z", "m/file.txt"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_FALSE(fs::exists(root / gone));
+  }
+  held.close();
+  EXPECT_FALSE(remove_tree(root));
+  EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(RemoveTree, NothingThereIsSuccess) {
+  EXPECT_FALSE(remove_tree(fs::absolute("remove_tree_never_created")));
+}
+
+}  // namespace
+}  // namespace platform
