@@ -63,6 +63,8 @@ UINT system_directory(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buf
 
 }  // namespace
 
+std::uint64_t current_process_id() { return GetCurrentProcessId(); }
+
 std::vector<std::filesystem::path> system_search_dirs() {
   std::vector<std::filesystem::path> dirs;
   for (const auto query : {system_directory, windows_directory}) {
@@ -126,7 +128,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   child.m_running = true;
   // The handle stays open until the cleanup is dropped (release_process), so it always names
   // this child.
-  child.m_exit_cleanup = ExitCleanup([process = info.hProcess] { TerminateProcess(process, 1); });
+  child.m_exit_cleanup = ExitCleanup::ending_process(child.m_process);
   child.m_stdin = std::move(pipes.input.write_end);
   child.m_stdout = std::move(pipes.output.read_end);
   child.m_stderr = std::move(pipes.error.read_end);

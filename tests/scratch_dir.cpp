@@ -162,10 +162,7 @@ std::variant<ScratchDir, PathError> ScratchDir::create_in(const std::filesystem:
 }
 
 ScratchDir::ScratchDir(std::filesystem::path path)
-    : m_path(std::move(path)), m_exit_cleanup([path = m_path] {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-      }) {}
+    : m_path(std::move(path)), m_exit_cleanup(platform::ExitCleanup::removing_tree(m_path)) {}
 
 ScratchDir::ScratchDir(ScratchDir&& other) noexcept
     : m_path(std::exchange(other.m_path, {})),
@@ -185,15 +182,16 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
 ScratchDir::~ScratchDir() { release(); }
 
 void ScratchDir::release() noexcept {
-  m_exit_cleanup = platform::ExitCleanup();
-  if (m_path.empty() || m_keep) {
-    return;
+  if (!m_path.empty() && !m_keep) {
+    // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
+    // turn a finished scenario into a failure; whatever could not go stays behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+    m_path.clear();
   }
-  // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
-  // turn a finished scenario into a failure; whatever could not go stays behind.
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-  m_path.clear();
+  // Dropped only now: a crash that ends the process in the middle of the removal above still
+  // removes the rest.
+  m_exit_cleanup = platform::ExitCleanup();
 }
 
 }  // namespace intake

@@ -1,7 +1,10 @@
 #include "runner/cli/run_plan.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include "runner/core/decimal.hpp"
 #include "runner/exec/worker_limit.hpp"
 
 namespace runner {
@@ -17,6 +20,20 @@ bool colour_on(const RunnerOptions& options, bool stdout_is_console) {
       break;
   }
   return !options.no_capture && stdout_is_console;
+}
+
+std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
+  if (!value) {
+    return std::nullopt;
+  }
+  // Far beyond any run, and small enough that milliseconds of it still fit a 64-bit count.
+  constexpr std::uint64_t max_seconds = std::numeric_limits<std::uint32_t>::max();
+  const auto parsed = parse_decimal(*value, max_seconds);
+  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr || *seconds == 0) {
+    return std::nullopt;
+  }
+  return *seconds;
 }
 
 }  // namespace
@@ -39,6 +56,7 @@ std::variant<RunPlan, RunnerStop> plan_run(const RunnerOptions& options, const P
   plan.colour = colour_on(options, inputs.stdout_is_console);
   plan.capture = !options.no_capture;
   plan.timing = options.timing;
+  plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
   return plan;
 }
 

@@ -31,11 +31,16 @@ struct RunPlan {
   bool colour = false;
   bool capture = true;
   std::optional<TimingSettings> timing;
+  // TEST_TIMEOUT: the seconds an outside runner gives the whole run before it kills it, for the
+  // hang notice. Absent when unset, 0 or malformed: the variable belongs to that runner, so a
+  // value we cannot read costs only the notice, never the run.
+  std::optional<std::uint64_t> run_timeout_seconds;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
-// interactive console while capture is on), capture and the time limits. A malformed
+// interactive console while capture is on), capture, the time limits and the outside run
+// timeout (TEST_TIMEOUT). A malformed
 // TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner.
 std::variant<RunPlan, RunnerStop> plan_run(const RunnerOptions& options, const PlanInputs& inputs);
 

@@ -5,18 +5,23 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "platform/signals.hpp"
 #include "runner/core/finished_test.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/run_summary.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
+#include "runner/exec/hang_notice.hpp"
 #include "runner/exec/selected_tests.hpp"
 
 namespace runner {
 
 class ResultLog;
+class RunInterrupt;
 
 // How one test runs on its thread.
 struct ExecSettings {
@@ -33,6 +38,16 @@ struct SchedulerSettings {
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
   std::size_t stack_size = 2 * 1024 * 1024;
   ExecSettings exec;
+  // Lets another thread stop the run (a stop signal); null when nothing can. Not owned.
+  RunInterrupt* interrupt = nullptr;
+  // Given once, at its time, when tests still run or not (one at a time too).
+  std::optional<HangNotice> hang_notice;
+};
+
+// A run that a stop request ended: the request and the tests still running, in start order.
+struct Interrupted {
+  platform::StopSignal signal;
+  std::vector<std::string_view> running;
 };
 
 struct ScheduleResult {
@@ -43,17 +58,20 @@ struct ScheduleResult {
   std::optional<RunnerStop> stop;
   // Fail fast stopped the run; tests still running were abandoned and are still running.
   bool stopped_by_fail_fast = false;
+  // A stop request ended the run before its last result; the tests it names were abandoned.
+  std::optional<Interrupted> interrupted;
 };
 
 // Runs `test` on the calling thread as a worker does: captures its output (when on), times it
 // (with time options), catches an abort, writes its report unless abort_test already did before
-// unwinding, and classifies the outcome.
+// unwinding, and classifies the outcome. While it runs, a crash of the process names the test.
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
 // after it, and handles every result on the calling thread: join, result log, test_finished,
 // summary. Calls test_started, test_long_running and test_finished; run_started and
-// run_finished are the caller's.
+// run_finished are the caller's. A stop request (settings.interrupt) is taken between report
+// calls, so every report line written so far is whole; the run then returns at once.
 ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
                              Reporter& reporter, RunSummary& summary, ResultLog* log);
 
