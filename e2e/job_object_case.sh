@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine: a runner killed from outside (SIGKILL to its Wine process, so nothing of ours runs)
-# must not leave its tool processes behind; the job object they were started in ends them.
+# must not leave its tool processes behind; the job object they were started in ends them. Then
+# Ctrl+C (Wine turns SIGINT into the console event): the line naming the running tests, status
+# 0xC000013A (Wine hands its low byte, 58, to its Unix parent), and no tool left.
 #
 #   job_object_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
 set -uo pipefail
@@ -51,3 +53,27 @@ if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
   exit 1
 fi
 echo "the tools ended with the runner"
+
+# Job control, so the background runner does not start with SIGINT ignored.
+set -m
+rm -f "$HANG_PID_DIR"/*
+"$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &
+runner=$!
+if ! wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
+  echo "FAIL: the tools never started" >&2
+  ours hang.exe | xargs -r kill -KILL
+  exit 1
+fi
+kill -INT "$runner"
+wait "$runner"
+status=$?
+failed=0
+[[ $status == 58 ]] || { echo "FAIL: Ctrl+C status $status, expected 58" >&2; failed=1; }
+grep -Eq '^interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/err" ||
+  { echo "FAIL: no line naming the running tests: $(cat "$work/err")" >&2; failed=1; }
+if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
+  echo "FAIL: tool processes outlived Ctrl+C: $(ours hang.exe)" >&2
+  ours hang.exe | xargs -r kill -KILL
+  failed=1
+fi
+exit $failed
