@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/process.hpp"
+
 namespace platform {
 namespace {
 

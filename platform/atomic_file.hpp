@@ -50,7 +50,4 @@ class AtomicFile {
 [[nodiscard]] std::error_code replace_file(const std::filesystem::path& from,
                                            const std::filesystem::path& to);
 
-// A number that tells this process from others running at the same time: its process id.
-unsigned long current_process_id();
-
 }  // namespace platform

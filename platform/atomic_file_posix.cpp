@@ -14,6 +14,4 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
   return {};
 }
 
-unsigned long current_process_id() { return static_cast<unsigned long>(::getpid()); }
-
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/marker_file.hpp"
+#include "platform/process.hpp"
 
 namespace platform {
 namespace {

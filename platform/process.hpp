@@ -78,6 +78,9 @@ class ChildProcess {
   UniqueHandle m_stderr;
 };
 
+// The operating system's identifier of the calling process.
+std::uint64_t current_process_id();
+
 // The directories searched for a bare program name after the running executable's directory:
 // the system and Windows directories on Windows, none on POSIX.
 std::vector<std::filesystem::path> system_search_dirs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 namespace platform {
@@ -13,7 +14,15 @@ class ExitCleanup {
  public:
   ExitCleanup() = default;
   explicit ExitCleanup(std::function<void()> cleanup);
-  ExitCleanup(ExitCleanup&& other) noexcept : m_id(other.m_id) { other.m_id = 0; }
+  // Ends the child process `process` (a pid on POSIX, a process HANDLE on Windows; it must stay
+  // unreaped, or open, while this lives), also when the process crashes (run_crash_cleanups).
+  static ExitCleanup ending_process(std::intptr_t process);
+  // Removes the directory tree at the absolute `path`, also when the process crashes.
+  static ExitCleanup removing_tree(const std::filesystem::path& path);
+  ExitCleanup(ExitCleanup&& other) noexcept : m_id(other.m_id), m_crash_slot(other.m_crash_slot) {
+    other.m_id = 0;
+    other.m_crash_slot = -1;
+  }
   ExitCleanup& operator=(ExitCleanup&& other) noexcept;
   ExitCleanup(const ExitCleanup&) = delete;
   ExitCleanup& operator=(const ExitCleanup&) = delete;
@@ -21,19 +30,31 @@ class ExitCleanup {
   ~ExitCleanup();
 
  private:
+  void drop() noexcept;
+
   std::uint64_t m_id = 0;
+  // The entry in the fixed table that run_crash_cleanups reads; -1 when there is none (a plain
+  // cleanup, or the table was full).
+  int m_crash_slot = -1;
 };
 
 // Runs every registered cleanup once, newest first, and refuses later registrations (their
 // cleanups run at once instead: the process is going away).
 void run_exit_cleanups();
 
+// The crash path: ends the child processes and removes the directory trees of every live
+// ending_process/removing_tree cleanup, with async-signal-safe calls only (no allocation, no
+// lock), so a handler of a fatal signal can call it. Each runs at most once; an owner that drops
+// its cleanup meanwhile waits for it. Directory trees are removed on Linux and Windows only.
+void run_crash_cleanups() noexcept;
+
 // Ends the process at once with `status`, after the exit cleanups and after flushing the C and
 // C++ standard streams, without running static destructors: abandoned tests may still be running
 // and using them.
 [[noreturn]] void end_process(int status);
 
-// The platform's fail-fast termination (status 0xC0000409 on Windows, SIGABRT elsewhere).
+// The platform's fail-fast termination (status 0xC0000409 on Windows, SIGABRT elsewhere), after
+// the crash cleanups; a crash handler does not see it: the failure has been reported already.
 [[noreturn]] void fail_fast();
 
 }  // namespace platform

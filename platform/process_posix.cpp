@@ -140,6 +140,8 @@ bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
 
 std::vector<std::filesystem::path> system_search_dirs() { return {}; }
 
+std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const EnvironmentEntries& environment) {
@@ -201,7 +203,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   ChildProcess child;
   child.m_process = pid;
   child.m_running = true;
-  child.m_exit_cleanup = ExitCleanup([pid] { ::kill(pid, SIGKILL); });
+  child.m_exit_cleanup = ExitCleanup::ending_process(pid);
   child.m_stdin = std::move(pipes.input.write_end);
   child.m_stdout = std::move(pipes.output.read_end);
   child.m_stderr = std::move(pipes.error.read_end);

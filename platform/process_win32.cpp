@@ -1,6 +1,8 @@
 // Windows side of ChildProcess: CreateProcessW with STARTUPINFOEX and an explicit
 // PROC_THREAD_ATTRIBUTE_HANDLE_LIST, so the child inherits the three pipe ends and nothing
-// else, even while other threads start children of their own.
+// else, even while other threads start children of their own. Every child is started suspended
+// and put into one job of ours before it runs a single instruction, so neither it nor anything
+// it starts can outlive us (see tool_job).
 #include <windows.h>
 
 #include <string>
@@ -54,9 +56,33 @@ std::wstring system_dir(UINT (*query)(LPWSTR, UINT)) {
 }
 
 UINT windows_directory(LPWSTR buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); }
+
+// The job that holds every child we start. Its one handle is ours, never inherited, and never
+// closed by us: the system closes it as this process ends, however it ends (a crash, a kill
+// from outside), and JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE then ends every process in the job.
+// Null when the system refuses a job; children then run outside one.
+HANDLE tool_job() {
+  static const HANDLE job = [] {
+    HANDLE created = CreateJobObjectW(nullptr, nullptr);
+    if (created == nullptr) {
+      return HANDLE{nullptr};
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+      CloseHandle(created);
+      return HANDLE{nullptr};
+    }
+    return created;
+  }();
+  return job;
+}
 UINT system_directory(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, size); }
 
 }  // namespace
+
+std::uint64_t current_process_id() { return GetCurrentProcessId(); }
 
 std::vector<std::filesystem::path> system_search_dirs() {
   std::vector<std::filesystem::path> dirs;
@@ -111,9 +137,22 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
 
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
                       environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
     return last_error();
+  }
+  // A refused assignment (an outer job that forbids nesting, before Windows 8) leaves the child
+  // to the exit cleanups alone; it still runs.
+  if (HANDLE job = tool_job(); job != nullptr) {
+    AssignProcessToJobObject(job, info.hProcess);
+  }
+  if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
+    const std::error_code error = last_error();
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return error;
   }
   CloseHandle(info.hThread);
   ChildProcess child;
@@ -121,7 +160,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   child.m_running = true;
   // The handle stays open until the cleanup is dropped (release_process), so it always names
   // this child.
-  child.m_exit_cleanup = ExitCleanup([process = info.hProcess] { TerminateProcess(process, 1); });
+  child.m_exit_cleanup = ExitCleanup::ending_process(child.m_process);
   child.m_stdin = std::move(pipes.input.write_end);
   child.m_stdout = std::move(pipes.output.read_end);
   child.m_stderr = std::move(pipes.error.read_end);

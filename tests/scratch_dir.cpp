@@ -161,10 +161,7 @@ ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
 }
 
 ScratchDir::ScratchDir(std::filesystem::path path)
-    : m_path(std::move(path)), m_exit_cleanup([path = m_path] {
-        // Ignored: the process is ending and has nobody to tell.
-        (void)platform::remove_tree(path);
-      }) {}
+    : m_path(std::move(path)), m_exit_cleanup(platform::ExitCleanup::removing_tree(m_path)) {}
 
 ScratchDir::ScratchDir(ScratchDir&& other) noexcept
     : m_path(std::exchange(other.m_path, {})),
@@ -184,14 +181,15 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
 ScratchDir::~ScratchDir() { release(); }
 
 void ScratchDir::release() noexcept {
-  m_exit_cleanup = platform::ExitCleanup();
-  if (m_path.empty() || m_keep) {
-    return;
+  if (!m_path.empty() && !m_keep) {
+    // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
+    // turn a finished scenario into a failure; whatever could not go stays behind.
+    (void)platform::remove_tree(m_path);
+    m_path.clear();
   }
-  // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
-  // turn a finished scenario into a failure; whatever could not go stays behind.
-  (void)platform::remove_tree(m_path);
-  m_path.clear();
+  // Dropped only now: a crash that ends the process in the middle of the removal above still
+  // removes the rest.
+  m_exit_cleanup = platform::ExitCleanup();
 }
 
 }  // namespace intake

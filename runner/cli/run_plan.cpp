@@ -1,5 +1,6 @@
 #include "runner/cli/run_plan.hpp"
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -97,6 +98,20 @@ std::variant<std::optional<ReportFile>, PlanError> report_file_from(
                  path_from_utf8(std::string_view(*value).substr(colon + 1))}};
 }
 
+std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
+  if (!value) {
+    return std::nullopt;
+  }
+  // Far beyond any run, and small enough that milliseconds of it still fit a 64-bit count.
+  constexpr std::uint64_t max_seconds = std::numeric_limits<std::uint32_t>::max();
+  const auto parsed = parse_decimal(*value, max_seconds);
+  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr || *seconds == 0) {
+    return std::nullopt;
+  }
+  return *seconds;
+}
+
 }  // namespace
 
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
@@ -138,6 +153,7 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   if (auto& file = std::get<std::optional<ReportFile>>(report_file)) {
     plan.report_files.push_back(std::move(*file));
   }
+  plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
   return plan;
 }
 

@@ -65,15 +65,19 @@ struct RunPlan {
   std::optional<std::filesystem::path> premature_exit_file;
   // XML_OUTPUT_FILE (JUnit) first, then TEST_REPORT_FILE.
   std::vector<ReportFile> report_files;
+  // TEST_TIMEOUT: the seconds an outside runner gives the whole run before it kills it, for the
+  // hang notice. Absent when unset, 0 or malformed: the variable belongs to that runner, so a
+  // value we cannot read costs only the notice, never the run.
+  std::optional<std::uint64_t> run_timeout_seconds;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
 // interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
-// limits, and a build system's test protocol: fail fast, the shard, the status and
-// premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
-// when a seed must be drawn, stops the runner; then inconsistent shard variables or a bad
-// TEST_REPORT_FILE are a PlanError.
+// limits, the outside run timeout (TEST_TIMEOUT) and a build system's test protocol: fail fast,
+// the shard, the status and premature-exit files and the report files. A malformed
+// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
+// inconsistent shard variables or a bad TEST_REPORT_FILE are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
   const auto clock_stop = plan_run(options, inputs_over({}, before_1970));
   ASSERT_TRUE(std::holds_alternative<RunnerStop>(clock_stop));
   EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
+}
+
+TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> value;
+    std::optional<std::uint64_t> seconds;
+  };
+  const Row rows[] = {
+      {"unset", std::nullopt, std::nullopt},
+      {"seconds", "300", 300},
+      {"plus sign", "+60", 60},
+      {"zero means none", "0", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"fraction", "1.5", std::nullopt},
+      {"unit", "60s", std::nullopt},
+      {"negative", "-5", std::nullopt},
+      {"beyond the limit", "99999999999", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Env env;
+    if (row.value) {
+      env.emplace("TEST_TIMEOUT", *row.value);
+    }
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).run_timeout_seconds, row.seconds);
+  }
 }
 
 TEST(PlanRun, NoColorTurnsAutomaticColourOff) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/std_streams.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/shuffle.hpp"
 #include "runner/exec/fatal_abort.hpp"
@@ -14,7 +15,7 @@ namespace runner {
 
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     TestCatalogue catalogue, const RunnerOptions& options, const RunPlan& plan, Reporter& reporter,
-    std::chrono::nanoseconds long_running_after) {
+    std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt) {
   std::optional<ResultLog> log;
   if (options.logfile) {
     auto created = ResultLog::create(*options.logfile);
@@ -52,6 +53,12 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   settings.exec.capture = plan.capture;
   settings.exec.tests_enabled = options.tests_enabled;
   settings.exec.timing = plan.timing;
+  settings.interrupt = interrupt;
+  if (plan.run_timeout_seconds) {
+    settings.hang_notice = HangNotice{
+        run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
+        [](std::string_view line) { static_cast<void>(platform::write_stderr(line)); }};
+  }
   std::optional<FatalAbortHandler> fatal_abort_handler;
   if (settings.exec.capture) {
     fatal_abort_handler.emplace();
@@ -64,12 +71,15 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   if (scheduled_run.stop) {
     return std::move(*scheduled_run.stop);
   }
+  if (scheduled_run.interrupted) {
+    return RunEnd{false, false, std::move(scheduled_run.interrupted)};
+  }
 
   summary.elapsed = std::chrono::steady_clock::now() - run_clock;
   if (std::error_code error = reporter.run_finished(summary)) {
     return error;
   }
-  return RunEnd{run_succeeded(summary), scheduled_run.stopped_by_fail_fast};
+  return RunEnd{run_succeeded(summary), scheduled_run.stopped_by_fail_fast, std::nullopt};
 }
 
 }  // namespace runner

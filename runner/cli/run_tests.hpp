@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -8,6 +9,8 @@
 #include "runner/cli/runner_options.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/runner_stop.hpp"
+#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/scheduler.hpp"
 #include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
@@ -18,15 +21,19 @@ struct RunEnd {
   bool succeeded = false;
   // Fail fast stopped the run; abandoned tests may still be running.
   bool stopped_by_fail_fast = false;
+  // A stop request ended the run (run_finished was not called); its tests were abandoned.
+  std::optional<Interrupted> interrupted;
 };
 
 // A run as the runner's entry starts it, with the plan settled and the report made: creates the
 // result log, selects, announces, shuffles, runs the tests on up to `plan.workers` workers and
 // finishes the report. Returns the first I/O error (result log or report), which stops the run
 // at once, or the stop of a worker thread the OS refused. `long_running_after` is 60 seconds in
-// the product.
+// the product. A request through `interrupt` ends the run between two report calls. With an
+// outside run timeout in the plan, the hang notice goes to standard error before it.
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     TestCatalogue catalogue, const RunnerOptions& options, const RunPlan& plan, Reporter& reporter,
-    std::chrono::nanoseconds long_running_after = std::chrono::seconds(60));
+    std::chrono::nanoseconds long_running_after = std::chrono::seconds(60),
+    RunInterrupt* interrupt = nullptr);
 
 }  // namespace runner

@@ -12,6 +12,7 @@
 #include "platform/marker_file.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
+#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/cli/list_tests.hpp"
 #include "runner/cli/parse_command_line.hpp"
@@ -73,6 +74,29 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
     reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
   }
   return std::make_unique<FanOutReporter>(std::move(reports));
+}
+
+// "interrupted by SIGINT while running: a, b", or "...; no test was running".
+std::string interrupted_line(const platform::StopSignal& signal,
+                             const std::vector<std::string_view>& running) {
+  std::string line = "interrupted by " + std::string(signal.name);
+  if (running.empty()) {
+    return line + "; no test was running\n";
+  }
+  line += " while running: ";
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + std::string(running[i]);
+  }
+  return line + "\n";
+}
+
+// Ends the process after a stop request: the line, then the cleanups (every tool process ended,
+// every scratch directory removed) and the end by the same signal. It runs on the main thread
+// between report calls, so every report line written so far is whole.
+[[noreturn]] void end_interrupted(const platform::StopSignal& signal,
+                                  const std::vector<std::string_view>& running) {
+  write_err(interrupted_line(signal, running));
+  platform::end_by_signal(signal);
 }
 
 }  // namespace
@@ -164,7 +188,13 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     }
   }
   install_capturing_streams();
-  const auto ended = run_tests(catalogue, options, plan, *reporter);
+  // Both live until the process ends: a stop request or a crash during the run is handled.
+  RunInterrupt interrupt;
+  const platform::InterruptWatch interrupt_watch(
+      [&interrupt](platform::StopSignal signal) { interrupt.request(signal); });
+  const platform::CrashWatch crash_watch;
+  const auto ended =
+      run_tests(catalogue, options, plan, *reporter, std::chrono::seconds(60), &interrupt);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
@@ -172,6 +202,13 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     stop_runner(*stop);
   }
   const RunEnd& end = std::get<RunEnd>(ended);
+  if (end.interrupted) {
+    end_interrupted(end.interrupted->signal, end.interrupted->running);
+  }
+  // A request that came after the last result still ends the process as the signal would.
+  if (const std::optional<platform::StopSignal> late = interrupt.requested()) {
+    end_interrupted(*late, {});
+  }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner
   // leaves the file for the build system to find.
   if (plan.premature_exit_file) {

@@ -17,13 +17,17 @@ class FinishedQueue {
   void push(FinishedTest test);
 
   // The oldest result, waiting for one until `deadline` (without bound when absent); nothing
-  // when the deadline passed first.
+  // when the deadline passed first, or when wake was called since the last empty-handed pop.
   std::optional<FinishedTest> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+  // Makes the waiting (or the next) pop return, with or without a result.
+  void wake();
 
  private:
   std::mutex m_mutex;
   std::condition_variable m_ready;
   std::deque<FinishedTest> m_results;
+  bool m_woken = false;
 };
 
 }  // namespace runner

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/thread.hpp"
 #include "runner/exec/abort_report.hpp"
@@ -16,6 +17,7 @@
 #include "runner/exec/classify.hpp"
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
+#include "runner/exec/run_interrupt.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -65,16 +67,27 @@ void hand_in(FinishedQueue& queue, const SelectedTest& test,
 }
 
 // The coordinating side of a run. Only the calling thread touches the report, the log and the
-// summary, so none of them is locked; workers reach the coordinator only through the queue.
+// summary, so none of them is locked; workers reach the coordinator only through the queue, and
+// a stop request only by waking it there.
 class Coordinator {
  public:
   Coordinator(const SchedulerSettings& settings, Reporter& reporter, RunSummary& summary,
               ResultLog* log)
-      : m_settings(settings), m_reporter(reporter), m_summary(summary), m_log(log) {}
+      : m_settings(settings), m_reporter(reporter), m_summary(summary), m_log(log) {
+    if (m_settings.interrupt != nullptr) {
+      m_settings.interrupt->listen([queue = m_queue] { queue->wake(); });
+    }
+    if (m_settings.hang_notice) {
+      m_hang_notice_due = m_settings.hang_notice->at;
+    }
+  }
 
   // Whatever still runs when the coordinator goes is abandoned, not waited for: the run stopped
-  // early (fail fast or an I/O error) and the process is about to end.
+  // early (fail fast, a stop request or an I/O error) and the process is about to end.
   ~Coordinator() {
+    if (m_settings.interrupt != nullptr) {
+      m_settings.interrupt->listen({});
+    }
     for (auto& [id, thread] : m_threads) {
       thread.abandon();
     }
@@ -88,23 +101,42 @@ class Coordinator {
   }
 
  private:
+  struct RunningTest {
+    std::size_t id;
+    const TestDescriptor* descriptor;
+    Clock::time_point started;
+  };
+
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
     for (const SelectedTest& test : tests) {
+      if (std::optional<ScheduleResult> stopped = stop_requested()) {
+        return std::move(*stopped);
+      }
       if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-        return {error, std::nullopt, false};
+        return {error, std::nullopt, false, std::nullopt};
       }
+      m_running.push_back({test.id, &test.descriptor, Clock::now()});
       if (std::optional<RunnerStop> stop = start(test)) {
-        return {{}, std::move(stop), false};
+        return {{}, std::move(stop), false, std::nullopt};
       }
-      // With one test at a time nothing else can finish first, so the worker's end is awaited
-      // before its result is taken: one wake-up per test instead of two.
+      // The result is awaited before the worker's end, so a stop request can wake the wait.
+      std::optional<FinishedTest> result;
+      while (!result) {
+        result = m_queue->pop(m_hang_notice_due);
+        if (!result) {
+          if (std::optional<ScheduleResult> stopped = stop_requested()) {
+            return std::move(*stopped);
+          }
+          give_hang_notice_if_due();
+        }
+      }
       const bool thread_aborted = join_worker(test.id);
       bool stop = false;
-      if (std::error_code error = handle(*m_queue->pop(std::nullopt), thread_aborted, stop)) {
-        return {error, std::nullopt, false};
+      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
+        return {error, std::nullopt, false, std::nullopt};
       }
       if (stop) {
-        return {{}, std::nullopt, true};
+        return {{}, std::nullopt, true, std::nullopt};
       }
     }
     return {};
@@ -112,52 +144,97 @@ class Coordinator {
 
   ScheduleResult run_in_parallel(std::span<const SelectedTest> tests) {
     std::size_t next = 0;
-    std::set<std::size_t> running;
-    std::map<std::size_t, const TestDescriptor*> descriptors;
     std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
-    while (next < tests.size() || !running.empty()) {
-      while (running.size() < m_settings.worker_limit && next < tests.size()) {
+    while (next < tests.size() || !m_running.empty()) {
+      while (m_running.size() < m_settings.worker_limit && next < tests.size()) {
+        if (std::optional<ScheduleResult> stopped = stop_requested()) {
+          return std::move(*stopped);
+        }
         const SelectedTest& test = tests[next++];
         deadlines.emplace_back(Clock::now() + m_settings.long_running_after, test.id);
         if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-          return {error, std::nullopt, false};
+          return {error, std::nullopt, false, std::nullopt};
         }
-        running.insert(test.id);
-        descriptors[test.id] = &test.descriptor;
+        m_running.push_back({test.id, &test.descriptor, Clock::now()});
         if (std::optional<RunnerStop> stop = start(test)) {
-          return {{}, std::move(stop), false};
+          return {{}, std::move(stop), false, std::nullopt};
         }
       }
       std::optional<FinishedTest> result;
       while (!result) {
-        std::optional<Clock::time_point> wake;
-        if (!deadlines.empty()) {
+        std::optional<Clock::time_point> wake = m_hang_notice_due;
+        if (!deadlines.empty() && (!wake || deadlines.front().first < *wake)) {
           wake = deadlines.front().first;
         }
         result = m_queue->pop(wake);
+        // A result that came is handled first: the stop is seen at the next start or wait.
+        if (!result) {
+          if (std::optional<ScheduleResult> stopped = stop_requested()) {
+            return std::move(*stopped);
+          }
+        }
         const Clock::time_point now = Clock::now();
         while (!deadlines.empty() && deadlines.front().first <= now) {
           const std::size_t id = deadlines.front().second;
           deadlines.pop_front();
-          if (running.count(id) != 0) {
-            if (std::error_code error = m_reporter.test_long_running(*descriptors[id])) {
-              return {error, std::nullopt, false};
+          if (const RunningTest* running = find_running(id)) {
+            if (std::error_code error = m_reporter.test_long_running(*running->descriptor)) {
+              return {error, std::nullopt, false, std::nullopt};
             }
           }
         }
+        give_hang_notice_if_due();
       }
       const std::size_t id = result->id;
       const bool thread_aborted = join_worker(id);
       bool stop = false;
       if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
-        return {error, std::nullopt, false};
+        return {error, std::nullopt, false, std::nullopt};
       }
-      running.erase(id);
       if (stop) {
-        return {{}, std::nullopt, true};
+        return {{}, std::nullopt, true, std::nullopt};
       }
     }
     return {};
+  }
+
+  // The run's end when a stop was requested: the tests still running, in start order.
+  std::optional<ScheduleResult> stop_requested() const {
+    if (m_settings.interrupt == nullptr) {
+      return std::nullopt;
+    }
+    const std::optional<platform::StopSignal> signal = m_settings.interrupt->requested();
+    if (!signal) {
+      return std::nullopt;
+    }
+    Interrupted interrupted{*signal, {}};
+    for (const RunningTest& running : m_running) {
+      interrupted.running.push_back(running.descriptor->name);
+    }
+    return ScheduleResult{{}, std::nullopt, false, std::move(interrupted)};
+  }
+
+  void give_hang_notice_if_due() {
+    if (!m_hang_notice_due || Clock::now() < *m_hang_notice_due) {
+      return;
+    }
+    m_hang_notice_due.reset();
+    const Clock::time_point now = Clock::now();
+    std::vector<RunningFor> running;
+    for (const RunningTest& test : m_running) {
+      running.push_back({test.descriptor->name, now - test.started});
+    }
+    m_settings.hang_notice->write(
+        hang_notice_line(m_settings.hang_notice->run_limit_seconds, running));
+  }
+
+  const RunningTest* find_running(std::size_t id) const {
+    for (const RunningTest& running : m_running) {
+      if (running.id == id) {
+        return &running;
+      }
+    }
+    return nullptr;
   }
 
   // Starts `test` on a worker of its own; a refused thread is the runner's stop.
@@ -219,6 +296,7 @@ class Coordinator {
       return error;
     }
     record_result(m_summary, test);
+    std::erase_if(m_running, [&test](const RunningTest& running) { return running.id == test.id; });
     return {};
   }
 
@@ -229,11 +307,15 @@ class Coordinator {
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
   std::map<std::size_t, platform::Thread> m_threads;
   std::set<std::size_t> m_inline_aborts;
+  // The tests started and not yet handled, in start order.
+  std::vector<RunningTest> m_running;
+  std::optional<Clock::time_point> m_hang_notice_due;
 };
 
 }  // namespace
 
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings) {
+  const platform::CrashNote crash_note(test.descriptor.name);
   auto capture = std::make_shared<CaptureBuffer>();
   if (settings.capture) {
     set_thread_capture(capture);

@@ -5,18 +5,23 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "platform/signals.hpp"
 #include "runner/core/finished_test.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/run_summary.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
+#include "runner/exec/hang_notice.hpp"
 #include "runner/exec/selected_tests.hpp"
 
 namespace runner {
 
 class ResultLog;
+class RunInterrupt;
 
 // How one test runs on its thread.
 struct ExecSettings {
@@ -28,8 +33,8 @@ struct ExecSettings {
 
 // Runs `test` on the calling thread as a worker does: captures its output (when on), times it
 // (with time options), catches an abort, writes its report unless abort_test already did before
-// unwinding, and classifies the outcome. Throws only what fails outside the test (no memory left
-// to copy its output).
+// unwinding, and classifies the outcome. While it runs, a crash of the process names the test.
+// Throws only what fails outside the test (no memory left to copy its output).
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
 
 struct SchedulerSettings {
@@ -41,6 +46,16 @@ struct SchedulerSettings {
   ExecSettings exec;
   // What a worker runs; tests put in one that fails outside the test.
   std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;
+  // Lets another thread stop the run (a stop signal); null when nothing can. Not owned.
+  RunInterrupt* interrupt = nullptr;
+  // Given once, at its time, when tests still run or not (one at a time too).
+  std::optional<HangNotice> hang_notice;
+};
+
+// A run that a stop request ended: the request and the tests still running, in start order.
+struct Interrupted {
+  platform::StopSignal signal;
+  std::vector<std::string_view> running;
 };
 
 struct ScheduleResult {
@@ -51,13 +66,17 @@ struct ScheduleResult {
   std::optional<RunnerStop> stop;
   // Fail fast stopped the run; tests still running were abandoned and are still running.
   bool stopped_by_fail_fast = false;
+  // A stop request ended the run before its last result; the tests it names were abandoned.
+  std::optional<Interrupted> interrupted;
 };
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
 // after it, and handles every result on the calling thread: join, result log, test_finished,
 // summary. Calls test_started, test_long_running and test_finished; run_started and
 // run_finished are the caller's. A worker whose run fails outside its test still hands in a
-// result, which the late-abort rule turns into a failure, and the run goes on.
+// result, which the late-abort rule turns into a failure, and the run goes on. A stop request
+// (settings.interrupt) is taken between report calls, so every report line written so far is
+// whole; the run then returns at once.
 ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
                              Reporter& reporter, RunSummary& summary, ResultLog* log);
 

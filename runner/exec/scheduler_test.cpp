@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <random>
@@ -12,12 +13,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/thread.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/result_log.hpp"
+#include "runner/exec/run_interrupt.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 
@@ -355,6 +358,72 @@ TEST(Scheduler, ResultLogGetsALinePerResultInArrivalOrder) {
   in.close();
   std::filesystem::remove(path);
   EXPECT_EQ(text.str(), "ok first\nfailed second\n");
+}
+
+TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(workers);
+    // Shared with the workers, which the stop abandons and which end only after the gate opens.
+    auto gate = std::make_shared<Gate>();
+    const auto gated = [gate] {
+      gate->wait();
+      return pass();
+    };
+    std::vector<SelectedTest> tests = {make_test(0, "first", gated), make_test(1, "second", gated),
+                                       make_test(2, "third", gated)};
+    RecordingReporter reporter;
+    RunSummary summary;
+    RunInterrupt interrupt;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.interrupt = &interrupt;
+    std::jthread requester([&] {
+      reporter.wait_for(workers == 1 ? "started first" : "started second");
+      interrupt.request(platform::StopSignal{2, "SIGINT"});
+    });
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+    gate->open();
+    ASSERT_TRUE(result.interrupted.has_value());
+    EXPECT_EQ(result.interrupted->signal.name, "SIGINT");
+    const std::vector<std::string_view> running =
+        workers == 1 ? std::vector<std::string_view>{"first"}
+                     : std::vector<std::string_view>{"first", "second"};
+    EXPECT_EQ(result.interrupted->running, running);
+    for (const std::string& event : reporter.events()) {
+      EXPECT_EQ(event.rfind("started", 0), 0u) << event;
+      EXPECT_NE(event, "started third");
+    }
+  }
+}
+
+TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(workers);
+    auto gate = std::make_shared<Gate>();
+    std::vector<SelectedTest> tests = {make_test(0, "gated", [gate] {
+      gate->wait();
+      return pass();
+    })};
+    std::vector<std::string> notices;
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    // Due at once: the test waits until the notice has been given.
+    settings.hang_notice =
+        HangNotice{std::chrono::steady_clock::now(), 7, [&notices, gate](std::string_view line) {
+                     notices.emplace_back(line);
+                     gate->open();
+                   }};
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+    EXPECT_FALSE(result.interrupted);
+    EXPECT_EQ(summary.passed, 1u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind(
+                  "note: TEST_TIMEOUT of 7 s nearly reached; tests still running: gated (", 0),
+              0u)
+        << notices[0];
+  }
 }
 
 }  // namespace

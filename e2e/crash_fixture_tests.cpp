@@ -1,0 +1,29 @@
+// A test program on the runner library whose tests crash the process or never end, run end to
+// end by e2e/signal_cases.sh. Each is ignored, so only a run that names it starts it.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "runner/cli/program_catalogue.hpp"
+#include "runner/exec/test_markers.hpp"
+#include "runner/exec/test_registry.hpp"
+
+namespace {
+
+// Volatile, so the compiler cannot prove the fault and drop it.
+int* volatile nowhere = nullptr;
+
+}  // namespace
+
+RUNNER_TEST(segfaults, runner::ignore) { *nowhere = 1; }
+
+RUNNER_TEST(aborts, runner::ignore) { std::abort(); }
+
+RUNNER_TEST(hangs, runner::ignore) {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
+
+runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

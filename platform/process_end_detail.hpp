@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+// The native halves of the crash path in process_end.cpp; each is async-signal-safe.
+namespace platform::detail {
+
+using NativeChar = std::filesystem::path::value_type;
+
+// Ends the child `process` (a pid, or a process HANDLE); errors are ignored.
+void crash_end_process(std::intptr_t process) noexcept;
+
+// Removes the directory tree at the absolute, NUL-terminated `path` as far as it can, without
+// allocating; what it cannot remove stays.
+void crash_remove_tree(const NativeChar* path) noexcept;
+
+// Ends the process through the platform's fail-fast termination, past any crash handler.
+[[noreturn]] void fail_fast_now() noexcept;
+
+}  // namespace platform::detail

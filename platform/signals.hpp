@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+// A request from outside to stop the process: SIGINT, SIGTERM or SIGHUP on POSIX; Ctrl+C,
+// Ctrl+Break, closing the console, logging off or shutting down on Windows.
+struct StopSignal {
+  int number = 0;         // the signal, or the console control event
+  std::string_view name;  // "SIGINT", ..., "Ctrl+C", "Ctrl+Break", "console close", ...
+};
+
+// While it lives, the first stop request calls `on_stop` once, on a thread of the watch's own
+// (never inside a signal handler), and the process goes on until it ends itself, normally with
+// end_by_signal; a second request ends the process at once, as the signal would. A signal that
+// was ignored when the watch was made stays ignored (a background job keeps ignoring SIGINT).
+// One per process; the previous handling returns when it is dropped.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(std::function<void(StopSignal)> on_stop);
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+  ~InterruptWatch();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> m_state;
+};
+
+// Runs the exit cleanups and flushes the standard streams, then ends the process as `signal`
+// ends an unprepared one: its default action, raised again (POSIX), or exit status 0xC000013A
+// (Windows), so the parent sees an interrupted child.
+[[noreturn]] void end_by_signal(StopSignal signal);
+
+// While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or an unhandled
+// Windows exception on any thread writes one line to standard error naming the signal or
+// exception, the test whose thread crashed and the tests running (see CrashNote), runs the
+// crash cleanups, and ends the process with the original signal or status. The calling thread
+// gets a stack for the handler, so a stack overflow is named too. One per process.
+class CrashWatch {
+ public:
+  CrashWatch();
+  CrashWatch(const CrashWatch&) = delete;
+  CrashWatch& operator=(const CrashWatch&) = delete;
+  ~CrashWatch();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> m_state;
+};
+
+// Marks the calling thread as running the test `name` until dropped, for the crash line and
+// running_test_names. `name` must be static storage: a crash handler reads it as it is. The
+// thread also gets a stack for the crash handler while it lives. Not movable: it names its
+// thread.
+class CrashNote {
+ public:
+  explicit CrashNote(std::string_view name);
+  CrashNote(const CrashNote&) = delete;
+  CrashNote& operator=(const CrashNote&) = delete;
+  ~CrashNote();
+
+  struct AltStack;
+
+ private:
+  int m_slot = -1;
+  std::unique_ptr<AltStack> m_stack;
+};
+
+// A text of fixed capacity that an async-signal handler can build: appends never allocate and
+// cut at the capacity.
+class FixedText {
+ public:
+  explicit FixedText(std::span<char> storage) : m_storage(storage) {}
+  FixedText& operator<<(std::string_view text);
+  FixedText& operator<<(std::uint64_t number);
+  // `number` as "0x" and eight upper-case hex digits.
+  FixedText& hex32(std::uint32_t number);
+  std::string_view view() const { return {m_storage.data(), m_size}; }
+
+ private:
+  std::span<char> m_storage;
+  std::size_t m_size = 0;
+};
+
+// The crash line: "<what> in test <t>; tests running: a, b\n", or "<what> outside any test;
+// ..." when the crashed thread runs none, and "... no test was running\n" when none does.
+// `crashed` is empty when the crashed thread runs no test.
+void format_crash_line(FixedText& out, std::string_view what, std::string_view crashed,
+                       std::span<const std::string_view> running);
+
+// Collects the running tests of CrashNote into `out` (at most its size) without allocating;
+// returns how many it wrote, and sets `crashed` to the test of the thread with OS identifier
+// `thread`, if any.
+std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t thread,
+                               std::string_view& crashed);
+
+}  // namespace platform

@@ -1,0 +1,274 @@
+// POSIX signals. The stop handler only counts and writes one byte to a pipe (a self-pipe); a
+// watcher thread reads it and calls back outside signal context. The crash handler runs on an
+// alternate stack, formats into fixed buffers and re-raises the signal under its previous
+// action, so the parent still sees the crash.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "platform/process_end.hpp"
+#include "platform/signals.hpp"
+#include "platform/signals_detail.hpp"
+#include "platform/thread.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 5> fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+std::string_view signal_name(int number) {
+  switch (number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a stop signal";
+  }
+}
+
+std::string_view crash_text(int number) {
+  switch (number) {
+    case SIGSEGV:
+      return "crashed with SIGSEGV (invalid memory access)";
+    case SIGBUS:
+      return "crashed with SIGBUS (bus error)";
+    case SIGFPE:
+      return "crashed with SIGFPE (arithmetic error)";
+    case SIGILL:
+      return "crashed with SIGILL (illegal instruction)";
+    case SIGABRT:
+      return "crashed with SIGABRT (aborted)";
+    default:
+      return "crashed with a fatal signal";
+  }
+}
+
+void set_action(int number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(number, &action, nullptr);
+}
+
+// Written by the stop handler: the pipe to the watcher, how many requests came, the first one.
+std::atomic<int> stop_pipe_write{-1};
+std::atomic<int> stop_requests{0};
+
+extern "C" void on_stop_signal(int number) {
+  const int saved = errno;
+  if (stop_requests.fetch_add(1) == 0) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    static_cast<void>(::write(stop_pipe_write.load(), &byte, 1));
+  } else {
+    // The second request: end at once. The signal stays blocked until this handler returns,
+    // then the default action takes it.
+    set_action(number, SIG_DFL);
+    ::raise(number);
+  }
+  errno = saved;
+}
+
+std::atomic<int> crashing_thread{0};
+std::array<struct sigaction, fatal_signals.size()> previous_crash_actions;
+
+extern "C" void on_fatal_signal(int number, siginfo_t*, void*) {
+  const int saved = errno;
+  const int self = static_cast<int>(current_thread_id());
+  int expected = 0;
+  if (crashing_thread.compare_exchange_strong(expected, self)) {
+    detail::write_crash_line(crash_text(number), current_thread_id());
+    run_crash_cleanups();
+  } else if (expected != self) {
+    // Another thread is naming its crash and will end the process; wait for that.
+    for (;;) {
+      ::pause();
+    }
+  }
+  // Re-raised under the action we replaced (the default, or a sanitizer's), delivered as this
+  // handler returns; a fault also recurs at its instruction.
+  for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+    if (fatal_signals[i] == number) {
+      ::sigaction(number, &previous_crash_actions[i], nullptr);
+    }
+  }
+  ::raise(number);
+  errno = saved;
+}
+
+// Large enough for the crash line and the tree removal's listing buffers.
+std::size_t alt_stack_size() {
+  const long minimum = ::sysconf(_SC_SIGSTKSZ);
+  const std::size_t wanted = 64 * 1024;
+  return minimum > 0 && static_cast<std::size_t>(minimum) > wanted
+             ? static_cast<std::size_t>(minimum) + wanted
+             : wanted;
+}
+
+}  // namespace
+
+struct InterruptWatch::State {
+  std::function<void(StopSignal)> on_stop;
+  int read_end = -1;
+  int write_end = -1;
+  std::array<struct sigaction, stop_signals.size()> previous{};
+  std::array<bool, stop_signals.size()> installed{};
+  std::thread watcher;
+};
+
+InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
+    : m_state(std::make_unique<State>()) {
+  m_state->on_stop = std::move(on_stop);
+  int ends[2];
+  if (::pipe(ends) != 0) {
+    return;  // no watch: the signals keep their default actions
+  }
+  for (const int fd : ends) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  // A full pipe must never block the handler; one byte is all it ever carries.
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  m_state->read_end = ends[0];
+  m_state->write_end = ends[1];
+  stop_pipe_write.store(ends[1]);
+  m_state->watcher = std::thread([state = m_state.get()] {
+    for (;;) {
+      unsigned char byte = 0;
+      const ssize_t n = ::read(state->read_end, &byte, 1);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0 || byte == 0) {
+        return;  // the watch is being dropped
+      }
+      state->on_stop(StopSignal{byte, signal_name(byte)});
+    }
+  });
+  for (std::size_t i = 0; i < stop_signals.size(); ++i) {
+    struct sigaction previous {};
+    ::sigaction(stop_signals[i], nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    m_state->installed[i] = ::sigaction(stop_signals[i], &action, &m_state->previous[i]) == 0;
+  }
+}
+
+InterruptWatch::~InterruptWatch() {
+  for (std::size_t i = 0; i < stop_signals.size(); ++i) {
+    if (m_state->installed[i]) {
+      ::sigaction(stop_signals[i], &m_state->previous[i], nullptr);
+    }
+  }
+  if (m_state->watcher.joinable()) {
+    const unsigned char quit = 0;
+    static_cast<void>(::write(m_state->write_end, &quit, 1));
+    m_state->watcher.join();
+  }
+  stop_pipe_write.store(-1);
+  for (const int fd : {m_state->read_end, m_state->write_end}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+}
+
+void end_by_signal(StopSignal signal) {
+  run_exit_cleanups();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  set_action(signal.number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal.number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal.number);
+  // Not reached unless the signal cannot end us; end the way a shell reports it.
+  ::_exit(128 + signal.number);
+}
+
+struct CrashNote::AltStack {
+  std::unique_ptr<char[]> memory;
+};
+
+namespace {
+
+// Gives the calling thread an alternate signal stack unless it has one; returns it, to be
+// removed again by drop_alt_stack.
+std::unique_ptr<CrashNote::AltStack> make_alt_stack() {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) {
+    return nullptr;
+  }
+  auto stack = std::make_unique<CrashNote::AltStack>();
+  const std::size_t size = alt_stack_size();
+  stack->memory = std::make_unique<char[]>(size);
+  stack_t wanted{};
+  wanted.ss_sp = stack->memory.get();
+  wanted.ss_size = size;
+  if (::sigaltstack(&wanted, nullptr) != 0) {
+    return nullptr;
+  }
+  return stack;
+}
+
+void drop_alt_stack(std::unique_ptr<CrashNote::AltStack>& stack) {
+  if (stack) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    stack.reset();
+  }
+}
+
+}  // namespace
+
+CrashNote::CrashNote(std::string_view name)
+    : m_slot(detail::note_running_test(name)), m_stack(make_alt_stack()) {}
+
+CrashNote::~CrashNote() {
+  detail::forget_running_test(m_slot);
+  drop_alt_stack(m_stack);
+}
+
+struct CrashWatch::State {
+  std::unique_ptr<CrashNote::AltStack> stack;
+  std::array<bool, fatal_signals.size()> installed{};
+};
+
+CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
+  m_state->stack = make_alt_stack();
+  for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    m_state->installed[i] = ::sigaction(fatal_signals[i], &action, &previous_crash_actions[i]) == 0;
+  }
+}
+
+CrashWatch::~CrashWatch() {
+  for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+    if (m_state->installed[i]) {
+      ::sigaction(fatal_signals[i], &previous_crash_actions[i], nullptr);
+    }
+  }
+  drop_alt_stack(m_state->stack);
+}
+
+}  // namespace platform
