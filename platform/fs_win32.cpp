@@ -6,6 +6,7 @@
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/fs_detail.hpp"
+#include "platform/os_string.hpp"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ std::filesystem::path temp_directory() {
   // A build system running the program as a test gives it a private temporary directory.
   if (const std::optional<std::string> test_dir = get_env("TEST_TMPDIR");
       test_dir && !test_dir->empty()) {
-    return std::filesystem::path(std::u8string(test_dir->begin(), test_dir->end()));
+    return path_from_os_string(*test_dir);
   }
   std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {

@@ -31,4 +31,16 @@ std::string os_string_of(const std::filesystem::path& path) {
   }
 }
 
+std::string quoted_path(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (const char c : os_string_of(path)) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+    }
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace platform

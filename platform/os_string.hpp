@@ -16,4 +16,8 @@ std::filesystem::path path_from_os_string(std::string_view text);
 // `path` as such a string; path_from_os_string gives the same path back.
 std::string os_string_of(const std::filesystem::path& path);
 
+// `path` as messages and debug renderings show it: in double quotes, with a backslash before
+// each backslash and each double quote.
+std::string quoted_path(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -25,7 +25,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
 
 std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix) {
   std::filesystem::path out = path;
-  out += std::filesystem::path(std::u8string(suffix.begin(), suffix.end()));
+  out += path_from_os_string(suffix);
   return out;
 }
 

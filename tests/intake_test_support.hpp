@@ -10,6 +10,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/os_string.hpp"
 #include "tests/scratch_dir.hpp"
 
 namespace intake::test_support {
@@ -33,9 +34,6 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // A path as UTF-8 text, for environment values.
-inline std::string utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
+inline std::string utf8(const std::filesystem::path& path) { return platform::os_string_of(path); }
 
 }  // namespace intake::test_support

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/fs.hpp"
+#include "runner/report/json_text.hpp"
 #include "tests/must_succeed.hpp"
 
 namespace intake {
@@ -15,54 +16,19 @@ void create_directories(const std::filesystem::path& path, std::source_location 
   must_succeed(error, where);
 }
 
-// A JSON string's content: a POSIX path may hold a double quote or a control character, which
-// written as they are would end the string early or make the file invalid.
-std::string json_escaped(std::string_view text) {
-  constexpr std::string_view hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out.append("\\u00").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string settings_json(std::string_view tool_path) {
   std::string path(tool_path);
   std::replace(path.begin(), path.end(), '\\', '/');
-  path = json_escaped(path);
-  return R"({"env":{"VESK":")" + path + R"(","LIVE":")" + path + R"( live"},"hooks":{}})";
+  // A POSIX path may hold a double quote or a control character, which written as they are
+  // would end the string early or make the file invalid; its bytes are kept otherwise.
+  std::string json = R"({"env":{"VESK":)";
+  runner::append_json_string(json, path, runner::JsonText::Bytes);
+  json += R"(,"LIVE":)";
+  runner::append_json_string(json, path + " live", runner::JsonText::Bytes);
+  json += R"(},"hooks":{}})";
+  return json;
 }
 
 toolrun::ToolCommand build_sandbox(const std::filesystem::path& root, std::source_location where) {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/fs.hpp"
-#include "testing/scoped_env.hpp"
+#include "platform/os_string.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "testing/scoped_env.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/must_succeed.hpp"
 #include "tests/scratch_dir.hpp"
@@ -148,7 +149,7 @@ TEST_F(SandboxHome, ToolThatIsNoRegularFileAbortsWithTheLookupError) {
   } catch (const runner::TestAbort& abort) {
     EXPECT_EQ(abort.message(), std::string(had_to_succeed) +
                                    "ToolLookupError { cause: Some(NotFoundError { path: " +
-                                   quoted_path(directory) + " }) }");
+                                   platform::quoted_path(directory) + " }) }");
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(SandboxHome, LookupErrorsBecomeAbortsAtTheCaller) {
       {"no regular file",
        {{{"TOOL_BIN_EXE_vesk", utf8(m_root.path())}}, no_tool_here, std::nullopt},
        std::string(had_to_succeed) + "ToolLookupError { cause: Some(NotFoundError { path: " +
-           quoted_path(m_root.path()) + " }) }"},
+           platform::quoted_path(m_root.path()) + " }) }"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

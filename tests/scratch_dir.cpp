@@ -13,6 +13,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
+#include "platform/os_string.hpp"
 
 namespace intake {
 namespace {
@@ -90,32 +91,15 @@ std::string random_name(FastRng& rng) {
   return name;
 }
 
-std::string utf8_path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string os_error_text(const std::error_code& error) {
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
 }  // namespace
 
-std::string quoted_path(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (const char c : utf8_path(path)) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-    }
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 std::string PathError::text() const {
   const std::string cause = custom_text.empty() ? os_error_text(error) : custom_text;
-  return cause + " at path " + quoted_path(path);
+  return cause + " at path " + platform::quoted_path(path);
 }
 
 std::string PathError::debug_string() const {
@@ -123,7 +107,7 @@ std::string PathError::debug_string() const {
   const std::string err = custom_text.empty()
                               ? platform::debug_string(error)
                               : "Custom { kind: " + kind + ", error: \"" + custom_text + "\" }";
-  return "Custom { kind: " + kind + ", error: PathError { path: " + quoted_path(path) +
+  return "Custom { kind: " + kind + ", error: PathError { path: " + platform::quoted_path(path) +
          ", err: " + err + " } }";
 }
 

@@ -66,8 +66,4 @@ class ScratchDir {
   platform::ExitCleanup m_exit_cleanup;
 };
 
-// A path as the debug rendering shows it: in double quotes, with a backslash before each
-// backslash and double quote.
-std::string quoted_path(const std::filesystem::path& path);
-
 }  // namespace intake

@@ -12,6 +12,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
+#include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "tests/intake_test_support.hpp"
 
@@ -120,7 +121,7 @@ TEST(ScratchDir, MissingBaseFailsAtOnceWithTheAttemptedPath) {
   EXPECT_TRUE(has_scratch_name(error.path));
   EXPECT_TRUE(fs::is_empty(parent.path()));
 
-  const std::string quoted = quoted_path(error.path);
+  const std::string quoted = platform::quoted_path(error.path);
   EXPECT_EQ(error.text(), error.error.message() + " (os error " +
                               std::to_string(error.error.value()) + ") at path " + quoted);
   EXPECT_EQ(error.debug_string(), "Custom { kind: NotFound, error: PathError { path: " + quoted +

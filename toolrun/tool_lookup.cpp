@@ -15,24 +15,6 @@ constexpr std::string_view bin_exe_prefix = "TOOL_BIN_EXE_";
 // Exact for a variable's value that is not valid Unicode, too.
 std::filesystem::path path_of(std::string_view text) { return platform::path_from_os_string(text); }
 
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// A path in double quotes, with a backslash before each backslash and each double quote.
-std::string quoted(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (const char c : utf8_of(path)) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-    }
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 // The build's target triple. The Windows build is the one whose executables carry a suffix;
 // asking the platform layer keeps the build's operating system out of this library.
 std::string_view target_triple() {
@@ -53,7 +35,7 @@ ToolUnsetError unset_error(std::string variable, const LookupContext& context) {
 }  // namespace
 
 std::string NotFoundError::debug_string() const {
-  return "NotFoundError { path: " + quoted(path) + " }";
+  return "NotFoundError { path: " + platform::quoted_path(path) + " }";
 }
 
 std::string ToolLookupError::debug_string() const {

@@ -11,6 +11,7 @@
 
 #include "platform/args.hpp"
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/pipe.hpp"
 #include "platform/program_search.hpp"
 #include "platform/std_streams.hpp"
@@ -76,10 +77,8 @@ bool valid_id(std::string_view id) {
   return true;
 }
 
-// Our text is UTF-8; a path built from a plain string would read it in the ANSI code page on
-// Windows.
 std::filesystem::path path_of(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  return platform::path_from_os_string(text);
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/os_string.hpp"
 #include "runner/cli/option_spec.hpp"
 #include "runner/cli/render_help.hpp"
 #include "runner/core/decimal.hpp"
@@ -191,10 +192,6 @@ std::variant<std::uint64_t, std::string> parse_unsigned(std::string_view text, s
   return std::string("invalid digit found in string");
 }
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 std::string unstable_flag_message(std::string_view flag) {
   return quoted_message("The \"", flag,
                         "\" flag is only accepted on the nightly compiler with -Z "
@@ -314,7 +311,7 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
   options.run_benchmarks = found.has("bench");
   options.tests_enabled = !found.has("bench") || found.has("test");
   if (const std::optional<std::string_view> logfile = found.value("logfile")) {
-    options.logfile = path_from_utf8(*logfile);
+    options.logfile = platform::path_from_os_string(*logfile);
   }
 
   if (found.has("include-ignored") && found.has("ignored")) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os_string.hpp"
 #include "runner/core/decimal.hpp"
 #include "runner/exec/worker_limit.hpp"
 
@@ -35,12 +36,7 @@ std::optional<std::filesystem::path> file_variable(const platform::EnvReader& en
   if (!value || value->empty()) {
     return std::nullopt;
   }
-  // The value is UTF-8; a plain std::string would be read in the ANSI code page on Windows.
-  return std::filesystem::path(std::u8string(value->begin(), value->end()));
-}
-
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  return platform::path_from_os_string(*value);
 }
 
 std::string quoted(const std::string& value) { return "`" + value + "`"; }
@@ -95,7 +91,7 @@ std::variant<std::optional<ReportFile>, PlanError> report_file_from(
   }
   return std::optional<ReportFile>{
       ReportFile{format == "junit" ? ReportFormat::Junit : ReportFormat::Json,
-                 path_from_utf8(std::string_view(*value).substr(colon + 1))}};
+                 platform::path_from_os_string(std::string_view(*value).substr(colon + 1))}};
 }
 
 std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {

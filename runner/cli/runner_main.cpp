@@ -10,6 +10,7 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/marker_file.hpp"
+#include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
 #include "platform/signals.hpp"
@@ -43,11 +44,6 @@ void write_err(std::string_view text) { static_cast<void>(platform::write_stderr
   platform::end_process(101);
 }
 
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // The console report, joined by the report files of the plan when there are any. A report file
 // that cannot be created ends the process before anything runs.
 std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
@@ -68,7 +64,7 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
           return std::make_unique<JunitReporter>(std::move(write), show_output);
         });
     if (const auto* error = std::get_if<std::error_code>(&created)) {
-      fail_with("error: cannot write the report file " + utf8_of(file.path) + ": " +
+      fail_with("error: cannot write the report file " + platform::os_string_of(file.path) + ": " +
                 describe_io_error(*error));
     }
     reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
@@ -177,14 +173,15 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
                         plan.report_files, options.show_output);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
-      fail_with("error: cannot touch the shard status file " + utf8_of(*plan.shard_status_file) +
-                ": " + describe_io_error(error));
+      fail_with("error: cannot touch the shard status file " +
+                platform::os_string_of(*plan.shard_status_file) + ": " + describe_io_error(error));
     }
   }
   if (plan.premature_exit_file) {
     if (std::error_code error = platform::touch_file(*plan.premature_exit_file)) {
       fail_with("error: cannot create the premature exit file " +
-                utf8_of(*plan.premature_exit_file) + ": " + describe_io_error(error));
+                platform::os_string_of(*plan.premature_exit_file) + ": " +
+                describe_io_error(error));
     }
   }
   install_capturing_streams();

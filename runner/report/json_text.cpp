@@ -4,11 +4,16 @@
 
 namespace runner {
 
-void append_json_string(std::string& out, std::string_view text) {
+void append_json_string(std::string& out, std::string_view text, JsonText mode) {
   static constexpr char hex_digits[] = "0123456789abcdef";
-  const std::string repaired = platform::repair_utf8(text);
+  std::string repaired;
+  if (mode == JsonText::Repaired) {
+    repaired = platform::repair_utf8(text);
+    text = repaired;
+  }
+  const bool escape_del = mode == JsonText::Repaired;
   out.push_back('"');
-  for (const char c : repaired) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (byte) {
       case '"':
@@ -33,7 +38,7 @@ void append_json_string(std::string& out, std::string_view text) {
         out += "\\r";
         break;
       default:
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < 0x20 || (byte == 0x7F && escape_del)) {
           out += "\\u00";
           out.push_back(hex_digits[byte >> 4]);
           out.push_back(hex_digits[byte & 0x0F]);

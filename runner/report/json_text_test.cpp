@@ -19,6 +19,19 @@ std::string as_json(std::string_view text) {
   return out;
 }
 
+TEST(JsonString, BytesModeKeepsWhatJsonAllows) {
+  using namespace std::string_literals;
+  const auto bytes = [](std::string_view text) {
+    std::string out;
+    append_json_string(out, text, JsonText::Bytes);
+    return out;
+  };
+  EXPECT_EQ(bytes(R"(C:/a "b"\c)"), R"("C:/a \"b\"\\c")");
+  EXPECT_EQ(bytes("\b\t\n\f\r\x01"s), R"("\b\t\n\f\r\u0001")");
+  // Not repaired and DEL not escaped: a POSIX path's bytes stay as they are.
+  EXPECT_EQ(bytes("/tmp/\xFF\x7F"s), "\"/tmp/\xFF\x7F\""s);
+}
+
 TEST(JsonString, EscapesByTheTable) {
   using namespace std::string_literals;
   struct Row {

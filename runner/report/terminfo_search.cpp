@@ -6,20 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/os_string.hpp"
+
 namespace runner {
 namespace {
 
 // Real descriptions stay below 32 KiB; anything far larger is not one.
 constexpr std::uintmax_t max_description_size = 1024 * 1024;
-
-std::filesystem::path path_from_utf8(std::string_view text) {
-  std::u8string units;
-  units.reserve(text.size());
-  for (const char c : text) {
-    units.push_back(static_cast<char8_t>(c));
-  }
-  return std::filesystem::path(units);
-}
 
 // The first character of `name` (UTF-8) and its code point. A byte that cannot start a
 // sequence, or a sequence cut short, counts as a character of its own.
@@ -70,14 +63,15 @@ bool file_exists(const std::filesystem::path& path) {
 std::vector<std::filesystem::path> terminfo_directories(const platform::EnvReader& env) {
   std::vector<std::filesystem::path> directories;
   if (const auto terminfo = env("TERMINFO")) {
-    directories.push_back(path_from_utf8(*terminfo));
+    directories.push_back(platform::path_from_os_string(*terminfo));
   }
   if (const auto dirs = env("TERMINFO_DIRS")) {
     std::string_view rest = *dirs;
     while (true) {
       const auto colon = rest.find(':');
       const std::string_view entry = rest.substr(0, colon);
-      directories.push_back(path_from_utf8(entry.empty() ? "/usr/share/terminfo" : entry));
+      directories.push_back(
+          platform::path_from_os_string(entry.empty() ? "/usr/share/terminfo" : entry));
       if (colon == std::string_view::npos) {
         break;
       }
@@ -90,7 +84,7 @@ std::vector<std::filesystem::path> terminfo_directories(const platform::EnvReade
     home = env("USERPROFILE");
   }
   if (home) {
-    directories.push_back(path_from_utf8(*home) / ".terminfo");
+    directories.push_back(platform::path_from_os_string(*home) / ".terminfo");
   }
   for (const char* fixed :
        {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}) {
@@ -106,12 +100,12 @@ std::optional<std::filesystem::path> find_terminfo_file(
     return std::nullopt;
   }
   const auto [first, code] = first_character(name);
-  const std::filesystem::path file = path_from_utf8(name);
+  const std::filesystem::path file = platform::path_from_os_string(name);
   for (const auto& directory : directories) {
     if (!directory_exists(directory)) {
       continue;
     }
-    for (const auto& candidate : {directory / path_from_utf8(first) / file,
+    for (const auto& candidate : {directory / platform::path_from_os_string(first) / file,
                                   directory / lower_hex(code) / file}) {
       if (file_exists(candidate)) {
         return candidate;

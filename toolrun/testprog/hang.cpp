@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/process.hpp"
 
 int main() {
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
-    const std::filesystem::path path(std::u8string(dir->begin(), dir->end()));
+    const std::filesystem::path path = platform::path_from_os_string(*dir);
     std::ofstream(path / std::to_string(platform::current_process_id()));
   }
   for (;;) {

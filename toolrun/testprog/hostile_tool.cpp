@@ -23,6 +23,7 @@
 #include "platform/args.hpp"
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/pipe.hpp"
 #include "platform/process.hpp"
 #include "platform/std_streams.hpp"
@@ -83,7 +84,9 @@ std::string garbage() {
   // Overlong, surrogate, out-of-range and truncated sequences, then escapes that would recolour,
   // retitle or clear a terminal, then text that closes a JSON string or an XML element early.
   bytes += "\n\xC0\xAF \xED\xA0\x80 \xF5\x80\x80\x80 \xE2\x82 \xFF\xFE";
-  bytes += "\x1b[31mred\x1b[0m \x1b]0;title\x07 \x1b[2J\x1b[H \x9b" "1m \r\b\f\v";
+  bytes +=
+      "\x1b[31mred\x1b[0m \x1b]0;title\x07 \x1b[2J\x1b[H \x9b"
+      "1m \r\b\f\v";
   bytes += "\"}]\\u0000 ]]> </failure></testsuite> &amp; <![CDATA[ x ]]>\n";
   return bytes;
 }
@@ -102,10 +105,8 @@ int held_file(const Verdict& verdict) {
   if (!home || !self) {
     return 5;
   }
-  const fs::path held = fs::path(std::u8string(home->begin(), home->end())) / "held.txt";
-  const std::u8string held_text = held.u8string();
-  platform::ProcessRequest request{
-      *self, {"--hold-file", std::string(held_text.begin(), held_text.end())}, {}};
+  const fs::path held = platform::path_from_os_string(*home) / "held.txt";
+  platform::ProcessRequest request{*self, {"--hold-file", platform::os_string_of(held)}, {}};
   auto started = platform::ChildProcess::start(request);
   if (!std::holds_alternative<platform::ChildProcess>(started)) {
     return 6;
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args = std::get<std::vector<std::string>>(parsed);
   if (args.size() == 3 && args[1] == "--hold-file") {
-    return hold_file(fs::path(std::u8string(args[2].begin(), args[2].end())));
+    return hold_file(platform::path_from_os_string(args[2]));
   }
   const Verdict verdict = vesk_verdict(args);
   const std::string mode = platform::get_env("HOSTILE_TOOL").value_or("");

@@ -24,6 +24,7 @@
 
 #include "platform/args.hpp"
 #include "platform/env.hpp"
+#include "platform/os_string.hpp"
 #include "platform/pipe.hpp"
 #include "platform/std_streams.hpp"
 
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
   const std::string record_path = env_or_empty("TOOL_DOUBLE_RECORD");
   if (!record_path.empty()) {
     // UTF-8 text; a plain string would be read in the ANSI code page on Windows.
-    const std::filesystem::path path(std::u8string(record_path.begin(), record_path.end()));
+    const std::filesystem::path path = platform::path_from_os_string(record_path);
     std::ofstream record(path, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 1; i < args.size(); ++i) {
       record << args[i] << '\0';
