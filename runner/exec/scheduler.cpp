@@ -112,12 +112,8 @@ class Coordinator {
       if (std::optional<ScheduleResult> stopped = stop_requested()) {
         return std::move(*stopped);
       }
-      if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-        return {error, std::nullopt, false, std::nullopt};
-      }
-      m_running.push_back({test.id, &test.descriptor, Clock::now()});
-      if (std::optional<RunnerStop> stop = start(test)) {
-        return {{}, std::move(stop), false, std::nullopt};
+      if (std::optional<ScheduleResult> ended = begin(test)) {
+        return std::move(*ended);
       }
       // The result is awaited before the worker's end, so a stop request can wake the wait.
       std::optional<FinishedTest> result;
@@ -152,12 +148,8 @@ class Coordinator {
         }
         const SelectedTest& test = tests[next++];
         deadlines.emplace_back(Clock::now() + m_settings.long_running_after, test.id);
-        if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-          return {error, std::nullopt, false, std::nullopt};
-        }
-        m_running.push_back({test.id, &test.descriptor, Clock::now()});
-        if (std::optional<RunnerStop> stop = start(test)) {
-          return {{}, std::move(stop), false, std::nullopt};
+        if (std::optional<ScheduleResult> ended = begin(test)) {
+          return std::move(*ended);
         }
       }
       std::optional<FinishedTest> result;
@@ -235,6 +227,18 @@ class Coordinator {
       }
     }
     return nullptr;
+  }
+
+  // Announces `test`, counts it as running and starts it; what ends the run early, if anything.
+  std::optional<ScheduleResult> begin(const SelectedTest& test) {
+    if (std::error_code error = m_reporter.test_started(test.descriptor)) {
+      return ScheduleResult{error, std::nullopt, false, std::nullopt};
+    }
+    m_running.push_back({test.id, &test.descriptor, Clock::now()});
+    if (std::optional<RunnerStop> stop = start(test)) {
+      return ScheduleResult{{}, std::move(stop), false, std::nullopt};
+    }
+    return std::nullopt;
   }
 
   // Starts `test` on a worker of its own; a refused thread is the runner's stop.
