@@ -88,10 +88,11 @@ std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t th
     if (slot.state.load(std::memory_order_acquire) != NoteLive) {
       continue;
     }
-    const std::string_view name(slot.name.load(std::memory_order_relaxed),
-                                slot.size.load(std::memory_order_relaxed));
-    const std::uint64_t slot_thread = slot.thread.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads, not a fence (the thread sanitizer does not model fences): a field written
+    // by a newer note brings that note's version along, so the check below sees the change.
+    const std::string_view name(slot.name.load(std::memory_order_acquire),
+                                slot.size.load(std::memory_order_acquire));
+    const std::uint64_t slot_thread = slot.thread.load(std::memory_order_acquire);
     if (slot.version.load(std::memory_order_relaxed) != version ||
         slot.state.load(std::memory_order_relaxed) != NoteLive) {
       continue;
@@ -114,10 +115,10 @@ int note_running_test(std::string_view name) {
     int expected = NoteFree;
     if (slot.state.compare_exchange_strong(expected, NoteFilling, std::memory_order_acquire)) {
       slot.version.fetch_add(1, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_release);
-      slot.name.store(name.data(), std::memory_order_relaxed);
-      slot.size.store(name.size(), std::memory_order_relaxed);
-      slot.thread.store(current_thread_id(), std::memory_order_relaxed);
+      // Release stores: a reader that sees a new field sees the new version with it.
+      slot.name.store(name.data(), std::memory_order_release);
+      slot.size.store(name.size(), std::memory_order_release);
+      slot.thread.store(current_thread_id(), std::memory_order_release);
       slot.state.store(NoteLive, std::memory_order_release);
       return static_cast<int>(i);
     }
