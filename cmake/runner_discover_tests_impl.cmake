@@ -30,7 +30,7 @@ set(ENV{WINEDEBUG} -all)
 unset(ENV{TESTBRIDGE_TEST_ONLY})
 _runner_listing(listing)
 _runner_listing(ignored_listing --ignored)
-set(ignored_listing "\n${ignored_listing}")
+set(ignored_listing "\n${ignored_listing}\n")
 
 # Every word quoted as it is; a word that is a list (the emulator, the extra arguments) is
 # quoted element by element.
@@ -83,7 +83,7 @@ while(NOT listing STREQUAL "")
   endif()
   string(APPEND script
     "set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION ${environment})\n")
-  string(FIND "${ignored_listing}" "\n${name}: " ignored)
+  string(FIND "${ignored_listing}" "\n${line}\n" ignored)
   if(NOT ignored EQUAL -1)
     string(APPEND script "set_tests_properties(${test} PROPERTIES DISABLED TRUE)\n")
   endif()
