@@ -14,6 +14,11 @@ cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
 clear_runner_environment()
+# Wine turns the Unix command line into the Windows one by the locale's character set: only a
+# UTF-8 locale carries the non-ASCII names whole.
+if(EMULATOR)
+  set(ENV{LC_ALL} C.UTF-8)
+endif()
 file(REMOVE_RECURSE "${WORKDIR}")
 
 function(run what)

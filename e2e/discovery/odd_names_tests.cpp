@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 33> names{
+constexpr std::array<std::string_view, 34> names{
     "semi;colon",
     "two;;semis;",
     "[open",
@@ -51,6 +51,7 @@ constexpr std::array<std::string_view, 33> names{
     "=equals",
     "@at,comma",
     "(paren)",
+    "ünïcødé→✓",
     "renamed_later",
     "ignored;odd",
 };
