@@ -88,15 +88,29 @@ status=$?
 grep -qF "NotFoundError { path: \"$tool\" }" "$work/unicode" ||
   fail "the tool path is not shown intact: $(cat -v "$work/unicode")"
 
-# Ctrl+C typed while two checks wait on tools that never end.
-TOOL_BIN_EXE_vesk=$hang on_console interrupted "$wine" "$intake" --test-threads 2 &
-runner=$!
-if wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
-  printf '\003' >&3
-else
-  fail "the tools never started: $(cat -v "$work/interrupted")"
+# Ctrl+C typed while two checks wait on tools that never end. Under heavy load Wine has been
+# seen, once in about fifty runs, to show nothing for a minute: such a start is ended and made
+# once more, with what was seen on standard error.
+started=0
+for attempt in 1 2; do
+  rm -f "$HANG_PID_DIR"/*
+  TOOL_BIN_EXE_vesk=$hang on_console interrupted "$wine" "$intake" --test-threads 2 &
+  runner=$!
+  if wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
+    started=1
+    break
+  fi
+  echo "attempt $attempt: the tools never started; screen: $(cat -v "$work/interrupted.screen")" \
+    "processes: $(ps -o pid,stat,args --ppid "$runner" --pid "$runner")" >&2
   ours hang.exe | xargs -r kill -KILL
   ours new_alarm_intake.exe | xargs -r kill -KILL
+  pgrep -P "$runner" | xargs -r kill -KILL
+  wait "$runner"
+done
+if ((started)); then
+  printf '\003' >&3
+else
+  fail "the tools never started"
 fi
 wait "$runner"
 status=$?
