@@ -1,16 +1,24 @@
 cmake_minimum_required(VERSION 3.25)
 
-# Configures e2e/discovery, a project that registers the tests of a built runner program (PROGRAM,
-# the fixture tests) with runner_discover_tests, and checks what CTest makes of them: one test
-# per entry, by name, running `--exact <name>` through the emulator, the ignored ones disabled;
-# a single test run by -R; CTest's own JUnit output. With INTAKE_TESTS_DIR it also checks that
-# the build tree registers the three checks of new_alarm_intake.
+# Configures e2e/discovery, a project that registers the tests of built runner programs with
+# runner_discover_tests, and checks what CTest makes of them. The fixture tests (PROGRAM): one
+# test per entry, by name, running `--exact -- <name>` through the emulator, the ignored ones
+# disabled; a single test run by -R; CTest's own JUnit output. The tests with odd names
+# (ODD_PROGRAM): each registered once under its own name, and each CTest test runs exactly that
+# test, even with a build system's filter and shard variables in CTest's environment; a test
+# renamed after the discovery fails. With INTAKE_TESTS_DIR it also checks that the build tree
+# registers the three checks of new_alarm_intake.
 #
-#   -DPROGRAM=path -DEMULATOR=wine-or-empty -DWORKDIR=dir -DSOURCE_DIR=e2e/discovery
-#   [-DINTAKE_TESTS_DIR=dir]
+#   -DPROGRAM=path -DODD_PROGRAM=path -DEMULATOR=wine-or-empty -DWORKDIR=dir
+#   -DSOURCE_DIR=e2e/discovery [-DINTAKE_TESTS_DIR=dir]
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
 clear_runner_environment()
+# Wine turns the Unix command line into the Windows one by the locale's character set: only a
+# UTF-8 locale carries the non-ASCII names whole.
+if(EMULATOR)
+  set(ENV{LC_ALL} C.UTF-8)
+endif()
 file(REMOVE_RECURSE "${WORKDIR}")
 
 function(run what)
@@ -21,15 +29,20 @@ function(run what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# The registered tests as name -> "command|disabled", from ctest's JSON description.
+# The registered tests as name -> "command|disabled", from ctest's JSON description, leaving out
+# those whose name starts with `odd.` (no CMake list can hold their names).
 function(registered_tests dir out_names)
   run("ctest -N" ${CMAKE_CTEST_COMMAND} --test-dir "${dir}" -N --show-only=json-v1)
+  set(description "${run_output}" PARENT_SCOPE)
   string(JSON count LENGTH "${run_output}" tests)
   set(names)
   if(count GREATER 0)
     math(EXPR last "${count} - 1")
     foreach(i RANGE ${last})
       string(JSON name GET "${run_output}" tests ${i} name)
+      if(name MATCHES "^odd[.]")
+        continue()
+      endif()
       list(APPEND names "${name}")
       # A test whose program is not built has no command.
       string(JSON words ERROR_VARIABLE no_command LENGTH "${run_output}" tests ${i} command)
@@ -55,7 +68,7 @@ endfunction()
 
 set(build "${WORKDIR}/build")
 set(configure ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G Ninja
-  "-DRUNNER_PROGRAM=${PROGRAM}")
+  "-DRUNNER_PROGRAM=${PROGRAM}" "-DODD_PROGRAM=${ODD_PROGRAM}")
 if(EMULATOR)
   list(APPEND configure "-DCMAKE_CROSSCOMPILING_EMULATOR=${EMULATOR}")
 endif()
@@ -70,7 +83,7 @@ if(NOT sorted STREQUAL expected)
   message(SEND_ERROR "registered [${names}], expected [${expected}]")
 endif()
 foreach(name IN LISTS expected)
-  set(command ${EMULATOR} "${PROGRAM}" --exact ${name})
+  set(command ${EMULATOR} "${PROGRAM}" --exact -- ${name})
   if(NOT command_${name} STREQUAL command)
     message(SEND_ERROR "${name} runs [${command_${name}}], expected [${command}]")
   endif()
@@ -94,6 +107,131 @@ file(READ "${WORKDIR}/ctest.xml" junit)
 if(NOT junit MATCHES "<testcase name=\"prints_and_passes\"[^>]*status=\"run\"")
   message(SEND_ERROR "CTest's JUnit output lacks the test:\n${junit}")
 endif()
+
+# The tests with odd names, from the same description, without CMake lists: each word is
+# compared by itself.
+function(check_odd_tests)
+  run("listing ${ODD_PROGRAM}" ${EMULATOR} "${ODD_PROGRAM}" --list -q)
+  string(REPLACE "\r\n" "\n" listing "\n${run_output}")
+  set(ignored "\nignored;odd: test\n")
+  string(JSON count LENGTH "${description}" tests)
+  math(EXPR last "${count} - 1")
+  set(found "\n")
+  set(enabled "")
+  foreach(i RANGE ${last})
+    string(JSON test GET "${description}" tests ${i} name)
+    if(NOT test MATCHES "^odd[.](.*)$")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    string(FIND "${listing}" "\n${name}: test\n" listed)
+    string(FIND "${found}" "\n${name}\n" seen)
+    if(listed EQUAL -1 OR NOT seen EQUAL -1)
+      message(SEND_ERROR "`${test}` is registered but not listed, or registered twice")
+    endif()
+    string(APPEND found "${name}\n")
+
+    set(expected ${EMULATOR} "${ODD_PROGRAM}" --exact --show-output --)
+    list(LENGTH expected fixed)
+    math(EXPR all_words "${fixed} + 1")
+    string(JSON words LENGTH "${description}" tests ${i} command)
+    math(EXPR name_word "${words} - 1")
+    string(JSON last_word GET "${description}" tests ${i} command ${name_word})
+    set(same ON)
+    if(NOT words EQUAL all_words OR NOT last_word STREQUAL name)
+      set(same OFF)
+    else()
+      math(EXPR last_fixed "${fixed} - 1")
+      foreach(w RANGE ${last_fixed})
+        list(GET expected ${w} expected_word)
+        string(JSON word GET "${description}" tests ${i} command ${w})
+        if(NOT word STREQUAL expected_word)
+          set(same OFF)
+        endif()
+      endforeach()
+    endif()
+    if(NOT same)
+      string(JSON command GET "${description}" tests ${i} command)
+      message(SEND_ERROR "`${test}` runs ${command}, expected [${expected}] and the name")
+    endif()
+
+    string(JSON properties ERROR_VARIABLE none GET "${description}" tests ${i} properties)
+    string(FIND "${ignored}" "\n${name}: " is_ignored)
+    if(properties MATCHES "\"name\" : \"DISABLED\"")
+      if(is_ignored EQUAL -1)
+        message(SEND_ERROR "`${test}` is disabled, but its test is not ignored")
+      endif()
+    elseif(NOT is_ignored EQUAL -1)
+      message(SEND_ERROR "`${test}` is not disabled, but its test is ignored")
+    else()
+      math(EXPR number "${i} + 1")
+      string(APPEND enabled "${number}\n${name}\n")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "\n" all_found "${found}")
+  list(LENGTH all_found registered)
+  string(REGEX MATCHALL "\n" all_lines "${listing}")
+  list(LENGTH all_lines listed)
+  # `found` and `listing` both begin with a line feed and end each name with one.
+  if(NOT registered EQUAL listed)
+    message(SEND_ERROR "${registered} odd tests registered for ${listed} listed:${listing}")
+  endif()
+
+  # A build system's filter and shard variables in CTest's environment would leave a test of
+  # its own shard empty (a pass that ran nothing) or add the filter's tests to it; the
+  # discovered tests remove them. -V shows each test's output behind its number.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env TEST_TOTAL_SHARDS=2 TEST_SHARD_INDEX=1
+            TESTBRIDGE_TEST_ONLY=semi
+            ${CMAKE_CTEST_COMMAND} --test-dir "${build}" -V -R "^odd[.]"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "ctest of the odd tests failed (${status}):\n${out}\n${err}")
+  endif()
+  # Per test number, what its run printed of the tests it ran, line by line.
+  string(REPLACE "\r\n" "\n" out "${out}")
+  while(NOT out STREQUAL "")
+    string(FIND "${out}" "\n" end)
+    if(end EQUAL -1)
+      set(line "${out}")
+      set(out "")
+    else()
+      string(SUBSTRING "${out}" 0 ${end} line)
+      math(EXPR rest "${end} + 1")
+      string(SUBSTRING "${out}" ${rest} -1 out)
+    endif()
+    if(line MATCHES "^([0-9]+): (running .*|ran .*)$")
+      string(APPEND ran_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}\n")
+    endif()
+  endwhile()
+  while(NOT enabled STREQUAL "")
+    string(FIND "${enabled}" "\n" end)
+    string(SUBSTRING "${enabled}" 0 ${end} number)
+    math(EXPR rest "${end} + 1")
+    string(SUBSTRING "${enabled}" ${rest} -1 enabled)
+    string(FIND "${enabled}" "\n" end)
+    string(SUBSTRING "${enabled}" 0 ${end} name)
+    math(EXPR rest "${end} + 1")
+    string(SUBSTRING "${enabled}" ${rest} -1 enabled)
+    if(NOT ran_${number} STREQUAL "running 1 test\nran ${name}\n")
+      message(SEND_ERROR "CTest test ${number} was to run `${name}` alone, but ran:\n"
+                         "${ran_${number}}")
+    endif()
+  endwhile()
+
+  # A test renamed since the discovery (the list is not renewed while the program is older):
+  # its CTest test must fail, not pass with nothing run.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ODD_NAMES_RENAME=1
+            ${CMAKE_CTEST_COMMAND} --test-dir "${build}" --output-on-failure
+            -R "^odd[.]renamed_later$"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT out MATCHES
+     "error: no test is selected by `renamed_later` and TEST_FAIL_IF_NO_TESTS is set")
+    message(SEND_ERROR "a renamed test did not fail as it should (${status}):\n${out}\n${err}")
+  endif()
+endfunction()
+check_odd_tests()
 
 if(INTAKE_TESTS_DIR)
   registered_tests("${INTAKE_TESTS_DIR}" intake_names)

@@ -2,17 +2,35 @@
 #                       [DISCOVERY_TIMEOUT seconds])
 #
 # Registers each test of TARGET, a program built on the runner library, as a CTest test of its
-# own that runs `TARGET --exact <name>` (plus EXTRA_ARGS); tests marked ignored are registered
-# disabled. The tests are discovered when CTest runs, not when the project is built: CTest
-# includes a generated file that lists the program (`--list -q` and `--list -q --ignored`)
-# whenever the program is newer than the list it wrote last, so a cross-built program is listed
-# through its CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on
-# every test, e.g. ENVIRONMENT or LABELS.
+# own that runs `TARGET --exact EXTRA_ARGS -- <name>`, whatever characters the name holds; tests
+# marked ignored are registered disabled. Each such test fails when its name selects nothing
+# (TEST_FAIL_IF_NO_TESTS), and a build system's filter and shard variables in CTest's
+# environment are removed for it, so it always runs exactly its one test. The tests are
+# discovered when CTest runs, not when the project is built: CTest includes a generated file
+# that lists the program (`--list -q` and `--list -q --ignored`) whenever the program is newer
+# than the list it wrote last, so a cross-built program is listed through its
+# CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
+# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own.
 
 set(_runner_discover_tests_script ${CMAKE_CURRENT_LIST_DIR}/runner_discover_tests_impl.cmake)
 
+# Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
+# CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
+function(_runner_bracket out text)
+  # A text ending in "]" would close the bracket early: look at it with the first "]" after it.
+  set(level "")
+  while("${text}]" MATCHES "\\]${level}\\]")
+    string(APPEND level "=")
+  endwhile()
+  set(${out} "[${level}[${text}]${level}]" PARENT_SCOPE)
+endfunction()
+
 function(runner_discover_tests target)
   cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
+  if("ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)
+    message(FATAL_ERROR "runner_discover_tests sets ENVIRONMENT_MODIFICATION itself; "
+                        "give the test environment as ENVIRONMENT")
+  endif()
   if(NOT ARG_DISCOVERY_TIMEOUT)
     set(ARG_DISCOVERY_TIMEOUT 60)
   endif()
@@ -26,13 +44,16 @@ function(runner_discover_tests target)
   set(tests_file ${base}.cmake)
   # Bracket arguments keep paths and names with spaces, quotes or semicolons whole.
   set(content "set(runner_program [==[$<TARGET_FILE:${target}>]==])\n")
+  foreach(setting emulator ARG_TEST_PREFIX ARG_EXTRA_ARGS ARG_PROPERTIES tests_file)
+    _runner_bracket(quoted_${setting} "${${setting}}")
+  endforeach()
   string(APPEND content
-    "set(runner_emulator [==[${emulator}]==])\n"
-    "set(runner_test_prefix [==[${ARG_TEST_PREFIX}]==])\n"
-    "set(runner_extra_args [==[${ARG_EXTRA_ARGS}]==])\n"
-    "set(runner_properties [==[${ARG_PROPERTIES}]==])\n"
+    "set(runner_emulator ${quoted_emulator})\n"
+    "set(runner_test_prefix ${quoted_ARG_TEST_PREFIX})\n"
+    "set(runner_extra_args ${quoted_ARG_EXTRA_ARGS})\n"
+    "set(runner_properties ${quoted_ARG_PROPERTIES})\n"
     "set(runner_timeout ${ARG_DISCOVERY_TIMEOUT})\n"
-    "set(runner_tests_file [==[${tests_file}]==])\n"
+    "set(runner_tests_file ${quoted_tests_file})\n"
     "if(EXISTS \"\${runner_program}\")\n"
     "  if(NOT EXISTS \"\${runner_tests_file}\" OR\n"
     "     \"\${runner_program}\" IS_NEWER_THAN \"\${runner_tests_file}\")\n"

@@ -6,9 +6,11 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 
-# Runs the listing with `extra` arguments and sets `out` to the listed names. The terse listing
-# is one "<name>: <kind>" line per entry and nothing else.
-function(_runner_list_names out)
+include(${CMAKE_CURRENT_LIST_DIR}/runner_discover_tests.cmake)
+
+# Runs the listing with `extra` arguments and sets `out` to its text, with Unix line ends. The
+# terse listing is one "<name>: <kind>" line per entry and nothing else.
+function(_runner_listing out)
   execute_process(
     COMMAND ${runner_emulator} "${runner_program}" --list -q ${ARGN}
     OUTPUT_VARIABLE listing
@@ -19,54 +21,73 @@ function(_runner_list_names out)
     message(FATAL_ERROR "listing the tests of ${runner_program} failed (${status}):\n"
                         "${listing}${errors}")
   endif()
-  # Line by line without CMake's list splitting, which would break a name with a semicolon.
   string(REPLACE "\r\n" "\n" listing "${listing}")
-  set(names)
-  while(listing)
-    string(FIND "${listing}" "\n" end)
-    if(end EQUAL -1)
-      set(line "${listing}")
-      set(listing "")
-    else()
-      string(SUBSTRING "${listing}" 0 ${end} line)
-      math(EXPR rest "${end} + 1")
-      string(SUBSTRING "${listing}" ${rest} -1 listing)
-    endif()
-    if(line MATCHES "^(.*): (test|benchmark)$")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    endif()
-  endwhile()
-  set(${out} "${names}" PARENT_SCOPE)
+  set(${out} "${listing}" PARENT_SCOPE)
 endfunction()
 
 # Wine's first-run chatter and a build system's filter must not change what is listed.
 set(ENV{WINEDEBUG} -all)
 unset(ENV{TESTBRIDGE_TEST_ONLY})
-_runner_list_names(all_names)
-_runner_list_names(ignored_names --ignored)
+_runner_listing(listing)
+_runner_listing(ignored_listing --ignored)
+set(ignored_listing "\n${ignored_listing}\n")
 
-set(script "")
-foreach(name IN LISTS all_names)
-  set(test "${runner_test_prefix}${name}")
-  string(APPEND script "add_test([==[${test}]==]")
-  foreach(word IN LISTS runner_emulator ITEMS "${runner_program}" --exact "${name}")
-    string(APPEND script " [==[${word}]==]")
-  endforeach()
-  foreach(word IN LISTS runner_extra_args)
-    string(APPEND script " [==[${word}]==]")
-  endforeach()
-  string(APPEND script ")\n")
-  if(runner_properties)
-    string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES")
-    foreach(word IN LISTS runner_properties)
-      string(APPEND script " [==[${word}]==]")
-    endforeach()
-    string(APPEND script ")\n")
-  endif()
-  if(name IN_LIST ignored_names)
-    string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES DISABLED TRUE)\n")
-  endif()
+# Every word quoted as it is; a word that is a list (the emulator, the extra arguments) is
+# quoted element by element.
+set(command_head "")
+foreach(word IN LISTS runner_emulator ITEMS "${runner_program}" --exact)
+  _runner_bracket(quoted "${word}")
+  string(APPEND command_head " ${quoted}")
 endforeach()
+foreach(word IN LISTS runner_extra_args)
+  _runner_bracket(quoted "${word}")
+  string(APPEND command_head " ${quoted}")
+endforeach()
+# The name follows "--", so one that starts with "-" is a name, not an option.
+string(APPEND command_head " --")
+
+set(properties "")
+foreach(word IN LISTS runner_properties)
+  _runner_bracket(quoted "${word}")
+  string(APPEND properties " ${quoted}")
+endforeach()
+
+# Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
+# renamed since the listing) is an error, and neither a build system's filter nor its shard
+# variables in CTest's environment may add tests or take this one away.
+_runner_bracket(environment
+  "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
+
+# Line by line, and never as a CMake list: a name may hold ";" or unbalanced brackets, which a
+# list would split or join.
+set(script "")
+while(NOT listing STREQUAL "")
+  string(FIND "${listing}" "\n" end)
+  if(end EQUAL -1)
+    set(line "${listing}")
+    set(listing "")
+  else()
+    string(SUBSTRING "${listing}" 0 ${end} line)
+    math(EXPR rest "${end} + 1")
+    string(SUBSTRING "${listing}" ${rest} -1 listing)
+  endif()
+  if(NOT line MATCHES "^(.*): (test|benchmark)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  _runner_bracket(test "${runner_test_prefix}${name}")
+  _runner_bracket(quoted_name "${name}")
+  string(APPEND script "add_test(${test}${command_head} ${quoted_name})\n")
+  if(NOT properties STREQUAL "")
+    string(APPEND script "set_tests_properties(${test} PROPERTIES${properties})\n")
+  endif()
+  string(APPEND script
+    "set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION ${environment})\n")
+  string(FIND "${ignored_listing}" "\n${line}\n" ignored)
+  if(NOT ignored EQUAL -1)
+    string(APPEND script "set_tests_properties(${test} PROPERTIES DISABLED TRUE)\n")
+  endif()
+endwhile()
 file(WRITE "${runner_tests_file}" "${script}")
 
 cmake_policy(POP)

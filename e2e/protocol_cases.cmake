@@ -70,11 +70,18 @@ e2e_case(protocol_status_file_nowhere STATUS 101
 e2e_case(protocol_list_ignores_shards STATUS 0 PROGRAM new_alarm_intake ARGS --list
   ENV TEST_TOTAL_SHARDS=3 TEST_SHARD_INDEX=1 SAME_AS intake_list STDERR)
 
+# A run whose filters select nothing fails when asked to, before anything is printed; listing
+# nothing is still a listing.
+e2e_case(protocol_no_test_selected STATUS 101 ARGS --exact renamed_test
+  ENV TEST_FAIL_IF_NO_TESTS=1 STDERR)
+e2e_case(protocol_no_test_listed STATUS 0 ARGS --list --exact renamed_test
+  ENV TEST_FAIL_IF_NO_TESTS=1 STDERR)
+
 # runner_discover_tests in a project of its own over the fixture program, then the three checks
 # of new_alarm_intake as the build tree registers them.
 add_test(NAME e2e.discover_tests COMMAND ${CMAKE_COMMAND}
-  -DPROGRAM=$<TARGET_FILE:e2e_fixture_tests> "-DEMULATOR=${TEST_EMULATOR}"
-  -DWORKDIR=${e2e_work_dir}/discover_tests -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/discovery
+  -DPROGRAM=$<TARGET_FILE:e2e_fixture_tests> -DODD_PROGRAM=$<TARGET_FILE:e2e_odd_names_tests>
+  "-DEMULATOR=${TEST_EMULATOR}" -DWORKDIR=${e2e_work_dir}/discover_tests -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/discovery
   -DINTAKE_TESTS_DIR=${PROJECT_BINARY_DIR}/tests
   -P ${PROJECT_SOURCE_DIR}/cmake/check_discovery.cmake)
 set_tests_properties(e2e.discover_tests PROPERTIES TIMEOUT 300)

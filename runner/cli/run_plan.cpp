@@ -1,12 +1,15 @@
 #include "runner/cli/run_plan.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/os_string.hpp"
+#include "runner/cli/select_tests.hpp"
 #include "runner/core/decimal.hpp"
 #include "runner/exec/worker_limit.hpp"
 
@@ -150,7 +153,22 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     plan.report_files.push_back(std::move(*file));
   }
   plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
+  const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
+  plan.fail_if_no_tests =
+      fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
   return plan;
+}
+
+std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
+                                               const RunnerOptions& options, const RunPlan& plan) {
+  if (!plan.fail_if_no_tests || !select_tests(catalogue, options).empty()) {
+    return std::nullopt;
+  }
+  std::string message = "no test is selected";
+  for (std::size_t i = 0; i < options.filters.size(); ++i) {
+    message += (i == 0 ? " by " : ", ") + quoted(options.filters[i]);
+  }
+  return PlanError{message + " and TEST_FAIL_IF_NO_TESTS is set"};
 }
 
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env) {

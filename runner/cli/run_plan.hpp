@@ -15,6 +15,7 @@
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
+#include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
 
@@ -69,6 +70,9 @@ struct RunPlan {
   // hang notice. Absent when unset, 0 or malformed: the variable belongs to that runner, so a
   // value we cannot read costs only the notice, never the run.
   std::optional<std::uint64_t> run_timeout_seconds;
+  // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
+  // a mistake (a renamed test a build system still asks for), not a pass.
+  bool fail_if_no_tests = false;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -80,6 +84,12 @@ struct RunPlan {
 // inconsistent shard variables or a bad TEST_REPORT_FILE are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
+
+// With `plan.fail_if_no_tests`, the error of a run whose filters, skips and ignored mode select
+// no entry of `catalogue`. Sharding is not counted: a shard left empty by the split alone
+// passes, since the other shards run the selection.
+std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
+                                               const RunnerOptions& options, const RunPlan& plan);
 
 // `options` with a build system's test filter (TESTBRIDGE_TEST_ONLY, when set and not empty)
 // added to `filters`, as if it were one more free argument: matched like the others (a substring,

@@ -168,6 +168,9 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + error->message);
   }
   const RunPlan& plan = std::get<RunPlan>(planned);
+  if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
+    fail_with("error: " + error->message);
+  }
   const std::unique_ptr<Reporter> reporter =
       with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1),
                         plan.report_files, options.show_output);

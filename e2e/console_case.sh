@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Under Wine with a pseudo-terminal (util-linux `script`), which Wine turns into a real console
+# for the program: the console path of the Windows build, end to end. Colour is on by itself
+# (no --color) and Wine's console shows it as the terminal's escape sequences; text written to
+# the console in UTF-16 reaches the terminal as UTF-8, so a tool path with non-ASCII letters
+# appears intact in a failure; Ctrl+C typed on the terminal ends a run with the interrupted line
+# and leaves no tool behind.
+#
+#   console_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
+set -uo pipefail
+
+wine=$1
+intake=$2
+hang=$3
+work=$4
+
+rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
+# Wine reads the Unix environment and command line in the locale's character set.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all HANG_PID_DIR=$work/pids TMP=$work/tmp TEMP=$work/tmp
+unset NO_COLOR TEST_NOCAPTURE TEST_THREADS TEST_TOTAL_SHARDS TEST_SHARD_INDEX \
+  TESTBRIDGE_TEST_ONLY TEST_FAIL_IF_NO_TESTS TEST_REPORT_FILE XML_OUTPUT_FILE
+cd "$work" || exit 1
+
+# What the terminal shows is typed into a FIFO this script holds open, so `script` never sees
+# the end of its input while the program runs.
+mkfifo "$work/keys"
+exec 3<>"$work/keys"
+
+# on_console <transcript> <command...>: the command on a pseudo-terminal, its screen in the
+# transcript; returns its status. The terminal is made wide, or Wine breaks every line at the
+# 80 columns it assumes.
+on_console() {
+  local transcript=$1
+  shift
+  script -qfec "stty cols 2000 rows 50; exec $(printf '%q ' "$@")" /dev/null <&3 \
+    >"$work/$transcript.screen" 2>&1
+  local status=$?
+  # Wine draws the screen: it hides and shows the cursor around each write, moves the cursor
+  # over a space, clears to the end of the line and selects the character set. Only the text
+  # and its colours stay, one line per line.
+  perl -pe 's/\e\[\?25[hl]//g; s/\e\[K//g; s/\e\(B//g; s/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\r//g' \
+    <"$work/$transcript.screen" >"$work/$transcript"
+  return $status
+}
+
+# Our processes whose command line mentions $1: the environment carries this run's pid dir,
+# which tells them from other runs of the same programs.
+ours() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    if { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HANG_PID_DIR=$HANG_PID_DIR"; then
+      echo "$pid"
+    fi
+  done
+}
+
+wait_for() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    if eval "$1"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+
+# A passing check: "ok" in green, chosen by the runner itself because its output is a console.
+esc=$'\e'
+on_console passing "$wine" "$intake" --test-threads 1 --exact stdin_body_accepted
+status=$?
+[[ $status == 0 ]] || fail "passing run status $status: $(cat -v "$work/passing")"
+grep -q "^test stdin_body_accepted \.\.\. $esc\[32mok$esc\[m$" "$work/passing" ||
+  fail "no green ok: $(cat -v "$work/passing.screen")"
+
+# A tool path with non-ASCII letters, named by the failure exactly as given.
+tool="Ünïcødé→✓/vesk.exe"
+TOOL_BIN_EXE_vesk=$tool on_console unicode "$wine" "$intake" --test-threads 1 \
+  --exact stdin_body_accepted
+status=$?
+[[ $status == 101 ]] || fail "missing tool status $status: $(cat -v "$work/unicode")"
+grep -qF "NotFoundError { path: \"$tool\" }" "$work/unicode" ||
+  fail "the tool path is not shown intact: $(cat -v "$work/unicode")"
+
+# Ctrl+C typed while two checks wait on tools that never end. Under heavy load Wine has been
+# seen, once in about fifty runs, to show nothing for a minute: such a start is ended and made
+# once more, with what was seen on standard error.
+started=0
+for attempt in 1 2; do
+  rm -f "$HANG_PID_DIR"/*
+  TOOL_BIN_EXE_vesk=$hang on_console interrupted "$wine" "$intake" --test-threads 2 &
+  runner=$!
+  if wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
+    started=1
+    break
+  fi
+  echo "attempt $attempt: the tools never started; screen: $(cat -v "$work/interrupted.screen")" \
+    "processes: $(ps -o pid,stat,args --ppid "$runner" --pid "$runner")" >&2
+  ours hang.exe | xargs -r kill -KILL
+  ours new_alarm_intake.exe | xargs -r kill -KILL
+  pgrep -P "$runner" | xargs -r kill -KILL
+  wait "$runner"
+done
+if ((started)); then
+  printf '\003' >&3
+else
+  fail "the tools never started"
+fi
+wait "$runner"
+status=$?
+# 0xC000013A, of which Wine hands the low byte to its Unix parent.
+[[ $status == 58 ]] || fail "Ctrl+C status $status, expected 58"
+# The terminal echoes the key as ^C before the line.
+grep -Eq '^(\^C)?interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/interrupted" ||
+  fail "no line naming the running tests: $(cat -v "$work/interrupted")"
+if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
+  fail "tool processes outlived Ctrl+C: $(ours hang.exe)"
+  ours hang.exe | xargs -r kill -KILL
+fi
+exit $failed
