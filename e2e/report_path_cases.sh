@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Report files at paths that are not plain new files, end to end on Linux: a link, a FIFO, a
-# directory, one path named twice, a missing parent, devices, and a run that crashes while the
-# report's temporary file exists.
+# directory, one path named twice, a missing parent, and devices. (A crash while the temporary
+# files exist: cmake/check_report_crash.cmake, on both platforms.)
 #
-#   report_path_cases.sh <e2e_fixture_tests> <e2e_crash_tests> <work dir>
+#   report_path_cases.sh <e2e_fixture_tests> <work dir>
 #
 # Each case runs the program with report variables and checks the status, standard error whole,
 # what is at the report path afterwards, and that no temporary report file (.NAME.tmp-PID-N)
@@ -11,8 +11,7 @@
 set -uo pipefail
 
 fixture=$(realpath "$1")
-crash_tests=$(realpath "$2")
-work=$3
+work=$2
 ulimit -c 0
 
 failures=0
@@ -178,25 +177,6 @@ if unshare -m --propagation private true 2>/dev/null && mknod "$dev/null" c 1 3 
 else
   skipped+=("/dev/null and /dev/stdout: no private mount namespace here (unshare -m)")
 fi
-
-# --- Early ends -----------------------------------------------------------------------------
-
-# A crash while the temporary files exist: the crash cleanups take them away.
-crash_case() {
-  local program=$1 test=$2
-  setup_case "crash_$test"
-  # The outer redirection quiets the shell's own note on how the program died.
-  (cd "$dir" && env XML_OUTPUT_FILE=crash.xml TEST_REPORT_FILE=json:crash.jsonl \
-    "$program" --include-ignored --exact "$test" --test-threads 1 >"$dir/out" 2>"$dir/err") \
-    2>/dev/null
-  local status=$?
-  ((status > 128)) || fail "exit status $status, expected the end by a signal"
-  [[ ! -e $dir/crash.xml && ! -e $dir/crash.jsonl ]] || fail "a report was committed"
-  no_temporary "$dir"
-}
-crash_case "$crash_tests" aborts
-crash_case "$crash_tests" segfaults
-crash_case "$fixture" terminates_process
 
 for reason in "${skipped[@]}"; do
   echo "SKIPPED: $reason"

@@ -102,6 +102,10 @@ TEST_F(AtomicFileTest, ADirectoryIsRefusedBeforeAnythingIsWritten) {
 
 // The crash path runs without allocating or locking; it must still find the temporary file.
 TEST_F(AtomicFileTest, TheCrashCleanupsTakeTheTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes a file only when its last handle closes, here at the process's "
+                  "end; e2e.report_crash checks it there";
+#endif
   auto created = AtomicFile::create(m_dir / "report.xml");
   ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
   AtomicFile& file = std::get<AtomicFile>(created);
