@@ -30,8 +30,7 @@ std::filesystem::path final_path_of(const std::filesystem::path& path) {
   return target != nullptr ? target->final_path : path;
 }
 
-// The directory, resolved, and the name in it: two spellings of one place compare equal.
-std::filesystem::path place_of(const std::filesystem::path& path) {
+std::filesystem::path resolved_place(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) {
@@ -43,6 +42,20 @@ std::filesystem::path place_of(const std::filesystem::path& path) {
     return absolute.lexically_normal();
   }
   return directory / absolute.filename();
+}
+
+// The directory, resolved, and the name in it: two spellings of one place compare equal.
+std::filesystem::path::string_type place_of(const std::filesystem::path& path) {
+  std::filesystem::path::string_type place = resolved_place(path).native();
+#ifdef _WIN32
+  // Windows file names ignore case; ASCII is what report paths hold in practice.
+  for (auto& c : place) {
+    if (c >= L'A' && c <= L'Z') {
+      c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+  }
+#endif
+  return place;
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ struct FileTarget {
 std::variant<FileTarget, std::error_code> inspect_file_target(const std::filesystem::path& path);
 
 // True when `a` and `b` would write one file: the same existing file once links are followed, or
-// the same place in the same directory for one not created yet.
+// the same place in the same directory for one not created yet (on Windows, ignoring the case of
+// ASCII letters).
 bool names_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A file that is seen whole or not at all: the bytes go to a temporary file beside the final
