@@ -15,8 +15,8 @@ std::error_code last_error() { return {static_cast<int>(GetLastError()), std::sy
 std::filesystem::path final_path_of(HANDLE file, const std::filesystem::path& fallback) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(file, buffer.data(),
-                                              static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    const DWORD n = GetFinalPathNameByHandleW(
+        file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
     if (n == 0) {
       return fallback;
     }
@@ -39,9 +39,9 @@ std::filesystem::path final_path_of(HANDLE file, const std::filesystem::path& fa
 
 std::variant<FileTarget, std::error_code> inspect_file_target(const std::filesystem::path& path) {
   // No access asked: only a look at what is there. Backup semantics opens a directory too.
-  const HANDLE file = CreateFileW(path.c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {

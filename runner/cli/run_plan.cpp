@@ -148,7 +148,8 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   }
   if (auto& file = std::get<std::optional<ReportFile>>(report_file)) {
     // Two documents renamed into one place would silently keep only the last.
-    if (!plan.report_files.empty() && inputs.same_file(plan.report_files.front().path, file->path)) {
+    if (!plan.report_files.empty() &&
+        inputs.same_file(plan.report_files.front().path, file->path)) {
       const std::filesystem::path& xml = plan.report_files.front().path;
       std::string message = "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file " +
                             platform::os_string_of(xml);

@@ -49,12 +49,11 @@ std::string report_file_error(const std::filesystem::path& path, const std::erro
          describe_io_error(error);
 }
 
-// The console report, joined by the report files of the plan when there are any; `files` gets
-// each of them, for their failures at the end. A report file that cannot be created ends the
+// The console report, joined by the report files of the plan when there are any; `file_reports`
+// gets each of them, for their failures at the end. A report file that cannot be created ends the
 // process before anything runs.
 std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
-                                            const std::vector<ReportFile>& files,
-                                            bool show_output,
+                                            const std::vector<ReportFile>& files, bool show_output,
                                             std::vector<const FileReporter*>& file_reports) {
   if (files.empty()) {
     return console;
