@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Report files at paths that are not plain new files, end to end on Linux: a link, a FIFO, a
-# directory, one path named twice, a missing parent, and devices. (A crash while the temporary
+# directory, one path named twice, a missing parent, no permission, and devices. (A crash while the temporary
 # files exist: cmake/check_report_crash.cmake, on both platforms.)
 #
 #   report_path_cases.sh <e2e_fixture_tests> <work dir>
@@ -113,6 +113,20 @@ run_case 101 \
   "XML_OUTPUT_FILE=$dir/missing/report.xml"
 refused
 [[ ! -e $dir/missing ]] || fail "the parent was created"
+
+# No permission: as root every place is writable, so the run is made as nobody.
+setup_case no_permission
+mkdir "$dir/locked" && chmod 755 "$dir" && chmod 555 "$dir/locked"
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if "${as_nobody[@]}" test -x "$fixture" 2>/dev/null && "${as_nobody[@]}" test -r "$dir"; then
+  (cd "$dir" && env XML_OUTPUT_FILE=locked/report.xml "${as_nobody[@]}" "$fixture" "${quick[@]}" \
+    >"$dir/out" 2>"$dir/err")
+  check_end 101 "error: cannot write the report file locked/report.xml: Permission denied (os error 13)"
+  refused
+  [[ -z $(ls -A "$dir/locked") ]] || fail "something was written: $(ls -A "$dir/locked")"
+else
+  skipped+=("no permission: cannot run the program as nobody (setpriv)")
+fi
 
 # --- Devices --------------------------------------------------------------------------------
 
