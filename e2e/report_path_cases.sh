@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Report files at paths that are not plain new files, end to end on Linux: a link, a FIFO, a
-# directory, one path named twice, a missing parent, no permission, and devices. (A crash while the temporary
+# directory, one path named twice, a missing parent, no permission, devices, and a stop. (A crash while the temporary
 # files exist: cmake/check_report_crash.cmake, on both platforms.)
 #
 #   report_path_cases.sh <e2e_fixture_tests> <work dir>
@@ -191,6 +191,24 @@ if unshare -m --propagation private true 2>/dev/null && mknod "$dev/null" c 1 3 
 else
   skipped+=("/dev/null and /dev/stdout: no private mount namespace here (unshare -m)")
 fi
+
+# --- A stop ---------------------------------------------------------------------------------
+
+# SIGTERM while a test runs: the exit cleanups take the temporary files; no report is committed.
+setup_case stopped
+(cd "$dir" && exec env XML_OUTPUT_FILE=stopped.xml TEST_REPORT_FILE=json:stopped.jsonl \
+  "$fixture" --include-ignored --exact waits_forever >"$dir/out" 2>"$dir/err") &
+runner=$!
+for ((i = 0; i < 300; i++)); do
+  grep -qs '"name": "waits_forever"' "$dir"/.stopped.jsonl.tmp-* && break
+  sleep 0.1
+done
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+[[ $status == 143 ]] || fail "exit status $status, expected 143 (SIGTERM)"
+[[ ! -e $dir/stopped.xml && ! -e $dir/stopped.jsonl ]] || fail "a report was committed"
+no_temporary "$dir"
 
 for reason in "${skipped[@]}"; do
   echo "SKIPPED: $reason"
