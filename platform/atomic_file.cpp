@@ -24,32 +24,104 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
+std::filesystem::path final_path_of(const std::filesystem::path& path) {
+  const auto inspected = inspect_file_target(path);
+  const auto* target = std::get_if<FileTarget>(&inspected);
+  return target != nullptr ? target->final_path : path;
+}
+
+std::filesystem::path resolved_place(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    return path.lexically_normal();
+  }
+  const std::filesystem::path directory =
+      std::filesystem::weakly_canonical(absolute.parent_path(), error);
+  if (error) {
+    return absolute.lexically_normal();
+  }
+  return directory / absolute.filename();
+}
+
+// The directory, resolved, and the name in it: two spellings of one place compare equal.
+std::filesystem::path::string_type place_of(const std::filesystem::path& path) {
+  std::filesystem::path::string_type place = resolved_place(path).native();
+#ifdef _WIN32
+  // Windows file names ignore case; ASCII is what report paths hold in practice.
+  for (auto& c : place) {
+    if (c >= L'A' && c <= L'Z') {
+      c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+  }
+#endif
+  return place;
+}
+
 }  // namespace
 
-std::variant<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& path) {
-  std::filesystem::path temporary = temporary_beside(path);
-  auto created = OutputFile::create(temporary);
-  if (const auto* error = std::get_if<std::error_code>(&created)) {
-    return *error;
+bool names_same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::filesystem::path final_a = final_path_of(a);
+  const std::filesystem::path final_b = final_path_of(b);
+  std::error_code error;
+  if (std::filesystem::equivalent(final_a, final_b, error) && !error) {
+    return true;
   }
-  return AtomicFile(path, std::move(temporary), std::move(std::get<OutputFile>(created)));
+  return place_of(final_a) == place_of(final_b);
 }
 
-AtomicFile::AtomicFile(std::filesystem::path path, std::filesystem::path temporary, OutputFile file)
-    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_file(std::move(file)) {
-  // An early end of the process (a stop of the runner, fail fast) skips destructors; the
-  // cleanup still takes the half-written file away.
-  m_cleanup = ExitCleanup([temporary = m_temporary] { remove_quietly(temporary); });
+std::variant<AtomicFile, std::error_code> AtomicFile::create(const std::filesystem::path& path) {
+  auto inspected = inspect_file_target(path);
+  if (const auto* error = std::get_if<std::error_code>(&inspected)) {
+    return *error;
+  }
+  const FileTarget& target = std::get<FileTarget>(inspected);
+  if (target.kind == TargetKind::Directory) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  if (target.kind == TargetKind::InPlace) {
+    // The path as given, not the final one: /dev/stdout names the stream, the link target only
+    // one of its descriptors.
+    auto opened = OutputFile::open_existing(path);
+    if (const auto* error = std::get_if<std::error_code>(&opened)) {
+      return *error;
+    }
+    return AtomicFile(path, target.final_path, {}, std::move(std::get<OutputFile>(opened)),
+                      ExitCleanup());
+  }
+  std::error_code error;
+  const std::filesystem::path temporary =
+      std::filesystem::absolute(temporary_beside(target.final_path), error);
+  if (error) {
+    return error;
+  }
+  // Registered before the file exists, so there is no moment in which an exit, a stop or a
+  // crash could leave it behind; removing_tree is also run by the crash path.
+  ExitCleanup cleanup = ExitCleanup::removing_tree(temporary);
+  auto created = OutputFile::create(temporary);
+  if (const auto* created_error = std::get_if<std::error_code>(&created)) {
+    return *created_error;
+  }
+  return AtomicFile(path, target.final_path, temporary, std::move(std::get<OutputFile>(created)),
+                    std::move(cleanup));
 }
+
+AtomicFile::AtomicFile(std::filesystem::path path, std::filesystem::path target,
+                       std::filesystem::path temporary, OutputFile file, ExitCleanup cleanup)
+    : m_path(std::move(path)),
+      m_target(std::move(target)),
+      m_temporary(std::move(temporary)),
+      m_file(std::move(file)),
+      m_cleanup(std::move(cleanup)) {}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : m_path(std::move(other.m_path)),
+      m_target(std::move(other.m_target)),
       m_temporary(std::move(other.m_temporary)),
       m_file(std::exchange(other.m_file, std::nullopt)),
       m_cleanup(std::move(other.m_cleanup)) {}
 
 AtomicFile::~AtomicFile() {
-  m_cleanup = ExitCleanup();
   if (m_file) {
     discard();
   }
@@ -70,20 +142,28 @@ std::error_code AtomicFile::commit() {
   // a full disk or network file system shows up.
   std::error_code error = m_file->close();
   m_file.reset();
-  if (!error) {
-    error = replace_file(m_temporary, m_path);
+  if (!m_temporary.empty()) {
+    if (!error) {
+      error = replace_file(m_temporary, m_target);
+    }
+    if (error) {
+      remove_quietly(m_temporary);
+    }
   }
-  if (error) {
-    remove_quietly(m_temporary);
-  }
+  // Only now: until the rename, an early end must still take the temporary file away.
   m_cleanup = ExitCleanup();
   return error;
 }
 
 void AtomicFile::discard() {
-  static_cast<void>(m_file->close());  // the file is thrown away: a failed close changes nothing
-  m_file.reset();
-  remove_quietly(m_temporary);
+  if (m_file) {
+    static_cast<void>(m_file->close());  // the file is thrown away: a failed close changes nothing
+    m_file.reset();
+  }
+  if (!m_temporary.empty()) {
+    remove_quietly(m_temporary);
+  }
+  m_cleanup = ExitCleanup();
 }
 
 }  // namespace platform

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "platform/marker_file.hpp"
 #include "platform/process.hpp"
@@ -88,6 +91,117 @@ TEST_F(AtomicFileTest, AMissingDirectoryIsTheOsError) {
   auto created = AtomicFile::create(m_dir / "missing" / "report.xml");
   ASSERT_TRUE(std::holds_alternative<std::error_code>(created));
   EXPECT_TRUE(std::get<std::error_code>(created));
+}
+
+TEST_F(AtomicFileTest, ADirectoryIsRefusedBeforeAnythingIsWritten) {
+  auto created = AtomicFile::create(m_dir);
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(created));
+  EXPECT_EQ(std::get<std::error_code>(created), std::errc::is_a_directory);
+  EXPECT_EQ(entries(), 0u);
+}
+
+// The crash path runs without allocating or locking; it must still find the temporary file.
+TEST_F(AtomicFileTest, TheCrashCleanupsTakeTheTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes a file only when its last handle closes, here at the process's "
+                  "end; e2e.report_crash checks it there";
+#endif
+  auto created = AtomicFile::create(m_dir / "report.xml");
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile& file = std::get<AtomicFile>(created);
+  ASSERT_FALSE(file.write("half"));
+  ASSERT_TRUE(fs::exists(file.temporary_path()));
+  run_crash_cleanups();
+  EXPECT_FALSE(fs::exists(file.temporary_path()));
+  EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(AtomicFileTest, ALinkIsFollowedAndKept) {
+  fs::create_directories(m_dir / "real");
+  const fs::path target = m_dir / "real" / "report.xml";
+  const fs::path link = m_dir / "link.xml";
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  if (error) {
+    GTEST_SKIP() << "no symbolic links here: " << error.message();
+  }
+  for (const char* content : {"created through a dangling link", "replaced through the link"}) {
+    SCOPED_TRACE(content);
+    auto created = AtomicFile::create(link);
+    ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+    AtomicFile& file = std::get<AtomicFile>(created);
+    EXPECT_EQ(file.temporary_path().parent_path(), target.parent_path());
+    ASSERT_FALSE(file.write(content));
+    ASSERT_FALSE(file.commit());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contents(target), content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "real"), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(AtomicFileTest, ADeviceIsWrittenInPlace) {
+#ifdef _WIN32
+  const fs::path device = "NUL";
+#else
+  const fs::path device = "/dev/null";
+#endif
+  auto inspected = inspect_file_target(device);
+  ASSERT_TRUE(std::holds_alternative<FileTarget>(inspected));
+  EXPECT_EQ(std::get<FileTarget>(inspected).kind, TargetKind::InPlace);
+  auto created = AtomicFile::create(device);
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile& file = std::get<AtomicFile>(created);
+  EXPECT_TRUE(file.temporary_path().empty());
+  ASSERT_FALSE(file.write("into the device"));
+  ASSERT_FALSE(file.commit());
+  EXPECT_EQ(std::get<FileTarget>(inspect_file_target(device)).kind, TargetKind::InPlace);
+}
+
+TEST_F(AtomicFileTest, NamesTheSameFileThroughLinksAndSpellings) {
+  fs::create_directories(m_dir / "sub");
+  std::ofstream(m_dir / "existing.xml") << "x";
+  std::error_code error;
+  fs::create_symlink(m_dir / "existing.xml", m_dir / "link.xml", error);
+  const bool links = !error;
+  struct Row {
+    const char* name;
+    fs::path a;
+    fs::path b;
+    bool same;
+  };
+  const std::vector<Row> rows = {
+      {"one path twice", m_dir / "new.xml", m_dir / "new.xml", true},
+      {"a detour through a directory", m_dir / "sub" / ".." / "new.xml", m_dir / "new.xml", true},
+      {"two names", m_dir / "new.xml", m_dir / "other.xml", false},
+      {"one name in two directories", m_dir / "sub" / "new.xml", m_dir / "new.xml", false},
+      {"a link and its target", m_dir / "link.xml", m_dir / "existing.xml", links},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(names_same_file(row.a, row.b), row.same);
+    EXPECT_EQ(names_same_file(row.b, row.a), row.same);
+  }
+}
+
+// A reader that holds the old file (as a virus scanner does on Windows) only delays the rename.
+TEST_F(AtomicFileTest, AReaderHoldingTheOldFileOnlyDelaysTheCommit) {
+  const fs::path target = m_dir / "report.xml";
+  std::ofstream(target) << "old";
+  auto created = AtomicFile::create(target);
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile& file = std::get<AtomicFile>(created);
+  ASSERT_FALSE(file.write("new"));
+  {
+    auto reader = std::make_unique<std::ifstream>(target, std::ios::binary);
+    ASSERT_TRUE(reader->is_open());
+    std::jthread release([&reader] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      reader.reset();
+    });
+    ASSERT_FALSE(file.commit());
+  }
+  EXPECT_EQ(contents(target), "new");
+  EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(AtomicFileTest, TouchCreatesOrRenewsWithoutTruncating) {

@@ -38,6 +38,11 @@ bool is_name_taken(const std::error_code& error);
 class OutputFile {
  public:
   static std::variant<OutputFile, std::error_code> create(const std::filesystem::path& path);
+  // Opens the existing file or device `path` for writing as it is: not created, not emptied (a
+  // FIFO waits here for its reader). When it is the file the standard output (error) writes to,
+  // that stream's own file is shared, position included, so the bytes follow what the console
+  // wrote.
+  static std::variant<OutputFile, std::error_code> open_existing(const std::filesystem::path& path);
 
   [[nodiscard]] std::error_code write(std::string_view bytes) { return write_all(m_handle, bytes); }
   // Closes the file now. A failing close can be the first report of a failed write (a network

@@ -18,6 +18,11 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+bool is_file_of(const struct stat& info, int fd) {
+  struct stat stream {};
+  return ::fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino;
+}
+
 }  // namespace
 
 std::filesystem::path temp_directory() {
@@ -71,6 +76,30 @@ std::error_code remove_tree_entry(const std::filesystem::path& path) {
 
 std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return last_error();
+  }
+  return OutputFile(UniqueHandle(fd));
+}
+
+std::variant<OutputFile, std::error_code> OutputFile::open_existing(
+    const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return last_error();
+  }
+  // Opening /dev/stdout anew would start at offset 0 of a redirected file and write over the
+  // console report; a copy of the descriptor shares its position.
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (is_file_of(info, stream)) {
+      const int fd = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) {
+        return last_error();
+      }
+      return OutputFile(UniqueHandle(fd));
+    }
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return last_error();
   }

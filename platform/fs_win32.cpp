@@ -107,6 +107,16 @@ std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesyst
   return OutputFile(UniqueHandle(reinterpret_cast<std::intptr_t>(file)));
 }
 
+std::variant<OutputFile, std::error_code> OutputFile::open_existing(
+    const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  return OutputFile(UniqueHandle(reinterpret_cast<std::intptr_t>(file)));
+}
+
 std::error_code OutputFile::close() {
   if (m_handle && CloseHandle(reinterpret_cast<HANDLE>(m_handle.release())) == 0) {
     return last_error();

@@ -150,6 +150,17 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     return std::move(*error);
   }
   if (auto& file = std::get<std::optional<ReportFile>>(report_file)) {
+    // Two documents renamed into one place would silently keep only the last.
+    if (!plan.report_files.empty() &&
+        inputs.same_file(plan.report_files.front().path, file->path)) {
+      const std::filesystem::path& xml = plan.report_files.front().path;
+      std::string message = "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file " +
+                            platform::os_string_of(xml);
+      if (file->path != xml) {
+        message += " (also as " + platform::os_string_of(file->path) + ")";
+      }
+      return PlanError{std::move(message)};
+    }
     plan.report_files.push_back(std::move(*file));
   }
   plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));

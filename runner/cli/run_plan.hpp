@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "platform/atomic_file.hpp"
 #include "platform/env.hpp"
 #include "runner/cli/runner_options.hpp"
 #include "runner/cli/shard.hpp"
@@ -26,6 +28,9 @@ struct PlanInputs {
   WallClock clock;
   std::size_t processors = 1;
   bool stdout_is_console = false;
+  // Whether two report paths would write one file (links followed, the same file found).
+  std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> same_file =
+      platform::names_same_file;
 };
 
 // A report written to a file beside the console report: the JUnit document (json: the JSON
@@ -81,7 +86,8 @@ struct RunPlan {
 // limits, the outside run timeout (TEST_TIMEOUT) and a build system's test protocol: fail fast,
 // the shard, the status and premature-exit files and the report files. A malformed
 // TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
-// inconsistent shard variables or a bad TEST_REPORT_FILE are a PlanError.
+// inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
+// are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 

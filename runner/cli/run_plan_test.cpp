@@ -237,6 +237,13 @@ TEST(PlanRun, RefusesInconsistentProtocolValues) {
       {"report file without path",
        {{"TEST_REPORT_FILE", "json:"}},
        "TEST_REPORT_FILE is `json:`, should be junit:PATH or json:PATH"},
+      {"both report variables on one path",
+       {{"XML_OUTPUT_FILE", "report.xml"}, {"TEST_REPORT_FILE", "json:report.xml"}},
+       "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file report.xml"},
+      {"both report variables on one path, spelled apart",
+       {{"XML_OUTPUT_FILE", "out/../report.xml"}, {"TEST_REPORT_FILE", "junit:./report.xml"}},
+       "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file out/../report.xml "
+       "(also as ./report.xml)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -44,11 +44,17 @@ void write_err(std::string_view text) { static_cast<void>(platform::write_stderr
   platform::end_process(101);
 }
 
-// The console report, joined by the report files of the plan when there are any. A report file
-// that cannot be created ends the process before anything runs.
+std::string report_file_error(const std::filesystem::path& path, const std::error_code& error) {
+  return "error: cannot write the report file " + platform::os_string_of(path) + ": " +
+         describe_io_error(error);
+}
+
+// The console report, joined by the report files of the plan when there are any; `file_reports`
+// gets each of them, for their failures at the end. A report file that cannot be created ends the
+// process before anything runs.
 std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
-                                            const std::vector<ReportFile>& files,
-                                            bool show_output) {
+                                            const std::vector<ReportFile>& files, bool show_output,
+                                            std::vector<const FileReporter*>& file_reports) {
   if (files.empty()) {
     return console;
   }
@@ -64,12 +70,29 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
           return std::make_unique<JunitReporter>(std::move(write), show_output);
         });
     if (const auto* error = std::get_if<std::error_code>(&created)) {
-      fail_with("error: cannot write the report file " + platform::os_string_of(file.path) + ": " +
-                describe_io_error(*error));
+      if (*error == std::errc::is_a_directory) {
+        fail_with("error: the report file " + platform::os_string_of(file.path) +
+                  " is a directory");
+      }
+      fail_with(report_file_error(file.path, *error));
     }
+    file_reports.push_back(std::get<std::unique_ptr<FileReporter>>(created).get());
     reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
   }
   return std::make_unique<FanOutReporter>(std::move(reports));
+}
+
+// A line on standard error for each report file that failed during the run (a write, the
+// rename at its end); true when there was one.
+bool report_files_failed(const std::vector<const FileReporter*>& file_reports) {
+  bool failed = false;
+  for (const FileReporter* file : file_reports) {
+    if (const std::error_code error = file->failure()) {
+      write_err(report_file_error(file->path(), error) + "\n");
+      failed = true;
+    }
+  }
+  return failed;
 }
 
 // "interrupted by SIGINT while running: a, b", or "...; no test was running".
@@ -171,9 +194,10 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
     fail_with("error: " + error->message);
   }
+  std::vector<const FileReporter*> file_reports;
   const std::unique_ptr<Reporter> reporter =
       with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1),
-                        plan.report_files, options.show_output);
+                        plan.report_files, options.show_output, file_reports);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +
@@ -214,7 +238,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (plan.premature_exit_file) {
     static_cast<void>(platform::remove_file(*plan.premature_exit_file));
   }
-  if (!end.succeeded || end.stopped_by_fail_fast) {
+  const bool files_failed = report_files_failed(file_reports);
+  if (!end.succeeded || end.stopped_by_fail_fast || files_failed) {
     // Abandoned tests may still run: end without waiting for them or destroying what they use.
     platform::end_process(101);
   }
