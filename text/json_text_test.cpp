@@ -1,4 +1,4 @@
-#include "runner/report/json_text.hpp"
+#include "text/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/utf8.hpp"
 #endif
 
-namespace runner {
+namespace text {
 namespace {
 
 std::string as_json(std::string_view text) {
@@ -83,4 +83,4 @@ TEST(JsonString, ReadsBackThroughAJsonParser) {
 #endif
 
 }  // namespace
-}  // namespace runner
+}  // namespace text

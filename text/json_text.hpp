@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+namespace text {
 
 // How append_json_string treats text that may not be valid UTF-8.
 enum class JsonText {
@@ -20,4 +20,4 @@ enum class JsonText {
 void append_json_string(std::string& out, std::string_view text,
                         JsonText mode = JsonText::Repaired);
 
-}  // namespace runner
+}  // namespace text

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/utf8.hpp"
-#include "runner/report/json_text.hpp"
-#include "runner/report/xml_text.hpp"
+#include "text/json_text.hpp"
+#include "text/xml_text.hpp"
 
 namespace {
 
@@ -176,14 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::string json;
-  runner::append_json_string(json, input);
+  text::append_json_string(json, input);
   check(platform::is_valid_utf8(json), "JSON string is not valid UTF-8");
   const nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
   check(value.is_string(), "JSON string does not parse as a string");
   check(value.get_ref<const std::string&>() == repaired, "JSON string reads back differently");
 
-  const std::string cdata = runner::xml_cdata(input);
-  const std::string attribute = runner::xml_attribute(input);
+  const std::string cdata = text::xml_cdata(input);
+  const std::string attribute = text::xml_attribute(input);
   const std::string document = "<testsuite><testcase name=\"" + attribute +
                                "\"><system-out>" + cdata + "</system-out></testcase></testsuite>\n";
   check_xml_characters(std::string_view(document).substr(0, document.size() - 1),

@@ -1,10 +1,10 @@
-#include "runner/report/xml_text.hpp"
+#include "text/xml_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace runner {
+namespace text {
 namespace {
 
 using namespace std::string_literals;
@@ -60,4 +60,4 @@ TEST(XmlAttribute, EscapesMarkupAndLineEnds) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace text

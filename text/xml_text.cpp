@@ -1,8 +1,8 @@
-#include "runner/report/xml_text.hpp"
+#include "text/xml_text.hpp"
 
 #include "platform/utf8.hpp"
 
-namespace runner {
+namespace text {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
@@ -110,4 +110,4 @@ std::string xml_attribute(std::string_view text) {
   return out;
 }
 
-}  // namespace runner
+}  // namespace text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+namespace text {
 
 // Captured output as the content of an element: repaired to UTF-8, then carried in CDATA
 // sections with "]]>" and "<?" split across sections, and every line feed and carriage return
@@ -18,4 +18,4 @@ std::string xml_cdata(std::string_view output);
 // forbidden characters become U+FFFD.
 std::string xml_attribute(std::string_view text);
 
-}  // namespace runner
+}  // namespace text

@@ -1,8 +1,8 @@
-#include "runner/report/json_text.hpp"
+#include "text/json_text.hpp"
 
 #include "platform/utf8.hpp"
 
-namespace runner {
+namespace text {
 
 void append_json_string(std::string& out, std::string_view text, JsonText mode) {
   static constexpr char hex_digits[] = "0123456789abcdef";
@@ -50,4 +50,4 @@ void append_json_string(std::string& out, std::string_view text, JsonText mode) 
   out.push_back('"');
 }
 
-}  // namespace runner
+}  // namespace text
