@@ -29,8 +29,8 @@
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
-#include "runner/report/stdout_console.hpp"
 #include "runner/report/terse_reporter.hpp"
+#include "terminal/stdout_console.hpp"
 
 namespace runner {
 namespace {
@@ -106,8 +106,9 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
   switch (options.format) {
     case ReportFormat::Terse:
-      return std::make_unique<TerseReporter>(make_stdout_console(colour, platform::process_env()),
-                                             colour, multi_threaded, options.show_output);
+      return std::make_unique<TerseReporter>(
+          terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
+          options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
     case ReportFormat::Junit:
@@ -118,9 +119,9 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
     case ReportFormat::Pretty:
       break;
   }
-  return std::make_unique<PrettyReporter>(make_stdout_console(colour, platform::process_env()),
-                                          colour, multi_threaded, options.timing,
-                                          options.show_output);
+  return std::make_unique<PrettyReporter>(
+      terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
+      options.timing, options.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {

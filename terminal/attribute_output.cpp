@@ -1,8 +1,8 @@
-#include "runner/report/attribute_output.hpp"
+#include "terminal/attribute_output.hpp"
 
 #include <utility>
 
-namespace runner {
+namespace terminal {
 namespace {
 
 // Blue, green and red swap places between the console's bit order and the colour index.
@@ -53,4 +53,4 @@ std::error_code AttributeOutput::apply() {
   return {};
 }
 
-}  // namespace runner
+}  // namespace terminal

@@ -1,10 +1,10 @@
-#include "runner/report/terminfo.hpp"
+#include "terminal/terminfo.hpp"
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-namespace runner {
+namespace terminal {
 namespace {
 
 constexpr std::uint16_t magic_16bit_numbers = 0432;
@@ -203,4 +203,4 @@ TerminalDescription msys_terminal_description() {
   return description;
 }
 
-}  // namespace runner
+}  // namespace terminal

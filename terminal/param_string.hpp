@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace runner {
+namespace terminal {
 
 // A parameter or stack value of a parameterised capability string: a number or a string.
 using ParamValue = std::variant<std::int32_t, std::string>;
@@ -34,4 +34,4 @@ std::optional<std::string> expand_param_string(std::string_view text,
 std::optional<std::string> expand_param_string(std::string_view text,
                                                std::span<const ParamValue> params);
 
-}  // namespace runner
+}  // namespace terminal

@@ -1,11 +1,11 @@
-#include "runner/report/param_string.hpp"
+#include "terminal/param_string.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace runner {
+namespace terminal {
 namespace {
 
 struct ExpandCase {
@@ -106,4 +106,4 @@ TEST(ParamString, StaticVariablesOutliveOneExpansion) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "platform/env.hpp"
-#include "runner/report/console_output.hpp"
+#include "terminal/console_output.hpp"
 
-namespace runner {
+namespace terminal {
 
 // The console reports' output on standard output. Without colour, plain writes whose colour
 // requests do nothing. With colour, the mechanism chosen from `env`: a terminal description
@@ -13,4 +13,4 @@ namespace runner {
 // without a description) no colour.
 std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env);
 
-}  // namespace runner
+}  // namespace terminal

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/env.hpp"
-#include "runner/report/terminfo.hpp"
+#include "terminal/terminfo.hpp"
 
-namespace runner {
+namespace terminal {
 
 // The directories searched for terminal descriptions, in order: TERMINFO; then each entry of
 // TERMINFO_DIRS split at ':' (an empty entry is /usr/share/terminfo) or, when it is unset,
@@ -32,4 +32,4 @@ std::optional<TerminalDescription> read_terminfo_file(const std::filesystem::pat
 // console's attributes).
 std::optional<TerminalDescription> choose_terminal_description(const platform::EnvReader& env);
 
-}  // namespace runner
+}  // namespace terminal

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "runner/report/console_output.hpp"
+#include "terminal/console_output.hpp"
 
-namespace runner {
+namespace terminal {
 
 // The colour index (0-15) of a 4-bit console colour: the console's blue, green and red bits
 // (1, 2, 4) are the index's bits 4, 2 and 1; intensity (8) stays 8.
@@ -46,4 +46,4 @@ class AttributeOutput final : public ConsoleOutput {
   int m_background = 0;
 };
 
-}  // namespace runner
+}  // namespace terminal

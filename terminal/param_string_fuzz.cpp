@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/report/param_string.hpp"
+#include "terminal/param_string.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.remove_prefix(taken.size());
     return taken;
   };
-  std::vector<runner::ParamValue> params;
+  std::vector<terminal::ParamValue> params;
   const std::string_view count = take(1);
   for (std::size_t i = 0; !count.empty() && i < static_cast<unsigned char>(count[0]) % 10u; ++i) {
     const std::string_view tag = take(1);
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       params.emplace_back(static_cast<std::int32_t>(number));
     }
   }
-  runner::StaticVariables statics;
-  check_result(runner::expand_param_string(input, params, statics));
-  check_result(runner::expand_param_string(input, params, statics));
+  terminal::StaticVariables statics;
+  check_result(terminal::expand_param_string(input, params, statics));
+  check_result(terminal::expand_param_string(input, params, statics));
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace runner {
+namespace terminal {
 
 // Standard terminal colour indices the console reports use.
 inline constexpr int colour_red = 1;
@@ -25,4 +25,4 @@ class ConsoleOutput {
   [[nodiscard]] virtual std::error_code reset() = 0;
 };
 
-}  // namespace runner
+}  // namespace terminal

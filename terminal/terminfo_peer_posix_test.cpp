@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/description_output.hpp"
-#include "runner/report/terminfo_search.hpp"
+#include "terminal/description_output.hpp"
+#include "terminal/terminfo_search.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,4 +216,4 @@ TEST(TerminfoPeer, EveryInstalledDescriptionMatchesTput) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal

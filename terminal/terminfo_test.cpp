@@ -1,4 +1,4 @@
-#include "runner/report/terminfo.hpp"
+#include "terminal/terminfo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace runner {
+namespace terminal {
 namespace {
 
 // Lays out a compiled description byte by byte: header, names, booleans, padding to an even
@@ -148,4 +148,4 @@ TEST(Terminfo, MsysDescription) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal

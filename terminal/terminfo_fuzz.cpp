@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runner/report/param_string.hpp"
-#include "runner/report/terminfo.hpp"
+#include "terminal/param_string.hpp"
+#include "terminal/terminfo.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto description = runner::parse_terminfo(bytes);
+  const auto description = terminal::parse_terminfo(bytes);
   if (!description) {
     return 0;
   }
   const std::int32_t colours = description->number("colors").value_or(8);
   for (const std::string_view name : {"setaf", "setab", "bold", "sgr0", "op", "sgr"}) {
     if (const auto text = description->string(name)) {
-      const runner::ParamValue params[] = {colours - 1, 1, 0, 1, 0, 0, 0, 0, 1};
-      (void)runner::expand_param_string(*text, params);
+      const terminal::ParamValue params[] = {colours - 1, 1, 0, 1, 0, 0, 0, 0, 1};
+      (void)terminal::expand_param_string(*text, params);
     }
   }
   return 0;

@@ -1,10 +1,10 @@
-#include "runner/report/description_output.hpp"
+#include "terminal/description_output.hpp"
 
 #include <utility>
 
-#include "runner/core/io_error.hpp"
+#include "terminal/terminal_error.hpp"
 
-namespace runner {
+namespace terminal {
 
 DescriptionOutput::DescriptionOutput(TerminalDescription description, Writer writer)
     : m_description(std::move(description)), m_writer(std::move(writer)) {
@@ -44,7 +44,7 @@ std::error_code DescriptionOutput::write_capability(std::string_view capability,
   }
   const auto expanded = expand_param_string(*text, params, m_statics);
   if (!expanded) {
-    return IoError::UnexpandableCapability;
+    return TerminalError::UnexpandableCapability;
   }
   return m_writer(strip_padding(*expanded));
 }
@@ -88,4 +88,4 @@ std::string strip_padding(std::string_view expanded) {
   return out;
 }
 
-}  // namespace runner
+}  // namespace terminal

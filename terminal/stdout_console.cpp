@@ -1,4 +1,4 @@
-#include "runner/report/stdout_console.hpp"
+#include "terminal/stdout_console.hpp"
 
 #include <optional>
 #include <string_view>
@@ -6,11 +6,11 @@
 
 #include "platform/console.hpp"
 #include "platform/std_streams.hpp"
-#include "runner/report/attribute_output.hpp"
-#include "runner/report/description_output.hpp"
-#include "runner/report/terminfo_search.hpp"
+#include "terminal/attribute_output.hpp"
+#include "terminal/description_output.hpp"
+#include "terminal/terminfo_search.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 class PlainOutput final : public ConsoleOutput {
@@ -42,4 +42,4 @@ std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::
       });
 }
 
-}  // namespace runner
+}  // namespace terminal

@@ -6,15 +6,15 @@
 #include <string_view>
 #include <system_error>
 
-#include "runner/report/console_output.hpp"
-#include "runner/report/param_string.hpp"
-#include "runner/report/terminfo.hpp"
+#include "terminal/console_output.hpp"
+#include "terminal/param_string.hpp"
+#include "terminal/terminfo.hpp"
 
-namespace runner {
+namespace terminal {
 
 // Colours by the escape sequences of a terminal description, written through `writer` (standard
 // output in the product). A capability that cannot be expanded makes its request fail with
-// IoError::UnexpandableCapability (invalid data; no OS call failed).
+// TerminalError::UnexpandableCapability (invalid data; no OS call failed).
 class DescriptionOutput final : public ConsoleOutput {
  public:
   using Writer = std::function<std::error_code(std::string_view)>;
@@ -46,4 +46,4 @@ class DescriptionOutput final : public ConsoleOutput {
 // well-formed specification stays.
 std::string strip_padding(std::string_view expanded);
 
-}  // namespace runner
+}  // namespace terminal

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace runner {
+namespace terminal {
 
 // A compiled terminal description: its names and its standard capabilities, each list indexed
 // by the capability's position in the standard order. Absent and cancelled capabilities are
@@ -33,4 +33,4 @@ std::optional<TerminalDescription> parse_terminfo(std::string_view bytes);
 // sgr0, bold, setaf and setab.
 TerminalDescription msys_terminal_description();
 
-}  // namespace runner
+}  // namespace terminal

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/io_error.hpp"
-#include "runner/report/attribute_output.hpp"
-#include "runner/report/description_output.hpp"
+#include "terminal/terminal_error.hpp"
+#include "terminal/attribute_output.hpp"
+#include "terminal/description_output.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 TerminalDescription description_with(int colors,
@@ -70,11 +70,13 @@ TEST(DescriptionOutput, UnexpandableCapabilityIsInvalidData) {
   DescriptionOutput output(description_with(8, {{359, "%z"}, {360, "b"}, {39, "%{"}}),
                            [](std::string_view) { return std::error_code(); });
   const std::error_code foreground = output.set_foreground(1);
-  EXPECT_EQ(foreground, IoError::UnexpandableCapability);
-  EXPECT_EQ(output.reset(), IoError::UnexpandableCapability);
-  // No OS call failed, so the error line names the kind and carries no OS error number.
-  EXPECT_EQ(describe_io_error(foreground),
-            "invalid data: a terminal capability string cannot be expanded");
+  EXPECT_EQ(foreground, TerminalError::UnexpandableCapability);
+  EXPECT_EQ(output.reset(), TerminalError::UnexpandableCapability);
+  // No OS call failed: the error is of its own category, which error lines show without an OS
+  // error number, and is no OS error of the same value.
+  EXPECT_EQ(foreground.message(), "invalid data: a terminal capability string cannot be expanded");
+  EXPECT_NE(foreground, std::error_code(foreground.value(), std::system_category()));
+  EXPECT_NE(foreground, std::errc::invalid_argument);
 }
 
 TEST(DescriptionOutput, StripsOnlyWellFormedPadding) {
@@ -137,4 +139,4 @@ TEST(AttributeOutput, FlushesThenSetsAttributes) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal

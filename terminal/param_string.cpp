@@ -1,4 +1,4 @@
-#include "runner/report/param_string.hpp"
+#include "terminal/param_string.hpp"
 
 // GCC 12 at -O3 reports copies of std::variant<int, std::string> and short std::string inserts
 // as possibly uninitialised or overlapping (its known false positives in libstdc++ inlines);
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace runner {
+namespace terminal {
 namespace {
 
 constexpr std::size_t max_stack_depth = 64;
@@ -465,4 +465,4 @@ std::optional<std::string> expand_param_string(std::string_view text,
   return Expander(text, params, statics).run();
 }
 
-}  // namespace runner
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "runner/report/terminfo_search.hpp"
+#include "terminal/terminfo_search.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 #include "platform/os_string.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 // Real descriptions stay below 32 KiB; anything far larger is not one.
@@ -150,4 +150,4 @@ std::optional<TerminalDescription> choose_terminal_description(const platform::E
   return std::nullopt;
 }
 
-}  // namespace runner
+}  // namespace terminal

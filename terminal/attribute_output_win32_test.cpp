@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "platform/console.hpp"
-#include "runner/report/attribute_output.hpp"
+#include "terminal/attribute_output.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 // Standard output switched to a fresh screen buffer of the process's console (made for the
@@ -117,4 +117,4 @@ TEST(AttributeOutput, ChangesAndRestoresTheConsoleTextAttributes) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "runner/report/terminfo_search.hpp"
+#include "terminal/terminfo_search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "testing/env_table.hpp"
 
-namespace runner {
+namespace terminal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,4 +82,4 @@ TEST(TerminfoSearch, ChoosesDescriptionThenMsysThenNothing) {
 }
 
 }  // namespace
-}  // namespace runner
+}  // namespace terminal
