@@ -16,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # target name -> seed corpus beside the code it exercises
 declare -A seeds=(
-  [parse_command_line]=runner/cli/testdata/fuzz/parse_command_line
+  [parse_command_line]=runner/plan/testdata/fuzz/parse_command_line
   [report_text]=text/testdata/fuzz/report_text
   [terminfo]=terminal/testdata/fuzz/terminfo
   [param_string]=terminal/testdata/fuzz/param_string

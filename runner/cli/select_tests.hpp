@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "runner/cli/runner_options.hpp"
-#include "runner/cli/shard.hpp"
 #include "runner/exec/selected_tests.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "runner/plan/runner_options.hpp"
+#include "runner/plan/shard.hpp"
 
 namespace runner {
 

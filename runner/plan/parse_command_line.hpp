@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/env.hpp"
-#include "runner/cli/runner_options.hpp"
 #include "runner/core/runner_stop.hpp"
+#include "runner/plan/runner_options.hpp"
 
 namespace runner {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/env.hpp"
-#include "runner/cli/runner_options.hpp"
-#include "runner/cli/shard.hpp"
-#include "runner/cli/shuffle.hpp"
+#include "runner/plan/runner_options.hpp"
+#include "runner/plan/shard.hpp"
+#include "runner/plan/shuffle_seed.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/cli/parse_command_line.hpp"
+#include "runner/plan/parse_command_line.hpp"
 
 namespace {
 

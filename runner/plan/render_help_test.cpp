@@ -1,4 +1,4 @@
-#include "runner/cli/render_help.hpp"
+#include "runner/plan/render_help.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "runner/cli/option_spec.hpp"
+#include "runner/plan/option_spec.hpp"
 #include "testing/golden_file.hpp"
 
 namespace runner {

@@ -1,4 +1,4 @@
-#include "runner/cli/run_plan.hpp"
+#include "runner/plan/run_plan.hpp"
 
 #include <cstdint>
 #include <limits>

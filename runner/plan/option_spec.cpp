@@ -1,4 +1,4 @@
-#include "runner/cli/option_spec.hpp"
+#include "runner/plan/option_spec.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "runner/cli/parse_command_line.hpp"
+#include "runner/plan/parse_command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runner/cli/parse_command_line.hpp"
+#include "runner/plan/parse_command_line.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/os_string.hpp"
-#include "runner/cli/option_spec.hpp"
-#include "runner/cli/render_help.hpp"
 #include "runner/core/decimal.hpp"
 #include "runner/exec/time_limits.hpp"
+#include "runner/plan/option_spec.hpp"
+#include "runner/plan/render_help.hpp"
 
 namespace runner {
 

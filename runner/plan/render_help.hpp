@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/cli/option_spec.hpp"
+#include "runner/plan/option_spec.hpp"
 
 namespace runner {
 

@@ -1,4 +1,4 @@
-#include "runner/cli/render_help.hpp"
+#include "runner/plan/render_help.hpp"
 
 #include <cstddef>
 #include <string>
