@@ -1,0 +1,71 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Fails unless the dependency list drawn in ARCHITECTURE.md (its fenced "dependencies" block,
+# one "folder -> folder..." line per library) is exactly the one the build declares, as written
+# at configure time by project_write_dependencies. Either side drifting fails the suite.
+#
+#   -DDRAWING=<ARCHITECTURE.md> -DBUILD_DEPENDENCIES=<file written by the build>
+
+# _read_dependencies(LINES PREFIX): for each "folder -> a b" line, sets PREFIX_folder to the
+# sorted list "a;b" and appends folder to PREFIX_libraries.
+macro(_read_dependencies lines prefix)
+  set(${prefix}_libraries "")
+  foreach(line IN LISTS ${lines})
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([^ ]+)[ ]+->(.*)$")
+      message(FATAL_ERROR "not a \"folder -> folder...\" line: ${line}")
+    endif()
+    set(library ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" dependencies)
+    string(REGEX REPLACE "[ ]+" ";" dependencies "${dependencies}")
+    list(SORT dependencies)
+    if(library IN_LIST ${prefix}_libraries)
+      message(FATAL_ERROR "${library} is listed twice")
+    endif()
+    list(APPEND ${prefix}_libraries ${library})
+    set(${prefix}_${library} "${dependencies}")
+  endforeach()
+endmacro()
+
+file(STRINGS ${DRAWING} document)
+set(in_block FALSE)
+set(drawn "")
+foreach(line IN LISTS document)
+  if(line MATCHES "^```dependencies[ ]*$")
+    set(in_block TRUE)
+  elseif(in_block AND line MATCHES "^```")
+    set(in_block FALSE)
+  elseif(in_block)
+    list(APPEND drawn "${line}")
+  endif()
+endforeach()
+if(NOT drawn)
+  message(FATAL_ERROR "${DRAWING} has no ```dependencies block")
+endif()
+file(STRINGS ${BUILD_DEPENDENCIES} built)
+
+_read_dependencies(drawn drawing)
+_read_dependencies(built build)
+
+set(differences "")
+foreach(library IN LISTS build_libraries)
+  if(NOT library IN_LIST drawing_libraries)
+    string(APPEND differences "${library}: a library of the build, missing from the drawing\n")
+  elseif(NOT "${build_${library}}" STREQUAL "${drawing_${library}}")
+    string(REPLACE ";" " " in_build "${build_${library}}")
+    string(REPLACE ";" " " in_drawing "${drawing_${library}}")
+    string(APPEND differences
+      "${library}: the build has -> ${in_build}; the drawing -> ${in_drawing}\n")
+  endif()
+endforeach()
+foreach(library IN LISTS drawing_libraries)
+  if(NOT library IN_LIST build_libraries)
+    string(APPEND differences "${library}: drawn, but no library of the build\n")
+  endif()
+endforeach()
+if(differences)
+  message(FATAL_ERROR "ARCHITECTURE.md and the CMake dependency lists differ:\n${differences}")
+endif()
