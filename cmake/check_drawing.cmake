@@ -2,9 +2,11 @@ cmake_minimum_required(VERSION 3.25)
 
 # Fails unless the dependency list drawn in ARCHITECTURE.md (its fenced "dependencies" block,
 # one "folder -> folder..." line per library) is exactly the one the build declares, as written
-# at configure time by project_write_dependencies. Either side drifting fails the suite.
+# at configure time by project_write_dependencies, and each library declares exactly the
+# libraries its sources and headers include. Any side drifting fails the suite.
 #
 #   -DDRAWING=<ARCHITECTURE.md> -DBUILD_DEPENDENCIES=<file written by the build>
+#   -DBUILD_SOURCES=<file written by the build> -DSOURCE_DIR=<project root>
 
 # _read_dependencies(LINES PREFIX): for each "folder -> a b" line, sets PREFIX_folder to the
 # sorted list "a;b" and appends folder to PREFIX_libraries.
@@ -68,4 +70,39 @@ foreach(library IN LISTS drawing_libraries)
 endforeach()
 if(differences)
   message(FATAL_ERROR "ARCHITECTURE.md and the CMake dependency lists differ:\n${differences}")
+endif()
+
+# What each library includes: the project headers named by its compiled sources and the headers
+# of its folder, mapped to the library whose folder holds them.
+file(STRINGS ${BUILD_SOURCES} source_lines)
+foreach(line IN LISTS source_lines)
+  if(NOT line MATCHES "^([^:]+):(.*)$")
+    continue()
+  endif()
+  set(library ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" sources)
+  string(REGEX REPLACE "[ ]+" ";" sources "${sources}")
+  file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${library}/*.hpp)
+  set(included "")
+  foreach(file IN LISTS sources headers)
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${include}")
+      get_filename_component(folder "${header}" DIRECTORY)
+      if(folder IN_LIST build_libraries AND NOT folder STREQUAL library)
+        list(APPEND included ${folder})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES included)
+  list(SORT included)
+  if(NOT "${included}" STREQUAL "${build_${library}}")
+    string(REPLACE ";" " " in_build "${build_${library}}")
+    string(REPLACE ";" " " in_sources "${included}")
+    string(APPEND differences
+      "${library}: declares -> ${in_build}; its sources include -> ${in_sources}\n")
+  endif()
+endforeach()
+if(differences)
+  message(FATAL_ERROR "a library's dependency list is not what it includes:\n${differences}")
 endif()

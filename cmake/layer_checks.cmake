@@ -14,11 +14,14 @@ add_test(NAME layers.includes_refuse_dotdot
 set_tests_properties(layers.includes_refuse_dotdot PROPERTIES
   PASS_REGULAR_EXPRESSION "runner/exec/planted.cpp: #include")
 
-# ARCHITECTURE.md draws exactly the dependency lists the libraries declare.
-project_write_dependencies(${CMAKE_BINARY_DIR}/library_dependencies.txt)
+# ARCHITECTURE.md draws exactly the dependency lists the libraries declare, and each list is
+# exactly what the library's sources include.
+project_write_dependencies(${CMAKE_BINARY_DIR}/library_dependencies.txt
+  ${CMAKE_BINARY_DIR}/library_sources.txt)
 add_test(NAME layers.drawing_is_the_build
   COMMAND ${CMAKE_COMMAND} -DDRAWING=${PROJECT_SOURCE_DIR}/ARCHITECTURE.md
     -DBUILD_DEPENDENCIES=${CMAKE_BINARY_DIR}/library_dependencies.txt
+    -DBUILD_SOURCES=${CMAKE_BINARY_DIR}/library_sources.txt -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_drawing.cmake)
 
 # A wrong-way include must not compile: a source in the exec library's include context (it links

@@ -94,13 +94,16 @@ function(project_fuzz_targets)
   endforeach()
 endfunction()
 
-# project_write_dependencies(FILE): writes the project libraries' dependency lists as the build
-# has them, one "folder -> folder..." line per library (sorted), for the check that holds
-# ARCHITECTURE.md's drawing against them (cmake/check_drawing.cmake). Called once every library
-# exists; links that are not project libraries (system libraries, GoogleTest) are left out.
-function(project_write_dependencies out)
+# project_write_dependencies(FILE SOURCES_FILE): writes the project libraries' dependency lists as
+# the build has them, one "folder -> folder..." line per library (sorted), for the check that
+# holds ARCHITECTURE.md's drawing against them (cmake/check_drawing.cmake). Called once every
+# library exists; links that are not project libraries (system libraries, GoogleTest) are left
+# out. SOURCES_FILE gets a "folder: source..." line per library with the sources it compiles from
+# its folder, so the check can hold the lists against what the sources include.
+function(project_write_dependencies out sources_out)
   get_property(libraries GLOBAL PROPERTY PROJECT_LIBRARIES)
   set(lines "")
+  set(source_lines "")
   foreach(library IN LISTS libraries)
     get_target_property(type ${library} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
@@ -119,10 +122,24 @@ function(project_write_dependencies out)
     list(SORT dependencies)
     string(REPLACE ";" " " dependencies "${dependencies}")
     list(APPEND lines "${folder} -> ${dependencies}")
+
+    get_target_property(sources ${library} SOURCES)
+    set(own_sources "")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+      if(relative MATCHES "^${folder}/[^/]+$")
+        list(APPEND own_sources ${relative})
+      endif()
+    endforeach()
+    string(REPLACE ";" " " own_sources "${own_sources}")
+    list(APPEND source_lines "${folder}: ${own_sources}")
   endforeach()
   list(SORT lines)
   string(REPLACE ";" "\n" lines "${lines}")
   file(CONFIGURE OUTPUT ${out} CONTENT "${lines}\n" @ONLY)
+  string(REPLACE ";" "\n" source_lines "${source_lines}")
+  file(CONFIGURE OUTPUT ${sources_out} CONTENT "${source_lines}\n" @ONLY)
 endfunction()
 
 function(_project_folder_of library out)
