@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/cli/parse_command_line.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/shuffle.hpp"
+#include "runner/plan/parse_command_line.hpp"
 
 namespace {
 

@@ -16,10 +16,10 @@ trap 'rm -rf "$scratch"' EXIT
 
 # target name -> seed corpus beside the code it exercises
 declare -A seeds=(
-  [parse_command_line]=runner/cli/testdata/fuzz/parse_command_line
-  [report_text]=runner/report/testdata/fuzz/report_text
-  [terminfo]=runner/report/testdata/fuzz/terminfo
-  [param_string]=runner/report/testdata/fuzz/param_string
+  [parse_command_line]=runner/plan/testdata/fuzz/parse_command_line
+  [report_text]=text/testdata/fuzz/report_text
+  [terminfo]=terminal/testdata/fuzz/terminfo
+  [param_string]=terminal/testdata/fuzz/param_string
 )
 
 for name in parse_command_line report_text terminfo param_string; do

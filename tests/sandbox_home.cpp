@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/fs.hpp"
-#include "runner/report/json_text.hpp"
+#include "text/json_text.hpp"
 #include "tests/must_succeed.hpp"
 
 namespace intake {
@@ -24,9 +24,9 @@ std::string settings_json(std::string_view tool_path) {
   // A POSIX path may hold a double quote or a control character, which written as they are
   // would end the string early or make the file invalid; its bytes are kept otherwise.
   std::string json = R"({"env":{"VESK":)";
-  runner::append_json_string(json, path, runner::JsonText::Bytes);
+  text::append_json_string(json, path, text::JsonText::Bytes);
   json += R"(,"LIVE":)";
-  runner::append_json_string(json, path + " live", runner::JsonText::Bytes);
+  text::append_json_string(json, path + " live", text::JsonText::Bytes);
   json += R"(},"hooks":{}})";
   return json;
 }

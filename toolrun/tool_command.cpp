@@ -12,9 +12,6 @@
 namespace toolrun {
 namespace {
 
-// Lossless, so a path that is not valid Unicode still reaches the tool as it is.
-std::string utf8_of(const std::filesystem::path& path) { return platform::os_string_of(path); }
-
 // Runs `body` and keeps whatever it throws for the owner to rethrow after joining, since no
 // exception may leave a thread function.
 template <typename Body>
@@ -41,8 +38,10 @@ ToolCommand& ToolCommand::env(std::string name, std::string value) {
   return *this;
 }
 
+// Paths travel as their OS text (WTF-8 on Windows), which is lossless, so a path that is not valid
+// Unicode still reaches the tool as it is.
 ToolCommand& ToolCommand::env(std::string name, const std::filesystem::path& value) {
-  return env(std::move(name), utf8_of(value));
+  return env(std::move(name), platform::os_string_of(value));
 }
 
 ToolCommand& ToolCommand::args(std::initializer_list<std::string_view> arguments) {
@@ -58,7 +57,7 @@ ToolCommand& ToolCommand::arg(std::string argument) {
 }
 
 ToolCommand& ToolCommand::arg(const std::filesystem::path& argument) {
-  return arg(utf8_of(argument));
+  return arg(platform::os_string_of(argument));
 }
 
 ToolCommand& ToolCommand::input(std::string bytes) {

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "runner/cli/runner_options.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "runner/plan/runner_options.hpp"
 
 namespace runner {
 

@@ -5,13 +5,13 @@
 #include <system_error>
 #include <variant>
 
-#include "runner/cli/run_plan.hpp"
-#include "runner/cli/runner_options.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/exec/run_interrupt.hpp"
 #include "runner/exec/scheduler.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "runner/plan/run_plan.hpp"
+#include "runner/plan/runner_options.hpp"
 
 namespace runner {
 

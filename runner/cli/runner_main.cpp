@@ -16,8 +16,8 @@
 #include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/cli/list_tests.hpp"
-#include "runner/cli/parse_command_line.hpp"
-#include "runner/cli/run_plan.hpp"
+#include "runner/plan/parse_command_line.hpp"
+#include "runner/plan/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
@@ -29,8 +29,8 @@
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
-#include "runner/report/stdout_console.hpp"
 #include "runner/report/terse_reporter.hpp"
+#include "terminal/stdout_console.hpp"
 
 namespace runner {
 namespace {
@@ -129,8 +129,9 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
   switch (options.format) {
     case ReportFormat::Terse:
-      return std::make_unique<TerseReporter>(make_stdout_console(colour, platform::process_env()),
-                                             colour, multi_threaded, options.show_output);
+      return std::make_unique<TerseReporter>(
+          terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
+          options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
     case ReportFormat::Junit:
@@ -141,9 +142,9 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
     case ReportFormat::Pretty:
       break;
   }
-  return std::make_unique<PrettyReporter>(make_stdout_console(colour, platform::process_env()),
-                                          colour, multi_threaded, options.timing,
-                                          options.show_output);
+  return std::make_unique<PrettyReporter>(
+      terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
+      options.timing, options.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {

@@ -1,6 +1,8 @@
 #include "runner/cli/select_tests.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +77,18 @@ RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& option
   }
   run.filtered_out = run.total - run.selected_count();
   return run;
+}
+
+std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
+                                               const RunnerOptions& options, const RunPlan& plan) {
+  if (!plan.fail_if_no_tests || !select_tests(catalogue, options).empty()) {
+    return std::nullopt;
+  }
+  std::string message = "no test is selected";
+  for (std::size_t i = 0; i < options.filters.size(); ++i) {
+    message += (i == 0 ? " by " : ", ") + "`" + options.filters[i] + "`";
+  }
+  return PlanError{message + " and TEST_FAIL_IF_NO_TESTS is set"};
 }
 
 }  // namespace runner

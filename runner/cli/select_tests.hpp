@@ -4,10 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "runner/cli/runner_options.hpp"
-#include "runner/cli/shard.hpp"
 #include "runner/exec/selected_tests.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "runner/plan/run_plan.hpp"
+#include "runner/plan/runner_options.hpp"
+#include "runner/plan/shard.hpp"
 
 namespace runner {
 
@@ -36,5 +37,11 @@ struct RunSelection {
 // (`tests_enabled`) is left to the run.
 RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options,
                             const std::optional<Shard>& shard = std::nullopt);
+
+// With `plan.fail_if_no_tests`, the error of a run whose filters, skips and ignored mode select
+// no entry of `catalogue`. Sharding is not counted: a shard left empty by the split alone
+// passes, since the other shards run the selection.
+std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
+                                               const RunnerOptions& options, const RunPlan& plan);
 
 }  // namespace runner

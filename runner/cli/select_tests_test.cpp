@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/catalogue_fixture.hpp"
+#include "testing/env_table.hpp"
 
 namespace runner {
 namespace {
@@ -207,6 +210,83 @@ TEST(SelectTests, ShardsComeAfterFiltersAndBeforeTheBenchmarkSplit) {
   EXPECT_TRUE(run.tests.empty());
   EXPECT_EQ(names_of(run.benchmarks), (Names{"b_bench"}));
   EXPECT_EQ(run.benchmarks[0].id, 0U);
+}
+
+PlanInputs inputs_over(const test_support::EnvTable& env) {
+  PlanInputs inputs;
+  inputs.env = test_support::env_table(env);
+  inputs.clock = [] { return std::chrono::system_clock::time_point(); };
+  inputs.processors = 2;
+  return inputs;
+}
+
+TEST(EmptySelectionError, FailsAnEmptySelectionOnlyWhenAsked) {
+  struct Row {
+    const char* name;
+    test_support::EnvTable env;
+    std::vector<std::string> filters;
+    bool exact;
+    std::vector<std::string> skip;
+    const char* message;  // nullptr: the run goes on
+  };
+  const std::vector<Row> rows = {
+      {"a renamed test",
+       {{"TEST_FAIL_IF_NO_TESTS", "1"}},
+       {"stdin_body"},
+       true,
+       {},
+       "no test is selected by `stdin_body` and TEST_FAIL_IF_NO_TESTS is set"},
+      {"every filter named",
+       {{"TEST_FAIL_IF_NO_TESTS", "yes"}},
+       {"xq", "zq"},
+       false,
+       {},
+       "no test is selected by `xq`, `zq` and TEST_FAIL_IF_NO_TESTS is set"},
+      {"skipped away",
+       {{"TEST_FAIL_IF_NO_TESTS", "1"}},
+       {},
+       false,
+       {"body"},
+       "no test is selected and TEST_FAIL_IF_NO_TESTS is set"},
+      {"one test selected",
+       {{"TEST_FAIL_IF_NO_TESTS", "1"}},
+       {"stdin_body_accepted"},
+       true,
+       {},
+       nullptr},
+      {"not asked", {}, {"stdin_body"}, true, {}, nullptr},
+      {"asked with 0", {{"TEST_FAIL_IF_NO_TESTS", "0"}}, {"stdin_body"}, true, {}, nullptr},
+      {"asked with nothing", {{"TEST_FAIL_IF_NO_TESTS", ""}}, {"stdin_body"}, true, {}, nullptr},
+      // The other shards run the selection: this one passes empty.
+      {"empty by sharding alone",
+       {{"TEST_FAIL_IF_NO_TESTS", "1"}, {"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
+       {"stdin_body_accepted"},
+       true,
+       {},
+       nullptr},
+      {"empty before sharding",
+       {{"TEST_FAIL_IF_NO_TESTS", "1"}, {"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}},
+       {"gone"},
+       false,
+       {},
+       "no test is selected by `gone` and TEST_FAIL_IF_NO_TESTS is set"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.filters = row.filters;
+    options.exact = row.exact;
+    options.skip = row.skip;
+    const auto planned = plan_run(options, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    const std::optional<PlanError> error = empty_selection_error(
+        test_support::fixture::intake_catalogue, options, std::get<RunPlan>(planned));
+    if (row.message == nullptr) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      EXPECT_EQ(error, PlanError{row.message});
+    }
+  }
 }
 
 }  // namespace

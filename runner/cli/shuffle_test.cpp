@@ -13,7 +13,6 @@ namespace {
 namespace fixture = test_support::fixture;
 
 using Names = std::vector<std::string>;
-using namespace std::chrono_literals;
 
 Names shuffled(std::uint64_t seed, const RunnerOptions& options = {}) {
   RunSelection run = select_for_run(fixture::intake_catalogue, options);
@@ -64,27 +63,6 @@ TEST(ShuffleSelection, SmallSelectionsStayAsTheyAre) {
   std::vector<SelectedTest> none;
   shuffle_selection(7, none);
   EXPECT_TRUE(none.empty());
-}
-
-TEST(ShuffleSeed, GivenSeedWinsThenClockThenNone) {
-  const WallClock clock = [] { return std::chrono::system_clock::time_point(1234567890123ns); };
-  using Seed = std::optional<std::uint64_t>;
-  RunnerOptions options;
-  EXPECT_EQ(std::get<Seed>(choose_shuffle_seed(options, clock)), std::nullopt);
-  options.shuffle = true;
-  EXPECT_EQ(std::get<Seed>(choose_shuffle_seed(options, clock)), Seed(1234567890123));
-  options.shuffle = false;
-  options.shuffle_seed = 5;
-  EXPECT_EQ(std::get<Seed>(choose_shuffle_seed(options, clock)), Seed(5));
-}
-
-TEST(ShuffleSeed, ClockBefore1970Stops) {
-  RunnerOptions options;
-  options.shuffle = true;
-  const auto outcome =
-      choose_shuffle_seed(options, [] { return std::chrono::system_clock::time_point(-1s); });
-  ASSERT_TRUE(std::holds_alternative<RunnerStop>(outcome));
-  EXPECT_TRUE(std::get<RunnerStop>(outcome).message.starts_with("Failed to get system time"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace runner {
 namespace {
 
 // Records text, and colour requests as <N> ... </> so coloured runs can be compared as text.
-class RecordingOutput : public ConsoleOutput {
+class RecordingOutput : public terminal::ConsoleOutput {
  public:
   explicit RecordingOutput(std::string& into) : m_into(into) {}
   std::error_code write(std::string_view text) override {
@@ -35,7 +35,7 @@ class RecordingOutput : public ConsoleOutput {
 };
 
 // Fails every write after the first `allowed` ones.
-class FailingOutput : public ConsoleOutput {
+class FailingOutput : public terminal::ConsoleOutput {
  public:
   explicit FailingOutput(int allowed) : m_allowed(allowed) {}
   std::error_code write(std::string_view) override {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runner/core/run_summary.hpp"
-#include "runner/report/console_output.hpp"
+#include "terminal/console_output.hpp"
 
 namespace runner {
 
@@ -23,7 +23,7 @@ std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals);
 // ConsoleOutput, the run header, the sections of captured output and the summary line.
 class ConsoleWriter {
  public:
-  ConsoleWriter(std::unique_ptr<ConsoleOutput> output, bool colour)
+  ConsoleWriter(std::unique_ptr<terminal::ConsoleOutput> output, bool colour)
       : m_output(std::move(output)), m_colour(colour) {}
 
   bool colour() const { return m_colour; }
@@ -47,7 +47,7 @@ class ConsoleWriter {
   [[nodiscard]] std::error_code listing_counts(std::size_t tests, std::size_t benchmarks);
 
  private:
-  std::unique_ptr<ConsoleOutput> m_output;
+  std::unique_ptr<terminal::ConsoleOutput> m_output;
   bool m_colour;
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/report/json_text.hpp"
+#include "text/json_text.hpp"
 #include "runner/report/time_format.hpp"
 
 namespace runner {
@@ -16,7 +16,7 @@ class JsonLine {
 
   JsonLine& text(std::string_view key, std::string_view value) {
     open_member(key);
-    append_json_string(m_text, value);
+    text::append_json_string(m_text, value);
     return *this;
   }
 

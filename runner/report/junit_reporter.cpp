@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "runner/report/time_format.hpp"
-#include "runner/report/xml_text.hpp"
+#include "text/xml_text.hpp"
 
 namespace runner {
 namespace {
@@ -24,9 +24,9 @@ std::string_view trim(std::string_view text) {
 void append_testcase_start(std::string& out, const JunitNames& names,
                            std::chrono::nanoseconds duration) {
   out += "<testcase classname=\"";
-  out += xml_attribute(names.classname);
+  out += text::xml_attribute(names.classname);
   out += "\" name=\"";
-  out += xml_attribute(names.name);
+  out += text::xml_attribute(names.name);
   out += "\" time=\"";
   out += format_seconds(duration);
   out += '"';
@@ -111,7 +111,7 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
         append_testcase_start(document, names, result.duration);
         if (!result.output.empty() && m_show_output) {
           document += "><system-out>";
-          document += xml_cdata(result.output);
+          document += text::xml_cdata(result.output);
           document += "</system-out></testcase>";
         } else {
           document += "/>";
@@ -125,12 +125,12 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
           document += R"(<failure type="assert"/>)";
         } else {
           document += R"(<failure message=")";
-          document += xml_attribute(result.outcome.message);
+          document += text::xml_attribute(result.outcome.message);
           document += R"(" type="assert"/>)";
         }
         if (!result.output.empty()) {
           document += "<system-out>";
-          document += xml_cdata(result.output);
+          document += text::xml_cdata(result.output);
           document += "</system-out>";
         }
         document += "</testcase>";

@@ -26,7 +26,7 @@ std::string test_name_line(const TestDescriptor& test) {
   return line + " ... ";
 }
 
-PrettyReporter::PrettyReporter(std::unique_ptr<ConsoleOutput> output, bool colour,
+PrettyReporter::PrettyReporter(std::unique_ptr<terminal::ConsoleOutput> output, bool colour,
                                bool multi_threaded, std::optional<TimingSettings> timing,
                                bool show_output)
     : m_writer(std::move(output), colour),
@@ -72,19 +72,19 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
   std::error_code error;
   switch (outcome.kind) {
     case OutcomeKind::Passed:
-      error = m_writer.coloured("ok", colour_green);
+      error = m_writer.coloured("ok", terminal::colour_green);
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
-      error = m_writer.coloured("FAILED", colour_red);
+      error = m_writer.coloured("FAILED", terminal::colour_red);
       break;
     case OutcomeKind::TimeLimitExceeded:
-      error = m_writer.coloured("FAILED (time limit exceeded)", colour_red);
+      error = m_writer.coloured("FAILED (time limit exceeded)", terminal::colour_red);
       break;
     case OutcomeKind::Ignored:
       error = m_writer.coloured(
           test.ignore_message ? "ignored, " + std::string(*test.ignore_message) : "ignored",
-          colour_yellow);
+          terminal::colour_yellow);
       break;
   }
   if (error) {
@@ -93,9 +93,9 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
   if (m_timing && exec_time && outcome.kind != OutcomeKind::Ignored) {
     const std::string suffix = " <" + fixed_seconds(*exec_time, 3) + "s>";
     if (m_writer.colour() && reaches_critical(*m_timing, test, *exec_time)) {
-      error = m_writer.coloured(suffix, colour_red);
+      error = m_writer.coloured(suffix, terminal::colour_red);
     } else if (m_writer.colour() && reaches_warn(*m_timing, test, *exec_time)) {
-      error = m_writer.coloured(suffix, colour_yellow);
+      error = m_writer.coloured(suffix, terminal::colour_yellow);
     } else {
       error = m_writer.plain(suffix);
     }

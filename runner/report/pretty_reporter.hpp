@@ -5,8 +5,8 @@
 
 #include "runner/core/reporter.hpp"
 #include "runner/core/timing_settings.hpp"
-#include "runner/report/console_output.hpp"
 #include "runner/report/console_writer.hpp"
+#include "terminal/console_output.hpp"
 
 namespace runner {
 
@@ -16,7 +16,7 @@ namespace runner {
 // failed tests show their execution time, coloured by its limits.
 class PrettyReporter : public Reporter {
  public:
-  PrettyReporter(std::unique_ptr<ConsoleOutput> output, bool colour, bool multi_threaded,
+  PrettyReporter(std::unique_ptr<terminal::ConsoleOutput> output, bool colour, bool multi_threaded,
                  std::optional<TimingSettings> timing, bool show_output);
 
   std::error_code listing_started() override;

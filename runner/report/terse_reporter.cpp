@@ -8,7 +8,7 @@ constexpr std::size_t line_length = 87;
 
 }  // namespace
 
-TerseReporter::TerseReporter(std::unique_ptr<ConsoleOutput> output, bool colour,
+TerseReporter::TerseReporter(std::unique_ptr<terminal::ConsoleOutput> output, bool colour,
                              bool multi_threaded, bool show_output)
     : m_writer(std::move(output), colour),
       m_multi_threaded(multi_threaded),
@@ -47,7 +47,7 @@ std::error_code TerseReporter::test_finished(const TestDescriptor& test, const T
   if (outcome.kind == OutcomeKind::Passed || outcome.kind == OutcomeKind::Ignored) {
     const bool passed = outcome.kind == OutcomeKind::Passed;
     if (std::error_code error =
-            m_writer.coloured(passed ? "." : "i", passed ? colour_green : colour_yellow)) {
+            m_writer.coloured(passed ? "." : "i", passed ? terminal::colour_green : terminal::colour_yellow)) {
       return error;
     }
     ++m_results_printed;
@@ -66,7 +66,7 @@ std::error_code TerseReporter::test_finished(const TestDescriptor& test, const T
   if (std::error_code error = m_writer.plain(std::string(test.name) + " --- ")) {
     return error;
   }
-  if (std::error_code error = m_writer.coloured("FAILED", colour_red)) {
+  if (std::error_code error = m_writer.coloured("FAILED", terminal::colour_red)) {
     return error;
   }
   return m_writer.plain("\n");

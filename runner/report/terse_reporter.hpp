@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "runner/core/reporter.hpp"
-#include "runner/report/console_output.hpp"
 #include "runner/report/console_writer.hpp"
+#include "terminal/console_output.hpp"
 
 namespace runner {
 
@@ -14,7 +14,7 @@ namespace runner {
 // as the pretty report. Never shows execution times.
 class TerseReporter : public Reporter {
  public:
-  TerseReporter(std::unique_ptr<ConsoleOutput> output, bool colour, bool multi_threaded,
+  TerseReporter(std::unique_ptr<terminal::ConsoleOutput> output, bool colour, bool multi_threaded,
                 bool show_output);
 
   std::error_code listing_started() override;

@@ -1,0 +1,191 @@
+#include "runner/plan/run_plan.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/os_string.hpp"
+#include "runner/core/decimal.hpp"
+#include "runner/exec/worker_limit.hpp"
+
+namespace runner {
+namespace {
+
+bool colour_on(const RunnerOptions& options, const PlanInputs& inputs) {
+  switch (options.color) {
+    case ColorMode::Always:
+      return true;
+    case ColorMode::Never:
+      return false;
+    case ColorMode::Auto:
+      break;
+  }
+  // An empty NO_COLOR counts as unset, as the convention asks.
+  const std::optional<std::string> no_color = inputs.env("NO_COLOR");
+  const bool refused = no_color.has_value() && !no_color->empty();
+  return !options.no_capture && inputs.stdout_is_console && !refused;
+}
+
+// A variable naming a file; an empty value counts as unset, as a build system's unset exports
+// often arrive.
+std::optional<std::filesystem::path> file_variable(const platform::EnvReader& env,
+                                                   std::string_view name) {
+  std::optional<std::string> value = env(name);
+  if (!value || value->empty()) {
+    return std::nullopt;
+  }
+  return platform::path_from_os_string(*value);
+}
+
+std::string quoted(const std::string& value) { return "`" + value + "`"; }
+
+// TEST_TOTAL_SHARDS and TEST_SHARD_INDEX: both or neither. A total without an index is refused
+// like an index without a total: a build system that shards sets both, so either alone is a
+// mistake that would otherwise run every test in every shard.
+std::variant<std::optional<Shard>, PlanError> shard_from(const platform::EnvReader& env) {
+  const std::optional<std::string> total_text = env("TEST_TOTAL_SHARDS");
+  const std::optional<std::string> index_text = env("TEST_SHARD_INDEX");
+  if (!total_text && !index_text) {
+    return std::optional<Shard>{};
+  }
+  if (!total_text) {
+    return PlanError{"TEST_SHARD_INDEX is " + quoted(*index_text) +
+                     " but TEST_TOTAL_SHARDS is not set"};
+  }
+  if (!index_text) {
+    return PlanError{"TEST_TOTAL_SHARDS is " + quoted(*total_text) +
+                     " but TEST_SHARD_INDEX is not set"};
+  }
+  constexpr std::uint64_t max = std::numeric_limits<std::size_t>::max();
+  const auto total = parse_decimal(*total_text, max);
+  if (!std::holds_alternative<std::uint64_t>(total) || std::get<std::uint64_t>(total) == 0) {
+    return PlanError{"TEST_TOTAL_SHARDS is " + quoted(*total_text) +
+                     ", should be a positive integer"};
+  }
+  const auto index = parse_decimal(*index_text, max);
+  if (!std::holds_alternative<std::uint64_t>(index) ||
+      std::get<std::uint64_t>(index) >= std::get<std::uint64_t>(total)) {
+    return PlanError{"TEST_SHARD_INDEX is " + quoted(*index_text) +
+                     ", should be a number below TEST_TOTAL_SHARDS (" + *total_text + ")"};
+  }
+  return std::optional<Shard>{Shard{static_cast<std::size_t>(std::get<std::uint64_t>(index)),
+                                    static_cast<std::size_t>(std::get<std::uint64_t>(total))}};
+}
+
+// TEST_REPORT_FILE is FORMAT:PATH, FORMAT junit or json; split at the first colon, so a Windows
+// path with a drive letter needs nothing special.
+std::variant<std::optional<ReportFile>, PlanError> report_file_from(
+    const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_REPORT_FILE");
+  if (!value || value->empty()) {
+    return std::optional<ReportFile>{};
+  }
+  const std::size_t colon = value->find(':');
+  const std::string format = value->substr(0, colon);
+  if (colon == std::string::npos || colon + 1 == value->size() ||
+      (format != "junit" && format != "json")) {
+    return PlanError{"TEST_REPORT_FILE is " + quoted(*value) +
+                     ", should be junit:PATH or json:PATH"};
+  }
+  return std::optional<ReportFile>{
+      ReportFile{format == "junit" ? ReportFormat::Junit : ReportFormat::Json,
+                 platform::path_from_os_string(std::string_view(*value).substr(colon + 1))}};
+}
+
+std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
+  if (!value) {
+    return std::nullopt;
+  }
+  // Far beyond any run, and small enough that milliseconds of it still fit a 64-bit count.
+  constexpr std::uint64_t max_seconds = std::numeric_limits<std::uint32_t>::max();
+  const auto parsed = parse_decimal(*value, max_seconds);
+  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr || *seconds == 0) {
+    return std::nullopt;
+  }
+  return *seconds;
+}
+
+}  // namespace
+
+std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
+                                                      const PlanInputs& inputs) {
+  RunPlan plan;
+  auto workers = worker_limit(options.test_threads, inputs.env, inputs.processors);
+  if (auto* stop = std::get_if<RunnerStop>(&workers)) {
+    return std::move(*stop);
+  }
+  plan.workers = std::get<std::size_t>(workers);
+  plan.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
+
+  auto seed = choose_shuffle_seed(options, inputs.clock);
+  if (auto* stop = std::get_if<RunnerStop>(&seed)) {
+    return std::move(*stop);
+  }
+  plan.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
+
+  plan.colour = colour_on(options, inputs);
+  plan.capture = !options.no_capture;
+  plan.timing = options.timing;
+
+  // The test protocol of distributed build systems: their variables need no unstable gate.
+  plan.fail_fast = options.fail_fast || inputs.env("TESTBRIDGE_TEST_RUNNER_FAIL_FAST") == "1";
+  auto shard = shard_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&shard)) {
+    return std::move(*error);
+  }
+  plan.shard = std::get<std::optional<Shard>>(shard);
+  plan.shard_status_file = file_variable(inputs.env, "TEST_SHARD_STATUS_FILE");
+  plan.premature_exit_file = file_variable(inputs.env, "TEST_PREMATURE_EXIT_FILE");
+  if (auto xml = file_variable(inputs.env, "XML_OUTPUT_FILE")) {
+    plan.report_files.push_back(ReportFile{ReportFormat::Junit, std::move(*xml)});
+  }
+  auto report_file = report_file_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&report_file)) {
+    return std::move(*error);
+  }
+  if (auto& file = std::get<std::optional<ReportFile>>(report_file)) {
+    // Two documents renamed into one place would silently keep only the last.
+    if (!plan.report_files.empty() &&
+        inputs.same_file(plan.report_files.front().path, file->path)) {
+      const std::filesystem::path& xml = plan.report_files.front().path;
+      std::string message = "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file " +
+                            platform::os_string_of(xml);
+      if (file->path != xml) {
+        message += " (also as " + platform::os_string_of(file->path) + ")";
+      }
+      return PlanError{std::move(message)};
+    }
+    plan.report_files.push_back(std::move(*file));
+  }
+  plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
+  const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
+  plan.fail_if_no_tests =
+      fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
+  return plan;
+}
+
+RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env) {
+  std::optional<std::string> filter = env("TESTBRIDGE_TEST_ONLY");
+  if (filter && !filter->empty()) {
+    options.filters.push_back(std::move(*filter));
+  }
+  return options;
+}
+
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set) {
+  if (!is_set) {
+    return BacktraceStyle::Off;
+  }
+  const std::optional<std::string> value = env("TEST_BACKTRACE");
+  if (value == "0") {
+    return BacktraceStyle::Off;
+  }
+  return value == "full" ? BacktraceStyle::Full : BacktraceStyle::Short;
+}
+
+}  // namespace runner

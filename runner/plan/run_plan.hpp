@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/atomic_file.hpp"
+#include "platform/env.hpp"
+#include "runner/plan/runner_options.hpp"
+#include "runner/plan/shard.hpp"
+#include "runner/plan/shuffle_seed.hpp"
+#include "runner/core/runner_stop.hpp"
+#include "runner/core/timing_settings.hpp"
+#include "runner/exec/backtrace.hpp"
+#include "runner/exec/test_catalogue.hpp"
+
+namespace runner {
+
+// What a plan reads of the world besides the options; the runner's entry passes the process's
+// own, tests pass tables and fixed values.
+struct PlanInputs {
+  platform::EnvReader env;
+  WallClock clock;
+  std::size_t processors = 1;
+  bool stdout_is_console = false;
+  // Whether two report paths would write one file (links followed, the same file found).
+  std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> same_file =
+      platform::names_same_file;
+};
+
+// A report written to a file beside the console report: the JUnit document (json: the JSON
+// event stream), put in place whole when the run finishes.
+struct ReportFile {
+  ReportFormat format = ReportFormat::Junit;
+  std::filesystem::path path;
+
+  friend bool operator==(const ReportFile&, const ReportFile&) = default;
+};
+
+// An environment setting that contradicts itself or names no usable value (the shard
+// variables, TEST_REPORT_FILE). The runner's entry writes "error: " and `message` as one line
+// to standard error and ends with status 101, before anything runs.
+struct PlanError {
+  std::string message;
+
+  friend bool operator==(const PlanError&, const PlanError&) = default;
+};
+
+// Every setting of a run, settled before the report exists; running carries it out and reads
+// nothing else of the environment.
+struct RunPlan {
+  std::size_t workers = 1;
+  std::size_t stack_size = 0;
+  std::optional<std::uint64_t> shuffle_seed;
+  bool colour = false;
+  bool capture = true;
+  std::optional<TimingSettings> timing;
+  // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
+  bool fail_fast = false;
+  // Absent: the run is not sharded.
+  std::optional<Shard> shard;
+  // Touched before the tests run, telling the build system that sharding is understood.
+  std::optional<std::filesystem::path> shard_status_file;
+  // Created before the tests run and removed when the run ends normally, so a crash or a kill
+  // leaves it behind for the build system to see.
+  std::optional<std::filesystem::path> premature_exit_file;
+  // XML_OUTPUT_FILE (JUnit) first, then TEST_REPORT_FILE.
+  std::vector<ReportFile> report_files;
+  // TEST_TIMEOUT: the seconds an outside runner gives the whole run before it kills it, for the
+  // hang notice. Absent when unset, 0 or malformed: the variable belongs to that runner, so a
+  // value we cannot read costs only the notice, never the run.
+  std::optional<std::uint64_t> run_timeout_seconds;
+  // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
+  // a mistake (a renamed test a build system still asks for), not a pass.
+  bool fail_if_no_tests = false;
+};
+
+// Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
+// stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
+// interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
+// limits, the outside run timeout (TEST_TIMEOUT) and a build system's test protocol: fail fast,
+// the shard, the status and premature-exit files and the report files. A malformed
+// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
+// inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
+// are a PlanError.
+std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
+                                                      const PlanInputs& inputs);
+
+// `options` with a build system's test filter (TESTBRIDGE_TEST_ONLY, when set and not empty)
+// added to `filters`, as if it were one more free argument: matched like the others (a substring,
+// or the whole name with --exact), and a test runs when any filter matches it. Applies to
+// listings and runs alike.
+RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
+
+// How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
+// short for any other value, one that is not valid Unicode included (`env` reads that as unset;
+// `is_set` tells them apart). Settled before the command line is read, since a stop while
+// reading it already writes an abort report.
+BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set);
+
+}  // namespace runner

@@ -1,0 +1,295 @@
+#include "runner/plan/run_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/catalogue_fixture.hpp"
+#include "testing/env_table.hpp"
+
+namespace runner {
+namespace {
+
+using Env = test_support::EnvTable;
+
+PlanInputs inputs_over(const Env& env, std::chrono::nanoseconds since_epoch = {}) {
+  PlanInputs inputs;
+  inputs.env = test_support::env_table(env);
+  inputs.clock = [since_epoch] {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+  };
+  inputs.processors = 6;
+  inputs.stdout_is_console = true;
+  return inputs;
+}
+
+TEST(PlanRun, SettlesEveryRunSetting) {
+  RunnerOptions options;
+  options.shuffle = true;
+  options.timing = TimingSettings{};
+  const auto planned =
+      plan_run(options, inputs_over({{"TEST_MIN_STACK", "65536"}}, std::chrono::nanoseconds(99)));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+  const RunPlan& plan = std::get<RunPlan>(planned);
+  EXPECT_EQ(plan.workers, 6u);
+  EXPECT_EQ(plan.stack_size, 65536u);
+  EXPECT_EQ(plan.shuffle_seed, 99u);
+  EXPECT_TRUE(plan.colour);
+  EXPECT_TRUE(plan.capture);
+  EXPECT_EQ(plan.timing, options.timing);
+}
+
+TEST(PlanRun, ColourFollowsTheModeTheConsoleAndCapture) {
+  struct Row {
+    const char* name;
+    ColorMode mode;
+    bool console;
+    bool no_capture;
+    bool colour;
+  };
+  const Row rows[] = {
+      {"auto on a console", ColorMode::Auto, true, false, true},
+      {"auto into a pipe", ColorMode::Auto, false, false, false},
+      {"auto without capture", ColorMode::Auto, true, true, false},
+      {"always into a pipe", ColorMode::Always, false, true, true},
+      {"never on a console", ColorMode::Never, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.color = row.mode;
+    options.no_capture = row.no_capture;
+    PlanInputs inputs = inputs_over({});
+    inputs.stdout_is_console = row.console;
+    const auto planned = plan_run(options, inputs);
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).colour, row.colour);
+    EXPECT_EQ(std::get<RunPlan>(planned).capture, !row.no_capture);
+  }
+}
+
+TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
+  RunnerOptions options;
+  options.shuffle = true;
+  const auto before_1970 = -std::chrono::nanoseconds(1);
+  EXPECT_EQ(
+      std::get<RunnerStop>(plan_run(options, inputs_over({{"TEST_THREADS", "0"}}, before_1970))),
+      RunnerStop{"TEST_THREADS is `0`, should be a positive integer."});
+  const auto clock_stop = plan_run(options, inputs_over({}, before_1970));
+  ASSERT_TRUE(std::holds_alternative<RunnerStop>(clock_stop));
+  EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
+}
+
+TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> value;
+    std::optional<std::uint64_t> seconds;
+  };
+  const Row rows[] = {
+      {"unset", std::nullopt, std::nullopt},
+      {"seconds", "300", 300},
+      {"plus sign", "+60", 60},
+      {"zero means none", "0", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"fraction", "1.5", std::nullopt},
+      {"unit", "60s", std::nullopt},
+      {"negative", "-5", std::nullopt},
+      {"beyond the limit", "99999999999", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Env env;
+    if (row.value) {
+      env.emplace("TEST_TIMEOUT", *row.value);
+    }
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).run_timeout_seconds, row.seconds);
+  }
+}
+
+TEST(PlanRun, NoColorTurnsAutomaticColourOff) {
+  struct Row {
+    const char* name;
+    ColorMode mode;
+    std::optional<std::string> no_color;
+    bool colour;
+  };
+  const Row rows[] = {
+      {"unset", ColorMode::Auto, std::nullopt, true},
+      {"empty counts as unset", ColorMode::Auto, "", true},
+      {"any text", ColorMode::Auto, "1", false},
+      {"even zero", ColorMode::Auto, "0", false},
+      {"always still wins", ColorMode::Always, "1", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunnerOptions options;
+    options.color = row.mode;
+    Env env;
+    if (row.no_color) {
+      env["NO_COLOR"] = *row.no_color;
+    }
+    const auto planned = plan_run(options, inputs_over(env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).colour, row.colour);
+  }
+}
+
+TEST(PlanRun, SettlesTheBuildSystemProtocol) {
+  struct Row {
+    const char* name;
+    Env env;
+    std::optional<Shard> shard;
+    std::vector<ReportFile> report_files;
+    bool fail_fast = false;
+  };
+  const std::vector<Row> rows = {
+      {"nothing set", {}, std::nullopt, {}},
+      {"a shard", {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}}, Shard{2, 3}, {}},
+      {"one shard of one",
+       {{"TEST_TOTAL_SHARDS", "1"}, {"TEST_SHARD_INDEX", "0"}},
+       Shard{0, 1},
+       {}},
+      {"XML output",
+       {{"XML_OUTPUT_FILE", "out/test.xml"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "out/test.xml"}}},
+      {"empty XML output is unset", {{"XML_OUTPUT_FILE", ""}}, std::nullopt, {}},
+      {"report file, junit",
+       {{"TEST_REPORT_FILE", "junit:r.xml"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "r.xml"}}},
+      {"report file, json, split at the first colon",
+       {{"TEST_REPORT_FILE", "json:C:\\r\\e.jsonl"}},
+       std::nullopt,
+       {{ReportFormat::Json, "C:\\r\\e.jsonl"}}},
+      {"XML output before the report file",
+       {{"XML_OUTPUT_FILE", "a.xml"}, {"TEST_REPORT_FILE", "json:b.jsonl"}},
+       std::nullopt,
+       {{ReportFormat::Junit, "a.xml"}, {ReportFormat::Json, "b.jsonl"}}},
+      {"fail fast", {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1"}}, std::nullopt, {}, true},
+      {"fail fast only for 1", {{"TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "0"}}, std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    const RunPlan& plan = std::get<RunPlan>(planned);
+    EXPECT_EQ(plan.shard, row.shard);
+    EXPECT_EQ(plan.report_files, row.report_files);
+    EXPECT_EQ(plan.fail_fast, row.fail_fast);
+  }
+}
+
+TEST(PlanRun, TakesTheProtocolFiles) {
+  const auto planned =
+      plan_run(RunnerOptions{}, inputs_over({{"TEST_SHARD_STATUS_FILE", "status"},
+                                             {"TEST_PREMATURE_EXIT_FILE", "premature"}}));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+  EXPECT_EQ(std::get<RunPlan>(planned).shard_status_file, std::filesystem::path("status"));
+  EXPECT_EQ(std::get<RunPlan>(planned).premature_exit_file, std::filesystem::path("premature"));
+  const auto unset = plan_run(RunnerOptions{}, inputs_over({}));
+  EXPECT_EQ(std::get<RunPlan>(unset).shard_status_file, std::nullopt);
+  EXPECT_EQ(std::get<RunPlan>(unset).premature_exit_file, std::nullopt);
+}
+
+TEST(PlanRun, RefusesInconsistentProtocolValues) {
+  struct Row {
+    const char* name;
+    Env env;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"index without total",
+       {{"TEST_SHARD_INDEX", "0"}},
+       "TEST_SHARD_INDEX is `0` but TEST_TOTAL_SHARDS is not set"},
+      {"total without index",
+       {{"TEST_TOTAL_SHARDS", "3"}},
+       "TEST_TOTAL_SHARDS is `3` but TEST_SHARD_INDEX is not set"},
+      {"index at total",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}},
+       "TEST_SHARD_INDEX is `3`, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"zero shards",
+       {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS is `0`, should be a positive integer"},
+      {"total not a number",
+       {{"TEST_TOTAL_SHARDS", "three"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS is `three`, should be a positive integer"},
+      {"negative index",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "-1"}},
+       "TEST_SHARD_INDEX is `-1`, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"empty index",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", ""}},
+       "TEST_SHARD_INDEX is ``, should be a number below TEST_TOTAL_SHARDS (3)"},
+      {"report file without format",
+       {{"TEST_REPORT_FILE", "report.xml"}},
+       "TEST_REPORT_FILE is `report.xml`, should be junit:PATH or json:PATH"},
+      {"report file of an unknown format",
+       {{"TEST_REPORT_FILE", "xml:report.xml"}},
+       "TEST_REPORT_FILE is `xml:report.xml`, should be junit:PATH or json:PATH"},
+      {"report file without path",
+       {{"TEST_REPORT_FILE", "json:"}},
+       "TEST_REPORT_FILE is `json:`, should be junit:PATH or json:PATH"},
+      {"both report variables on one path",
+       {{"XML_OUTPUT_FILE", "report.xml"}, {"TEST_REPORT_FILE", "json:report.xml"}},
+       "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file report.xml"},
+      {"both report variables on one path, spelled apart",
+       {{"XML_OUTPUT_FILE", "out/../report.xml"}, {"TEST_REPORT_FILE", "junit:./report.xml"}},
+       "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file out/../report.xml "
+       "(also as ./report.xml)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<PlanError>(planned));
+    EXPECT_EQ(std::get<PlanError>(planned).message, row.message);
+  }
+}
+
+TEST(WithProtocolFilter, AddsOneFilterToTheCommandLines) {
+  RunnerOptions options;
+  options.filters = {"stdin"};
+  EXPECT_EQ(with_protocol_filter(options, inputs_over({}).env).filters, options.filters);
+  EXPECT_EQ(with_protocol_filter(options, inputs_over({{"TESTBRIDGE_TEST_ONLY", ""}}).env).filters,
+            options.filters);
+  const std::vector<std::string> both{"stdin", "message"};
+  EXPECT_EQ(
+      with_protocol_filter(options, inputs_over({{"TESTBRIDGE_TEST_ONLY", "message"}}).env).filters,
+      both);
+}
+
+TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> value;  // as the reader gives it: nothing for invalid Unicode
+    bool is_set;
+    BacktraceStyle expected;
+  };
+  const Row rows[] = {
+      {"unset", std::nullopt, false, BacktraceStyle::Off},
+      {"zero", "0", true, BacktraceStyle::Off},
+      {"one", "1", true, BacktraceStyle::Short},
+      {"full", "full", true, BacktraceStyle::Full},
+      {"full in capitals", "FULL", true, BacktraceStyle::Short},
+      {"empty", "", true, BacktraceStyle::Short},
+      {"zero with a sign", "+0", true, BacktraceStyle::Short},
+      {"not valid Unicode", std::nullopt, true, BacktraceStyle::Short},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::EnvReader env = [&row](std::string_view name) -> std::optional<std::string> {
+      return name == "TEST_BACKTRACE" ? row.value : std::nullopt;
+    };
+    EXPECT_EQ(backtrace_style(env, row.is_set), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace runner

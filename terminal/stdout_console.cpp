@@ -1,0 +1,45 @@
+#include "terminal/stdout_console.hpp"
+
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/console.hpp"
+#include "platform/std_streams.hpp"
+#include "terminal/attribute_output.hpp"
+#include "terminal/description_output.hpp"
+#include "terminal/terminfo_search.hpp"
+
+namespace terminal {
+namespace {
+
+class PlainOutput final : public ConsoleOutput {
+ public:
+  std::error_code write(std::string_view text) override { return platform::write_stdout(text); }
+  std::error_code set_foreground(int /*colour*/) override { return {}; }
+  std::error_code reset() override { return {}; }
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env) {
+  if (!colour) {
+    return std::make_unique<PlainOutput>();
+  }
+  if (const std::optional<TerminalDescription> description = choose_terminal_description(env)) {
+    return std::make_unique<DescriptionOutput>(
+        *description, [](std::string_view text) { return platform::write_stdout(text); });
+  }
+  if (!platform::console_attributes_available()) {
+    return std::make_unique<PlainOutput>();
+  }
+  return std::make_unique<AttributeOutput>(
+      platform::stdout_console_attributes(),
+      AttributeOutput::Console{
+          [](std::string_view text) { return platform::write_stdout(text); },
+          [] { return platform::flush_stdout_buffers(); },
+          [](std::uint16_t attributes) { platform::set_stdout_console_attributes(attributes); },
+      });
+}
+
+}  // namespace terminal
