@@ -19,6 +19,7 @@
 #include "runner/plan/parse_command_line.hpp"
 #include "runner/plan/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
+#include "runner/cli/select_tests.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"

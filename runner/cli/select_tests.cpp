@@ -86,7 +86,7 @@ std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
   }
   std::string message = "no test is selected";
   for (std::size_t i = 0; i < options.filters.size(); ++i) {
-    message += (i == 0 ? " by " : ", ") + "`" + options.filters[i] + "`";
+    message += std::string(i == 0 ? " by `" : ", `") + options.filters[i] + "`";
   }
   return PlanError{message + " and TEST_FAIL_IF_NO_TESTS is set"};
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/catalogue_fixture.hpp"
 #include "testing/env_table.hpp"
 
 namespace runner {
