@@ -172,10 +172,15 @@ void run_crash_cleanups() noexcept {
       }
       slot.state.store(Done, std::memory_order_release);
     }
+    if (kind == SlotKind::EndProcess) {
+      detail::crash_end_tool_trees();
+    }
   }
 }
 
 void run_exit_cleanups() {
+  // The fast part first: every tool ended (and, on Windows, waited for) before any tree goes.
+  run_crash_cleanups();
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.closed = true;

@@ -79,8 +79,14 @@ bool remove_at(int parent, const char* name, int depth) {
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
+  // The tool leads a process group of its own (process_posix.cpp): ending the group ends what
+  // it started too. The group id cannot be reused meanwhile, since the leader stays unreaped
+  // while its cleanup lives.
+  ::kill(-static_cast<pid_t>(process), SIGKILL);
   ::kill(static_cast<pid_t>(process), SIGKILL);
 }
+
+void crash_end_tool_trees() noexcept {}
 
 void crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
