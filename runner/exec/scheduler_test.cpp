@@ -396,6 +396,28 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
   }
 }
 
+TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
+  // The stop's cleanup ends the tools, so a test failing right after it was no fault of its own.
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(workers);
+    RunInterrupt interrupt;
+    const auto stopped_then_failed = [&interrupt] {
+      interrupt.request(platform::StopSignal{15, "SIGTERM"});
+      return TestResult("its tool was ended");
+    };
+    std::vector<SelectedTest> tests = {make_test(0, "first", stopped_then_failed)};
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.interrupt = &interrupt;
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+    ASSERT_TRUE(result.interrupted.has_value());
+    EXPECT_EQ(result.interrupted->running, std::vector<std::string_view>{"first"});
+    EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
+  }
+}
+
 TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
   for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(workers);
