@@ -190,6 +190,13 @@ void run_exit_cleanups() {
   r.cleanups.clear();
 }
 
+void call_at_exit(void (*handler)()) {
+  std::atexit(handler);
+#if !defined(_WIN32) || defined(_UCRT)
+  std::at_quick_exit(handler);
+#endif
+}
+
 void end_process(int status) {
   run_exit_cleanups();
   std::cout.flush();

@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -141,10 +140,7 @@ extern "C" void on_premature_exit() {
 
 // Covers the run from here on. `_exit` and `_Exit` pass no handler: only the premature-exit
 // file tells of them.
-void watch_for_premature_exit() {
-  std::atexit(on_premature_exit);
-  std::at_quick_exit(on_premature_exit);
-}
+void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
 
 }  // namespace
 
