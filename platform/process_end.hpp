@@ -52,6 +52,11 @@ void run_crash_cleanups() noexcept;
 // runtime on the old C library has none).
 void call_at_exit(void (*handler)());
 
+// run_crash_cleanups for a process that ends right after it, without waiting for anything: also
+// does again what another thread's crash cleanup is doing at this moment (ending a process,
+// removing a tree), since the end would cut that thread short. Async-signal-safe.
+void run_last_cleanups() noexcept;
+
 // Ends the process at once with `status`, after the exit cleanups and after flushing the C and
 // C++ standard streams, without running static destructors: abandoned tests may still be running
 // and using them.

@@ -21,6 +21,9 @@ void crash_end_tool_trees() noexcept;
 // allocating; what it cannot remove stays.
 void crash_remove_tree(const NativeChar* path) noexcept;
 
+// Sleeps about 10 ms; async-signal-safe.
+void pause_briefly() noexcept;
+
 // Ends the process through the platform's fail-fast termination, past any crash handler.
 [[noreturn]] void fail_fast_now() noexcept;
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,11 @@ void crash_remove_tree(const NativeChar* path) noexcept {
 #else
   static_cast<void>(path);
 #endif
+}
+
+void pause_briefly() noexcept {
+  timespec ten_ms{0, 10'000'000};
+  ::nanosleep(&ten_ms, nullptr);
 }
 
 void fail_fast_now() noexcept {

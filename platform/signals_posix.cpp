@@ -75,7 +75,7 @@ extern "C" void on_stop_signal(int number) {
     // The second request skips the orderly end, never the fast cleanup: a driver that signals
     // the runner and then its whole group (a timeout wrapper does) sends two at once. The
     // signal stays blocked until this handler returns, then the default action takes it.
-    run_crash_cleanups();
+    run_last_cleanups();
     set_action(number, SIG_DFL);
     ::raise(number);
   }

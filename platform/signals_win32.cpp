@@ -52,7 +52,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     (*stop_callback)(StopSignal{static_cast<int>(event), event_name(event)});
   } else {
     // A second request skips the orderly end, never the fast cleanup.
-    run_crash_cleanups();
+    run_last_cleanups();
     TerminateProcess(GetCurrentProcess(), interrupted_status);
   }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
