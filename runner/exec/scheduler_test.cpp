@@ -418,6 +418,20 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
   }
 }
 
+TEST(RunInterrupt, FirstRequestCountsUntilTheResultsAreFinal) {
+  RunInterrupt before;
+  EXPECT_TRUE(before.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(before.request(platform::StopSignal{15, "SIGTERM"}));
+  ASSERT_TRUE(before.seal().has_value());
+  EXPECT_EQ(before.requested()->name, "SIGINT");
+
+  // A request during the final report changes nothing: the run ends by its results.
+  RunInterrupt after;
+  EXPECT_FALSE(after.seal().has_value());
+  EXPECT_FALSE(after.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(after.requested().has_value());
+}
+
 TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
   for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(workers);
