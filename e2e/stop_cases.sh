@@ -100,6 +100,29 @@ closed_pipe_case() {
   expect_empty "$dir/tmp"
 }
 
+# A reader that holds the pipe open and never reads: once it is full, the runner's report writes
+# block. The first SIGINT must still end the tool and remove the scratch directory at once;
+# a second one then ends the runner.
+blocked_reader_case() {
+  case_name="blocked reader"
+  local dir=$work/blocked
+  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  mkfifo "$dir/fifo"
+  exec 3<>"$dir/fifo"
+  TMPDIR=$dir/tmp HANG_PID_DIR=$dir/pids STOP_TOOL=$bin/hang "$stop_tests" --include-ignored \
+    --exact runs_a_tool floods --test-threads 2 --nocapture >"$dir/fifo" 2>"$dir/err" &
+  local runner=$!
+  wait_for "(( \$(pid_count '$dir/pids') >= 1 ))" || fail "the tool never started"
+  kill -INT "$runner"
+  wait_for "[[ -z \$(find '$dir/tmp' -mindepth 1) ]]" || fail "the scratch directory stayed"
+  expect_all_gone "$dir/pids"
+  kill -INT "$runner" 2>/dev/null
+  wait "$runner"
+  local actual=$?
+  exec 3<&-
+  [[ $actual == 130 ]] || fail "exit status $actual, expected 130"
+}
+
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
 two_running='[a-z_]+, [a-z_]+$'
@@ -131,5 +154,6 @@ quick_exit(0);101;^the process exited while running: (runs_a_tool, quick_exits|q
 TABLE
 
 closed_pipe_case
+blocked_reader_case
 
 finish "stop cases"

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include "platform/env.hpp"
@@ -54,6 +56,16 @@ RUNNER_TEST(exits, runner::ignore) {
 RUNNER_TEST(quick_exits, runner::ignore) {
   wait_for_a_tool();
   std::quick_exit(0);
+}
+
+// Writes to standard output without end (with --nocapture, straight through the runner's
+// stream lock), so a reader that does not read blocks it and every report write after it.
+RUNNER_TEST(floods, runner::ignore) {
+  wait_for_a_tool();
+  const std::string line(1023, 'x');
+  for (;;) {
+    std::cout << line << '\n' << std::flush;
+  }
 }
 
 runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }
