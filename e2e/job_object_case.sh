@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Under Wine: a runner killed from outside (SIGKILL to its Wine process, so nothing of ours runs)
 # must not leave its tool processes behind; the job object they were started in ends them. Then
-# Ctrl+C (Wine turns SIGINT into the console event): the line naming the running tests, status
-# 0xC000013A (Wine hands its low byte, 58, to its Unix parent), and no tool left.
+# Ctrl+C (Wine turns SIGINT into the console event), with plain tools and with tools that hold a
+# file open in their home: the line naming the running tests, status 0xC000013A (Wine hands its
+# low byte, 58, to its Unix parent), no tool left and nothing left in the temporary directory.
 #
 #   job_object_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
 set -uo pipefail
@@ -11,6 +12,7 @@ wine=$1
 intake=$2
 hang=$3
 work=$4
+source "$(dirname "$0")/lib.sh"
 
 rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
 export WINEDEBUG=-all HANG_PID_DIR=$work/pids TMP=$work/tmp TEMP=$work/tmp
@@ -27,53 +29,45 @@ ours() {
   done
 }
 
-wait_for() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    if eval "$1"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
+case_name="SIGKILL"
 "$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &
-if ! wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
-  echo "FAIL: the tools never started" >&2
+if ! wait_for '(( $(pid_count "$HANG_PID_DIR") >= 2 ))' 600; then
+  fail "the tools never started"
   ours hang.exe | xargs -r kill -KILL
-  exit 1
+  finish "job object cases"
 fi
 tools=$(ours hang.exe)
-[[ -n $tools ]] || { echo "FAIL: no tool process found" >&2; exit 1; }
+[[ -n $tools ]] || fail "no tool process found"
 ours new_alarm_intake.exe | xargs -r kill -KILL
-if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
-  echo "FAIL: tool processes outlived the runner: $(ours hang.exe)" >&2
+if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
+  fail "tool processes outlived the runner: $(ours hang.exe)"
   ours hang.exe | xargs -r kill -KILL
-  exit 1
 fi
-echo "the tools ended with the runner"
+# The runner had no chance to remove its trees; start the next case clean.
+rm -rf "$work/tmp" && mkdir -p "$work/tmp"
 
 # Job control, so the background runner does not start with SIGINT ignored.
 set -m
-rm -f "$HANG_PID_DIR"/*
-"$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &
-runner=$!
-if ! wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
-  echo "FAIL: the tools never started" >&2
-  ours hang.exe | xargs -r kill -KILL
-  exit 1
-fi
-kill -INT "$runner"
-wait "$runner"
-status=$?
-failed=0
-[[ $status == 58 ]] || { echo "FAIL: Ctrl+C status $status, expected 58" >&2; failed=1; }
-grep -Eq '^interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/err" ||
-  { echo "FAIL: no line naming the running tests: $(cat "$work/err")" >&2; failed=1; }
-if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
-  echo "FAIL: tool processes outlived Ctrl+C: $(ours hang.exe)" >&2
-  ours hang.exe | xargs -r kill -KILL
-  failed=1
-fi
-exit $failed
+for hold in "" held; do
+  case_name="Ctrl+C${hold:+, a file held open}"
+  rm -f "$HANG_PID_DIR"/*
+  HANG_HOLD_FILE=$hold "$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &
+  runner=$!
+  if ! wait_for '(( $(pid_count "$HANG_PID_DIR") >= 2 ))' 600; then
+    fail "the tools never started"
+    ours hang.exe | xargs -r kill -KILL
+    continue
+  fi
+  kill -INT "$runner"
+  wait "$runner"
+  status=$?
+  [[ $status == 58 ]] || fail "Ctrl+C status $status, expected 58"
+  grep -Eq '^interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/err" ||
+    fail "no line naming the running tests: $(cat "$work/err")"
+  if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
+    fail "tool processes outlived Ctrl+C: $(ours hang.exe)"
+    ours hang.exe | xargs -r kill -KILL
+  fi
+  expect_empty "$work/tmp"
+done
+finish "job object cases"

@@ -19,32 +19,7 @@ work=$4
 set -m
 ulimit -c 0
 
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Waits up to 30 s for `$1` (a shell test expression) to hold.
-wait_for() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    if eval "$1"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# A process that has ended, including one that is a zombie nobody reaped yet.
-process_gone() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
-  [[ -z $state || $state == Z ]]
-}
-
-pid_count() { find "$pids" -type f | wc -l; }
+source "$(dirname "$0")/lib.sh"
 
 # interrupt_case SIGNAL STATUS [PATTERN]: the runner on two hanging tools, stopped by SIGNAL;
 # standard error must match PATTERN (by default the line of an interruption).
@@ -59,7 +34,7 @@ interrupt_case() {
     "$intake" --format json -Z unstable-options --test-threads 2 \
     >"$dir/out" 2>"$dir/err" &
   local runner=$!
-  if ! wait_for '(( $(pid_count) >= 2 ))'; then
+  if ! wait_for '(( $(pid_count "$pids") >= 2 ))'; then
     fail "the tools never started"
   fi
   kill "-$signal" "$runner"
@@ -75,13 +50,8 @@ interrupt_case() {
   if grep -qv '^{ .* }$' "$dir/out"; then
     fail "a report line is not a whole JSON object: $(cat "$dir/out")"
   fi
-  local left
-  left=$(find "$dir/tmp" -mindepth 1)
-  [[ -z $left ]] || fail "left in TMPDIR: $left"
-  local pid
-  for pid in $(ls "$pids"); do
-    wait_for "process_gone $pid" || fail "tool process $pid outlived the runner"
-  done
+  expect_empty "$dir/tmp"
+  expect_all_gone "$pids"
 }
 
 # crash_case NAME STATUS PATTERN ARGS...: e2e_crash_tests with ARGS must end with STATUS and
@@ -120,15 +90,7 @@ hang_notice_case() {
     fail "no interruption line: $(cat "$dir/err")"
 }
 
-cleanup() {
-  local pid
-  for pid in $(find "$work" -path '*/pids/*' -type f -printf '%f\n' 2>/dev/null); do
-    if grep -qF "$hang" "/proc/$pid/cmdline" 2>/dev/null; then
-      kill -KILL "$pid"
-    fi
-  done
-}
-trap cleanup EXIT
+trap 'kill_listed "$work" "$hang"' EXIT
 
 interrupt_case INT 130
 interrupt_case TERM 143
@@ -148,8 +110,4 @@ crash_case abort 134 '^crashed with SIGABRT \(aborted\) in test aborts; tests ru
 
 hang_notice_case
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all signal cases passed"
+finish "signal cases"

@@ -38,6 +38,9 @@ class ChildProcess {
   // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
   // the running executable's directory, the system directories (Windows) and our own PATH,
   // never the current directory; nothing found gives ProcessErrc::program_not_found.
+  // On POSIX the child leads a process group of its own, which terminate, a time limit and the
+  // exit cleanups end whole; on Linux it is also killed when the calling thread ends, so start
+  // it on the thread that waits for it. On Windows it runs in the tools' job.
   static std::variant<ChildProcess, std::error_code> start(const ProcessRequest& request);
 
   ChildProcess(ChildProcess&& other) noexcept;

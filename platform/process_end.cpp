@@ -172,10 +172,59 @@ void run_crash_cleanups() noexcept {
       }
       slot.state.store(Done, std::memory_order_release);
     }
+    if (kind == SlotKind::EndProcess) {
+      detail::crash_end_tool_trees();
+    }
   }
 }
 
+namespace {
+
+// Does the work of every slot another thread has Claimed, without taking it: that thread may be
+// cut short by the end, or stopped under us (we may interrupt it). Its process id and path stay
+// valid meanwhile: the owner waits for Done before it reaps or frees. True when none was Claimed.
+bool redo_claimed() noexcept {
+  bool none = true;
+  for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
+    for (CrashSlot& slot : crash_slots) {
+      if (slot.state.load(std::memory_order_acquire) != Claimed || slot.kind != kind) {
+        continue;
+      }
+      none = false;
+      if (kind == SlotKind::EndProcess) {
+        detail::crash_end_process(slot.process);
+      } else {
+        detail::crash_remove_tree(slot.path);
+      }
+    }
+    if (kind == SlotKind::EndProcess && !none) {
+      detail::crash_end_tool_trees();
+    }
+  }
+  return none;
+}
+
+// Until no crash cleanup runs elsewhere (bounded: the thread running it may be the one we
+// interrupted), repeating its work meanwhile: two removals of one tree race, and the loser
+// gives up on a directory the winner is still emptying.
+void finish_claimed() noexcept {
+  for (int round = 0; round < 200 && !redo_claimed(); ++round) {
+    detail::pause_briefly();
+  }
+}
+
+}  // namespace
+
+void run_last_cleanups() noexcept {
+  run_crash_cleanups();
+  finish_claimed();
+}
+
 void run_exit_cleanups() {
+  // The fast part first: every tool ended (and, on Windows, waited for) before any tree goes,
+  // including what a stop's cleanup on another thread is still doing, since the end follows.
+  run_crash_cleanups();
+  finish_claimed();
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.closed = true;
@@ -183,6 +232,13 @@ void run_exit_cleanups() {
     run_ignoring_errors(it->second);
   }
   r.cleanups.clear();
+}
+
+void call_at_exit(void (*handler)()) {
+  std::atexit(handler);
+#if !defined(_WIN32) || defined(_UCRT)
+  std::at_quick_exit(handler);
+#endif
 }
 
 void end_process(int status) {

@@ -48,6 +48,15 @@ void run_exit_cleanups();
 // its cleanup meanwhile waits for it. Directory trees are removed on Linux and Windows only.
 void run_crash_cleanups() noexcept;
 
+// Has `handler` called by exit() and, where the C library has it, by quick_exit() (the mingw
+// runtime on the old C library has none).
+void call_at_exit(void (*handler)());
+
+// run_crash_cleanups for a process that ends right after it, without waiting for anything: also
+// does again what another thread's crash cleanup is doing at this moment (ending a process,
+// removing a tree), since the end would cut that thread short. Async-signal-safe.
+void run_last_cleanups() noexcept;
+
 // Ends the process at once with `status`, after the exit cleanups and after flushing the C and
 // C++ standard streams, without running static destructors: abandoned tests may still be running
 // and using them.

@@ -11,9 +11,18 @@ using NativeChar = std::filesystem::path::value_type;
 // Ends the child `process` (a pid, or a process HANDLE); errors are ignored.
 void crash_end_process(std::intptr_t process) noexcept;
 
+// Ends what the tools started beside them (Windows: the tools' job, waited for with a bound, so
+// no file stays held in a tree about to be removed); nothing on POSIX, where each tool's process
+// group is ended with the tool (crash_end_process) and a held file never keeps a directory.
+// Defined beside the job, in process_win32.cpp.
+void crash_end_tool_trees() noexcept;
+
 // Removes the directory tree at the absolute, NUL-terminated `path` as far as it can, without
 // allocating; what it cannot remove stays.
 void crash_remove_tree(const NativeChar* path) noexcept;
+
+// Sleeps about 10 ms; async-signal-safe.
+void pause_briefly() noexcept;
 
 // Ends the process through the platform's fail-fast termination, past any crash handler.
 [[noreturn]] void fail_fast_now() noexcept;

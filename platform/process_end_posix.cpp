@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,8 +80,14 @@ bool remove_at(int parent, const char* name, int depth) {
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
+  // The tool leads a process group of its own (process_posix.cpp): ending the group ends what
+  // it started too. The group id cannot be reused meanwhile, since the leader stays unreaped
+  // while its cleanup lives.
+  ::kill(-static_cast<pid_t>(process), SIGKILL);
   ::kill(static_cast<pid_t>(process), SIGKILL);
 }
+
+void crash_end_tool_trees() noexcept {}
 
 void crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
@@ -90,6 +97,11 @@ void crash_remove_tree(const NativeChar* path) noexcept {
 #else
   static_cast<void>(path);
 #endif
+}
+
+void pause_briefly() noexcept {
+  timespec ten_ms{0, 10'000'000};
+  ::nanosleep(&ten_ms, nullptr);
 }
 
 void fail_fast_now() noexcept {

@@ -71,6 +71,8 @@ void crash_remove_tree(const NativeChar* path) noexcept {
   remove_tree_in(buffer, length);
 }
 
+void pause_briefly() noexcept { Sleep(10); }
+
 void fail_fast_now() noexcept {
   TerminateProcess(GetCurrentProcess(), 0xC0000409u);
   std::abort();

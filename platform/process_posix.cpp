@@ -1,18 +1,23 @@
 // POSIX side of ChildProcess. Choices where the Windows rules have no direct counterpart:
-// - posix_spawn (a vfork-like clone in glibc) starts the child; all our descriptors are
-//   O_CLOEXEC, so only the three dup2'ed pipe ends reach it, even with concurrent starts.
+// - fork and execve start the child (posix_spawn cannot give it a process group and a parent
+//   death signal both); all our descriptors are O_CLOEXEC, so only the three dup2'ed pipe ends
+//   reach it, even with concurrent starts.
 // - Each argument is passed as it is in argv; there is no command line to quote.
 // - The child gets an empty signal mask and the default SIGPIPE action, whatever the starting
 //   thread had (the input feeder blocks SIGPIPE).
 // - A child killed by a signal reports 128+signal, as shells do: never 0, and still a plain
 //   exit code for callers that only know exit codes.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
+#include <array>
 #include <cerrno>
 #include <thread>
 
@@ -23,41 +28,55 @@ namespace {
 
 std::error_code errno_error(int value) { return {value, std::system_category()}; }
 
-class SpawnFileActions {
- public:
-  SpawnFileActions() { m_status = posix_spawn_file_actions_init(&m_actions); }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-  ~SpawnFileActions() {
-    if (m_status == 0) {
-      posix_spawn_file_actions_destroy(&m_actions);
+// The child's side of the start, between fork and exec. The tool leads a process group of its
+// own, so a stop ends it and everything it started with one kill of the group (a tool's child
+// that makes a group or session of its own leaves it). A group of its own also keeps the tools
+// out of a group kill aimed at the runner, so on Linux the tool gets SIGKILL when the thread
+// that started it ends (PR_SET_PDEATHSIG): a runner killed outright takes its tools along. The
+// signal mask is emptied and SIGPIPE gets its default back (the runner ignores it); signals
+// that the runner ignores otherwise stay ignored, as a shell would leave them.
+[[noreturn]] void run_child(const std::array<int, 3>& sources, int report, pid_t parent,
+                            const char* program, char* const* argv, char* const* envp) {
+  ::setpgid(0, 0);
+#ifdef __linux__
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) {
+    ::_exit(127);  // the runner ended before the death signal was armed
+  }
+#else
+  static_cast<void>(parent);
+#endif
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(SIGPIPE, &default_action, nullptr);
+  // Copies above 2 first, so a source that is itself 0, 1 or 2 is not overwritten before use;
+  // dup2 then clears close-on-exec on exactly the three standard descriptors.
+  std::array<int, 3> copies{};
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    copies[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (copies[i] < 0 || ::dup2(copies[i], static_cast<int>(i)) < 0) {
+      const int error = errno;
+      static_cast<void>(::write(report, &error, sizeof error));
+      ::_exit(127);
     }
   }
-  int status() const { return m_status; }
-  posix_spawn_file_actions_t* get() { return &m_actions; }
+  ::execve(program, argv, envp);
+  const int error = errno;
+  static_cast<void>(::write(report, &error, sizeof error));
+  ::_exit(127);
+}
 
- private:
-  posix_spawn_file_actions_t m_actions{};
-  int m_status = 0;
-};
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() { m_status = posix_spawnattr_init(&m_attributes); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() {
-    if (m_status == 0) {
-      posix_spawnattr_destroy(&m_attributes);
-    }
-  }
-  int status() const { return m_status; }
-  posix_spawnattr_t* get() { return &m_attributes; }
-
- private:
-  posix_spawnattr_t m_attributes{};
-  int m_status = 0;
-};
+// Ends the child and its process group (what it started and left in the group).
+void end_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
 
 std::uint32_t exit_status_of(int status) {
   if (WIFEXITED(status)) {
@@ -151,32 +170,6 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   }
   StandardPipes& pipes = std::get<StandardPipes>(created);
 
-  SpawnFileActions actions;
-  if (actions.status() != 0) {
-    return errno_error(actions.status());
-  }
-  // dup2 clears close-on-exec on the copies, so exactly these three reach the program.
-  for (const auto& [fd, target] :
-       {std::pair{pipes.input.read_end.get(), 0}, std::pair{pipes.output.write_end.get(), 1},
-        std::pair{pipes.error.write_end.get(), 2}}) {
-    if (const int status =
-            posix_spawn_file_actions_adddup2(actions.get(), static_cast<int>(fd), target)) {
-      return errno_error(status);
-    }
-  }
-  SpawnAttributes attributes;
-  if (attributes.status() != 0) {
-    return errno_error(attributes.status());
-  }
-  sigset_t empty;
-  sigemptyset(&empty);
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  posix_spawnattr_setsigmask(attributes.get(), &empty);
-  posix_spawnattr_setsigdefault(attributes.get(), &pipe_only);
-  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   const std::string program_text = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_text.c_str()));
@@ -195,10 +188,36 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   }
   envp.push_back(nullptr);
 
-  pid_t pid = -1;
-  if (const int status = posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(),
-                                     argv.data(), envp.data())) {
-    return errno_error(status);
+  // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return errno_error(errno);
+  }
+  const UniqueHandle report_read(report[0]);
+  UniqueHandle report_write(report[1]);
+  const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
+                                      static_cast<int>(pipes.output.write_end.get()),
+                                      static_cast<int>(pipes.error.write_end.get())};
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    return errno_error(errno);
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on: other threads may have held any lock.
+    run_child(sources, report[1], parent, program_text.c_str(), argv.data(), envp.data());
+  }
+  // Also from here, so a stop that comes before the child ran a line still finds the group.
+  ::setpgid(pid, pid);
+  report_write = UniqueHandle();
+  int child_errno = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(static_cast<int>(report_read.get()), &child_errno, sizeof child_errno);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    static_cast<void>(wait_pid(pid, 0));
+    return errno_error(child_errno);
   }
   ChildProcess child;
   child.m_process = pid;
@@ -219,7 +238,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   }
   const auto pid = static_cast<pid_t>(m_process);
   if (limit && !ended_within(pid, *limit)) {
-    ::kill(pid, SIGKILL);
+    end_group(pid);
     m_exit_cleanup = ExitCleanup();
     auto reaped = wait_pid(pid, 0);
     if (auto* error = std::get_if<std::error_code>(&reaped)) {
@@ -244,7 +263,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
 
 void ChildProcess::terminate() {
   if (m_running) {
-    ::kill(static_cast<pid_t>(m_process), SIGKILL);
+    end_group(static_cast<pid_t>(m_process));
   }
 }
 
@@ -252,7 +271,7 @@ void ChildProcess::release_process() {
   if (m_running) {
     // Nobody waited: kill rather than wait, so a destructor can never block on a hung child,
     // then reap so no zombie is left behind.
-    ::kill(static_cast<pid_t>(m_process), SIGKILL);
+    end_group(static_cast<pid_t>(m_process));
     m_exit_cleanup = ExitCleanup();
     (void)wait_pid(static_cast<pid_t>(m_process), 0);
     m_running = false;

@@ -68,7 +68,12 @@ HANDLE tool_job() {
       return HANDLE{nullptr};
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // Breakaway is allowed, never silent: only a process that a tool starts with
+    // CREATE_BREAKAWAY_FROM_JOB leaves the job, which is a tool's explicit request for a process
+    // that outlives it (or for a job of its own where nesting is refused, before Windows 8);
+    // everything else a tool starts stays in the job and ends with it.
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
       CloseHandle(created);
@@ -141,10 +146,16 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
                       environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
     return last_error();
   }
-  // A refused assignment (an outer job that forbids nesting, before Windows 8) leaves the child
-  // to the exit cleanups alone; it still runs.
-  if (HANDLE job = tool_job(); job != nullptr) {
-    AssignProcessToJobObject(job, info.hProcess);
+  // A child outside the job would outlive a runner killed from outside, and a stop would end
+  // only the child itself, not what it starts: a refused assignment (an outer job that forbids
+  // nesting, before Windows 8) ends the child before it ran and fails the start.
+  if (HANDLE job = tool_job(); job != nullptr && !AssignProcessToJobObject(job, info.hProcess)) {
+    const std::error_code error = last_error();
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return error;
   }
   if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
     const std::error_code error = last_error();
@@ -215,4 +226,27 @@ void ChildProcess::release_process() {
   }
 }
 
+namespace detail {
+
+void crash_end_tool_trees() noexcept {
+  HANDLE job = tool_job();
+  if (job == nullptr) {
+    return;
+  }
+  // TerminateJobObject only starts the end; a file that a tool still holds open keeps its
+  // directory tree, so wait until the job is empty. Bounded well inside the 5 s the system
+  // allows a console close, with room for the tree removal after it.
+  TerminateJobObject(job, 1);
+  for (int waited_ms = 0; waited_ms < 2500; waited_ms += 10) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr) ||
+        accounting.ActiveProcesses == 0) {
+      return;
+    }
+    Sleep(10);
+  }
+}
+
+}  // namespace detail
 }  // namespace platform

@@ -29,6 +29,8 @@ struct NoteSlot {
 constexpr std::size_t note_slot_count = 256;
 std::array<NoteSlot, note_slot_count> note_slots;
 
+std::atomic<bool> stop_begun{false};
+
 // Names written per crash line; more running tests than this are summed up as "...".
 constexpr std::size_t named_at_most = 64;
 
@@ -107,7 +109,11 @@ std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t th
   return count;
 }
 
+bool stop_has_begun() noexcept { return stop_begun.load(std::memory_order_acquire); }
+
 namespace detail {
+
+void mark_stop_begun() noexcept { stop_begun.store(true, std::memory_order_release); }
 
 int note_running_test(std::string_view name) {
   for (std::size_t i = 0; i < note_slots.size(); ++i) {

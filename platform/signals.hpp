@@ -10,7 +10,8 @@
 namespace platform {
 
 // A request from outside to stop the process: SIGINT, SIGTERM or SIGHUP on POSIX; Ctrl+C,
-// Ctrl+Break, closing the console, logging off or shutting down on Windows.
+// Ctrl+Break, closing the console or shutting down on Windows (not logging off: a console
+// program started by a service would otherwise stop whenever any user logs off).
 struct StopSignal {
   int number = 0;         // the signal, or the console control event
   std::string_view name;  // "SIGINT", ..., "Ctrl+C", "Ctrl+Break", "console close", ...
@@ -18,9 +19,11 @@ struct StopSignal {
 
 // While it lives, the first stop request calls `on_stop` once, on a thread of the watch's own
 // (never inside a signal handler), and the process goes on until it ends itself, normally with
-// end_by_signal; a second request ends the process at once, as the signal would. A signal that
-// was ignored when the watch was made stays ignored (a background job keeps ignoring SIGINT).
-// One per process; the previous handling returns when it is dropped.
+// end_by_signal; a second request runs the crash cleanups (run_crash_cleanups) and ends the
+// process at once, as the signal would. A signal that was ignored when the watch was made stays
+// ignored (a background job keeps ignoring SIGINT). On POSIX, SIGPIPE is ignored while it lives:
+// a write to a closed pipe fails with an error instead. One per process; the previous handling
+// returns when it is dropped.
 class InterruptWatch {
  public:
   explicit InterruptWatch(std::function<void(StopSignal)> on_stop);
@@ -33,6 +36,11 @@ class InterruptWatch {
  private:
   std::unique_ptr<State> m_state;
 };
+
+// True once a stop request has come to the InterruptWatch (set before its callback runs, and
+// before any cleanup it causes ends a tool), so a test that fails afterwards can tell that its
+// failure was caused by the stop.
+bool stop_has_begun() noexcept;
 
 // Runs the exit cleanups and flushes the standard streams, then ends the process as `signal`
 // ends an unprepared one: its default action, raised again (POSIX), or exit status 0xC000013A

@@ -16,4 +16,7 @@ void forget_running_test(int slot);
 // identifier); async-signal-safe.
 void write_crash_line(std::string_view what, std::uint64_t thread);
 
+// Records that a stop request has come (stop_has_begun); async-signal-safe.
+void mark_stop_begun() noexcept;
+
 }  // namespace platform::detail

@@ -68,11 +68,14 @@ std::atomic<int> stop_requests{0};
 extern "C" void on_stop_signal(int number) {
   const int saved = errno;
   if (stop_requests.fetch_add(1) == 0) {
+    detail::mark_stop_begun();
     const unsigned char byte = static_cast<unsigned char>(number);
     static_cast<void>(::write(stop_pipe_write.load(), &byte, 1));
   } else {
-    // The second request: end at once. The signal stays blocked until this handler returns,
-    // then the default action takes it.
+    // The second request skips the orderly end, never the fast cleanup: a driver that signals
+    // the runner and then its whole group (a timeout wrapper does) sends two at once. The
+    // signal stays blocked until this handler returns, then the default action takes it.
+    run_last_cleanups();
     set_action(number, SIG_DFL);
     ::raise(number);
   }
@@ -123,6 +126,8 @@ struct InterruptWatch::State {
   int write_end = -1;
   std::array<struct sigaction, stop_signals.size()> previous{};
   std::array<bool, stop_signals.size()> installed{};
+  struct sigaction previous_pipe {};
+  bool pipe_ignored = false;
   std::thread watcher;
 };
 
@@ -141,6 +146,12 @@ InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
   m_state->read_end = ends[0];
   m_state->write_end = ends[1];
   stop_pipe_write.store(ends[1]);
+  // A reader that closed our standard output must end the run through the write's error (the
+  // orderly end with its cleanups), not through SIGPIPE. Children get the default back.
+  struct sigaction ignore_pipe {};
+  ignore_pipe.sa_handler = SIG_IGN;
+  sigemptyset(&ignore_pipe.sa_mask);
+  m_state->pipe_ignored = ::sigaction(SIGPIPE, &ignore_pipe, &m_state->previous_pipe) == 0;
   m_state->watcher = std::thread([state = m_state.get()] {
     for (;;) {
       unsigned char byte = 0;
@@ -180,6 +191,9 @@ InterruptWatch::~InterruptWatch() {
     m_state->watcher.join();
   }
   stop_pipe_write.store(-1);
+  if (m_state->pipe_ignored) {
+    ::sigaction(SIGPIPE, &m_state->previous_pipe, nullptr);
+  }
   for (const int fd : {m_state->read_end, m_state->write_end}) {
     if (fd >= 0) {
       ::close(fd);

@@ -27,8 +27,6 @@ std::string_view event_name(DWORD event) {
       return "Ctrl+Break";
     case CTRL_CLOSE_EVENT:
       return "console close";
-    case CTRL_LOGOFF_EVENT:
-      return "logoff";
     default:
       return "shutdown";
   }
@@ -42,15 +40,19 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       break;
     default:
+      // CTRL_LOGOFF_EVENT among them: the documentation says a console program must not stop
+      // on it, since it comes when any user logs off (a service's runner would stop too).
       return FALSE;
   }
   if (stop_requests.fetch_add(1) == 0) {
+    detail::mark_stop_begun();
     (*stop_callback)(StopSignal{static_cast<int>(event), event_name(event)});
   } else {
+    // A second request skips the orderly end, never the fast cleanup.
+    run_last_cleanups();
     TerminateProcess(GetCurrentProcess(), interrupted_status);
   }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {

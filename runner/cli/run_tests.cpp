@@ -71,7 +71,16 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   if (scheduled_run.stop) {
     return std::move(*scheduled_run.stop);
   }
+  // The results are final after the last one: a request that came before still ends the run as
+  // an interruption, one that comes during the final report no longer does.
+  if (!scheduled_run.interrupted && interrupt != nullptr) {
+    if (std::optional<platform::StopSignal> late = interrupt->seal()) {
+      scheduled_run.interrupted = Interrupted{*late, {}};
+    }
+  }
   if (scheduled_run.interrupted) {
+    // Ignored: the process ends by the signal either way, and the line goes to standard error.
+    static_cast<void>(reporter.run_stopped());
     return RunEnd{false, false, std::move(scheduled_run.interrupted)};
   }
 

@@ -1,8 +1,12 @@
 #include "runner/cli/runner_main.hpp"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "platform/processor_count.hpp"
 #include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/thread.hpp"
 #include "runner/cli/list_tests.hpp"
 #include "runner/plan/parse_command_line.hpp"
 #include "runner/plan/run_plan.hpp"
@@ -119,6 +124,48 @@ std::string interrupted_line(const platform::StopSignal& signal,
   platform::end_by_signal(signal);
 }
 
+// 0, unless a stop request came meanwhile: then the process ends as the signal would.
+int zero_unless_stopped(const RunInterrupt& interrupt) {
+  if (const std::optional<platform::StopSignal> signal = interrupt.requested()) {
+    end_interrupted(*signal, {});
+  }
+  return 0;
+}
+
+// Set while tests run: an exit() or quick_exit() then comes from a test (or something it
+// called), and the run it cuts short must not read as a pass.
+std::atomic<bool> exit_is_premature{false};
+
+// "the process exited while running: a, b", or "...; no test was running".
+std::string premature_exit_line(std::span<const std::string_view> running) {
+  if (running.empty()) {
+    return "the process exited during the run; no test was running\n";
+  }
+  std::string line = "the process exited while running: ";
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + std::string(running[i]);
+  }
+  return line + "\n";
+}
+
+extern "C" void on_premature_exit() {
+  if (!exit_is_premature.exchange(false)) {
+    return;
+  }
+  std::array<std::string_view, 256> names;
+  std::string_view exiting;
+  const std::size_t count =
+      platform::running_test_names(names, platform::current_thread_id(), exiting);
+  write_err(premature_exit_line(std::span(names.data(), std::min(count, names.size()))));
+  // Cleanups, then 101 at once: the other tests may still run, and the premature-exit file
+  // stays for the build system to find.
+  platform::end_process(101);
+}
+
+// Covers the run from here on. `_exit` and `_Exit` pass no handler: only the premature-exit
+// file tells of them.
+void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
+
 }  // namespace
 
 std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
@@ -149,6 +196,18 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
+  // Stop and crash handling come first, so a signal in the first milliseconds (before a report
+  // file or a tool exists) is handled too. A stop request ends every tool and removes every
+  // scratch tree at once, on the watch's thread: the main thread may be blocked in a report
+  // write to a reader that does not read. Both live until the process ends.
+  RunInterrupt interrupt;
+  const platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
+    if (interrupt.request(signal)) {
+      platform::run_crash_cleanups();
+    }
+  });
+  const platform::CrashWatch crash_watch;
+  watch_for_premature_exit();
   set_thread_name("main");
   set_backtrace_style(
       backtrace_style(platform::process_env(), platform::env_is_set("TEST_BACKTRACE")));
@@ -165,7 +224,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + usage->message);
   }
   if (std::holds_alternative<HelpShown>(parsed)) {
-    return 0;
+    return zero_unless_stopped(interrupt);
   }
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
     stop_runner(*stop);
@@ -178,7 +237,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
-    return 0;
+    return zero_unless_stopped(interrupt);
   }
 
   // The plan is settled before the report exists, so a bad TEST_THREADS stops the runner
@@ -214,13 +273,10 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     }
   }
   install_capturing_streams();
-  // Both live until the process ends: a stop request or a crash during the run is handled.
-  RunInterrupt interrupt;
-  const platform::InterruptWatch interrupt_watch(
-      [&interrupt](platform::StopSignal signal) { interrupt.request(signal); });
-  const platform::CrashWatch crash_watch;
+  exit_is_premature.store(true);
   const auto ended =
       run_tests(catalogue, options, plan, *reporter, std::chrono::seconds(60), &interrupt);
+  exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
@@ -230,10 +286,6 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   const RunEnd& end = std::get<RunEnd>(ended);
   if (end.interrupted) {
     end_interrupted(end.interrupted->signal, end.interrupted->running);
-  }
-  // A request that came after the last result still ends the process as the signal would.
-  if (const std::optional<platform::StopSignal> late = interrupt.requested()) {
-    end_interrupted(*late, {});
   }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner
   // leaves the file for the build system to find.

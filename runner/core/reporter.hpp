@@ -46,6 +46,8 @@ class Reporter {
       std::optional<std::chrono::nanoseconds> exec_time, std::string_view output,
       const RunSummary& summary) = 0;
   [[nodiscard]] virtual std::error_code run_finished(const RunSummary& summary) = 0;
+  // The run stops early instead (a stop request): end a line left open, write nothing else.
+  [[nodiscard]] virtual std::error_code run_stopped() { return {}; }
 };
 
 }  // namespace runner

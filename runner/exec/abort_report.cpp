@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/process_end.hpp"
+#include "platform/signals.hpp"
 #include "platform/stack_trace.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
@@ -65,6 +66,11 @@ std::string write_abort_report(std::string_view message, const AbortSite& where)
   if (const SharedCapture& capture = thread_capture()) {
     capture->append(report);
     return report;
+  }
+  // Once a stop began, the stop's own cleanup may be what failed the test (its tool ended): a
+  // report would blame it falsely, and the run reports no result after a stop anyway.
+  if (platform::stop_has_begun()) {
+    return {};
   }
   // Standard error is the last place to tell; a failure to write there is not reported.
   static_cast<void>(platform::write_stderr(report));

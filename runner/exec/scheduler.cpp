@@ -126,6 +126,10 @@ class Coordinator {
           give_hang_notice_if_due();
         }
       }
+      // A result after the stop began may come from a tool that the stop itself ended.
+      if (std::optional<ScheduleResult> stopped = stop_requested()) {
+        return std::move(*stopped);
+      }
       const bool thread_aborted = join_worker(test.id);
       bool stop = false;
       if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
@@ -159,11 +163,10 @@ class Coordinator {
           wake = deadlines.front().first;
         }
         result = m_queue->pop(wake);
-        // A result that came is handled first: the stop is seen at the next start or wait.
-        if (!result) {
-          if (std::optional<ScheduleResult> stopped = stop_requested()) {
-            return std::move(*stopped);
-          }
+        // Even a result that came is not reported once the stop began: its tool may have been
+        // ended by the stop's cleanup, not by a fault of the test.
+        if (std::optional<ScheduleResult> stopped = stop_requested()) {
+          return std::move(*stopped);
         }
         const Clock::time_point now = Clock::now();
         while (!deadlines.empty() && deadlines.front().first <= now) {

@@ -396,6 +396,42 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
   }
 }
 
+TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
+  // The stop's cleanup ends the tools, so a test failing right after it was no fault of its own.
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(workers);
+    RunInterrupt interrupt;
+    const auto stopped_then_failed = [&interrupt] {
+      interrupt.request(platform::StopSignal{15, "SIGTERM"});
+      return TestResult("its tool was ended");
+    };
+    std::vector<SelectedTest> tests = {make_test(0, "first", stopped_then_failed)};
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.interrupt = &interrupt;
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+    ASSERT_TRUE(result.interrupted.has_value());
+    EXPECT_EQ(result.interrupted->running, std::vector<std::string_view>{"first"});
+    EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
+  }
+}
+
+TEST(RunInterrupt, FirstRequestCountsUntilTheResultsAreFinal) {
+  RunInterrupt before;
+  EXPECT_TRUE(before.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(before.request(platform::StopSignal{15, "SIGTERM"}));
+  ASSERT_TRUE(before.seal().has_value());
+  EXPECT_EQ(before.requested()->name, "SIGINT");
+
+  // A request during the final report changes nothing: the run ends by its results.
+  RunInterrupt after;
+  EXPECT_FALSE(after.seal().has_value());
+  EXPECT_FALSE(after.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(after.requested().has_value());
+}
+
 TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
   for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(workers);

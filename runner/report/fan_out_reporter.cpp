@@ -55,4 +55,8 @@ std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
   return each([&](Reporter& report) { return report.run_finished(summary); });
 }
 
+std::error_code FanOutReporter::run_stopped() {
+  return each([](Reporter& report) { return report.run_stopped(); });
+}
+
 }  // namespace runner

@@ -28,6 +28,7 @@ class FanOutReporter final : public Reporter {
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
+  [[nodiscard]] std::error_code run_stopped() override;
 
  private:
   template <typename Operation>

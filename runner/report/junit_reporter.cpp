@@ -76,7 +76,8 @@ std::error_code JunitReporter::listing_finished(const ListingCounts& /*counts*/)
 
 std::error_code JunitReporter::run_started(std::size_t /*test_count*/,
                                            std::optional<std::uint64_t> /*shuffle_seed*/) {
-  return m_write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  // The whole document goes out at run_finished: a run stopped before it leaves none.
+  return {};
 }
 
 std::error_code JunitReporter::test_started(const TestDescriptor& /*test*/) { return {}; }
@@ -93,7 +94,8 @@ std::error_code JunitReporter::test_finished(const TestDescriptor& test, const T
 }
 
 std::error_code JunitReporter::run_finished(const RunSummary& summary) {
-  std::string document = "<testsuites>";
+  std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+  document += "<testsuites>";
   document += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
   document += std::to_string(summary.failed);
   document += R"(" tests=")";

@@ -146,9 +146,10 @@ TEST(JunitReporter, RunOfThreeTests) {
                    "tool exit status: 1\nstderr: \"NEW-ALARM-REJECTED\"\n"}},
                  false);
 
-  // The declaration goes out when the run starts, the rest only when it has finished.
-  ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0], declaration);
+  // The whole document goes out in one piece when the run has finished, so a stopped run
+  // leaves none, not a bare declaration.
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].rfind(declaration, 0), 0u);
   const std::string document = joined(writes);
   EXPECT_EQ(document.find('\n'), document.size() - 1);
   test_support::expect_golden(TESTDATA_DIR "/junit_run.xml", document);
@@ -286,7 +287,7 @@ TEST(JunitReporter, HostileTextStaysWellFormed) {
 TEST(JunitReporter, StopsAtAFailedWrite) {
   const std::error_code broken_pipe = std::make_error_code(std::errc::broken_pipe);
   JunitReporter report([&](std::string_view) { return broken_pipe; }, false);
-  EXPECT_EQ(report.run_started(0, std::nullopt), broken_pipe);
+  EXPECT_EQ(report.run_started(0, std::nullopt), std::error_code());
   EXPECT_EQ(report.run_finished({}), broken_pipe);
 }
 

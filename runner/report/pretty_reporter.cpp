@@ -1,5 +1,7 @@
 #include "runner/report/pretty_reporter.hpp"
 
+#include <utility>
+
 namespace runner {
 namespace {
 
@@ -53,6 +55,7 @@ std::error_code PrettyReporter::test_started(const TestDescriptor& test) {
   if (m_multi_threaded) {
     return {};
   }
+  m_line_open = true;
   return m_writer.plain(test_name_line(test));
 }
 
@@ -64,6 +67,7 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
                                               const TestOutcome& outcome,
                                               std::optional<std::chrono::nanoseconds> exec_time,
                                               std::string_view, const RunSummary&) {
+  m_line_open = false;
   if (m_multi_threaded) {
     if (std::error_code error = m_writer.plain(test_name_line(test))) {
       return error;
@@ -126,6 +130,10 @@ std::error_code PrettyReporter::run_finished(const RunSummary& summary) {
     }
   }
   return m_writer.summary_line(summary);
+}
+
+std::error_code PrettyReporter::run_stopped() {
+  return std::exchange(m_line_open, false) ? m_writer.plain("\n") : std::error_code{};
 }
 
 }  // namespace runner

@@ -31,12 +31,15 @@ class PrettyReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds> exec_time,
                                 std::string_view output, const RunSummary& summary) override;
   std::error_code run_finished(const RunSummary& summary) override;
+  std::error_code run_stopped() override;
 
  private:
   ConsoleWriter m_writer;
   bool m_multi_threaded;
   std::optional<TimingSettings> m_timing;
   bool m_show_output;
+  // A "test x ... " written and its result not yet (one test at a time).
+  bool m_line_open = false;
 };
 
 // "test NAME ... " or, for a test with a mode that is not ignored, "test NAME - MODE ... ".

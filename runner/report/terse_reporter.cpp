@@ -95,4 +95,8 @@ std::error_code TerseReporter::run_finished(const RunSummary& summary) {
   return {};
 }
 
+std::error_code TerseReporter::run_stopped() {
+  return m_column != 0 ? m_writer.plain("\n") : std::error_code{};
+}
+
 }  // namespace runner

@@ -29,6 +29,7 @@ class TerseReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds> exec_time,
                                 std::string_view output, const RunSummary& summary) override;
   std::error_code run_finished(const RunSummary& summary) override;
+  std::error_code run_stopped() override;
 
  private:
   std::error_code progress_count();

@@ -1,0 +1,69 @@
+# Shared helpers of the end-to-end shell drivers; sourced, never run. A driver sets `case_name`
+# before each case and reads `failures` at its end.
+
+failures=0
+case_name=${case_name:-}
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# wait_for EXPRESSION [TENTHS]: waits up to TENTHS tenths of a second (default 300: a slow,
+# loaded machine) for the shell expression to hold; false if it never did.
+wait_for() {
+  local i limit=${2:-300}
+  for ((i = 0; i < limit; i++)); do
+    if eval "$1"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A process that has ended, including one that is a zombie nobody reaped yet.
+process_gone() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+  [[ -z $state || $state == Z ]]
+}
+
+# pid_count DIR: how many tools wrote their process id into DIR (see toolrun/testprog/hang.cpp).
+pid_count() { find "$1" -type f | wc -l; }
+
+# expect_all_gone DIR: every process that wrote its id into DIR ends (bounded), or the case
+# fails naming it.
+expect_all_gone() {
+  local pid
+  for pid in $(ls "$1"); do
+    wait_for "process_gone $pid" || fail "process $pid outlived the runner"
+  done
+}
+
+# expect_empty DIR: nothing is left in DIR (a private temporary directory).
+expect_empty() {
+  local left
+  left=$(find "$1" -mindepth 1)
+  [[ -z $left ]] || fail "left in $1: $left"
+}
+
+# kill_listed DIR PROGRAM: kills what a failed case left: the processes in DIR still running
+# PROGRAM (checked, so a recycled process id is never hit).
+kill_listed() {
+  local pid
+  for pid in $(find "$1" -type f -printf '%f\n' 2>/dev/null); do
+    if grep -qF "$2" "/proc/$pid/cmdline" 2>/dev/null; then
+      kill -KILL "$pid"
+    fi
+  done
+}
+
+# finish NAME: the driver's end: its status and a closing line.
+finish() {
+  if ((failures > 0)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "all $1 passed"
+}

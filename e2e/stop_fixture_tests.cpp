@@ -1,0 +1,71 @@
+// A test program on the runner library whose tests end the process early while another test
+// runs a tool in a scratch directory; run end to end by e2e/stop_cases.sh. Each is ignored, so
+// only a run that names it starts it.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/env.hpp"
+#include "platform/os_string.hpp"
+#include "runner/cli/program_catalogue.hpp"
+#include "runner/exec/test_markers.hpp"
+#include "runner/exec/test_registry.hpp"
+#include "tests/must_succeed.hpp"
+#include "tests/scratch_dir.hpp"
+#include "toolrun/tool_command.hpp"
+
+namespace {
+
+// True once a file shows up in HANG_PID_DIR (the tool of `runs_a_tool` has started), or after
+// 30 s.
+void wait_for_a_tool() {
+  const auto dir = platform::get_env("HANG_PID_DIR");
+  if (!dir) {
+    return;
+  }
+  const std::filesystem::path path = platform::path_from_os_string(*dir);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::error_code error;
+  while (std::filesystem::is_empty(path, error) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+// Runs STOP_TOOL (a tool that never ends) with its home in a scratch directory.
+RUNNER_TEST(runs_a_tool, runner::ignore) {
+  const intake::ScratchDir scratch = intake::must_succeed(intake::ScratchDir::create());
+  const auto tool = platform::get_env("STOP_TOOL");
+  if (!tool) {
+    return;
+  }
+  static_cast<void>(toolrun::ToolCommand(platform::path_from_os_string(*tool))
+                        .env("HOME", scratch.path())
+                        .run());
+}
+
+RUNNER_TEST(exits, runner::ignore) {
+  wait_for_a_tool();
+  std::exit(0);
+}
+
+RUNNER_TEST(quick_exits, runner::ignore) {
+  wait_for_a_tool();
+  std::quick_exit(0);
+}
+
+// Writes to standard output without end (with --nocapture, straight through the runner's
+// stream lock), so a reader that does not read blocks it and every report write after it.
+RUNNER_TEST(floods, runner::ignore) {
+  wait_for_a_tool();
+  const std::string line(1023, 'x');
+  for (;;) {
+    std::cout << line << '\n' << std::flush;
+  }
+}
+
+runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

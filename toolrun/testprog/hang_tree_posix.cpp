@@ -1,0 +1,39 @@
+// A tool that starts a child of its own and then never ends: the child is `hang` from the same
+// directory, started plainly (same process group, same environment), so a test can tell whether
+// a stop ends what a tool started too. Both write their process id into HANG_PID_DIR.
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/current_exe.hpp"
+#include "platform/env.hpp"
+#include "platform/os_string.hpp"
+#include "platform/process.hpp"
+
+extern char** environ;
+
+int main() {
+  const std::optional<std::filesystem::path> self = platform::current_exe();
+  if (!self) {
+    return 1;
+  }
+  const std::string child = (self->parent_path() / "hang").string();
+  char* argv[] = {const_cast<char*>(child.c_str()), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    return 1;
+  }
+  if (const auto dir = platform::get_env("HANG_PID_DIR")) {
+    const std::filesystem::path path = platform::path_from_os_string(*dir);
+    std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
