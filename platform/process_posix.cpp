@@ -195,6 +195,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   }
   envp.push_back(nullptr);
 
+  // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
+  const SpawnGuard spawn_guard;
   pid_t pid = -1;
   if (const int status = posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(),
                                      argv.data(), envp.data())) {
