@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/process_end.hpp"
+#include "platform/signals.hpp"
 #include "platform/stack_trace.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
@@ -66,6 +67,9 @@ std::string write_abort_report(std::string_view message, const AbortSite& where)
     capture->append(report);
     return report;
   }
+  // A failure while a crash is handled comes from the crash cleanup ending this test's tools,
+  // not from the test: it is not reported.
+  platform::park_if_crashing();
   // Standard error is the last place to tell; a failure to write there is not reported.
   static_cast<void>(platform::write_stderr(report));
   return {};
