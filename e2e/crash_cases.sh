@@ -39,11 +39,12 @@ tools_alive() {
 if [[ -n $wine ]]; then
   segv='crashed with exception 0xC0000005 \(access violation\)'
   overflow='crashed with exception 0xC00000FD \(stack overflow\)'
-  segv_status=5 overflow_status=253 abort_status=3
+  # Wine keeps its own sockets in TMPDIR: the fixture's temporary directory is TMP alone.
+  segv_status=5 overflow_status=253 abort_status=3 fail_fast_status=9 tmp_variable=TMP
 else
   segv='crashed with SIGSEGV \(invalid memory access\)'
   overflow=$segv
-  segv_status=139 overflow_status=139 abort_status=134
+  segv_status=139 overflow_status=139 abort_status=134 fail_fast_status=134 tmp_variable=TMPDIR
 fi
 name='[a-z_0-9]+'
 crowd_name='crowd_waits_with_a_name_long_enough_that_sixty_four_of_them_fill_a_line_[0-9]+'
@@ -57,7 +58,7 @@ run_case() {
   local dir=$work/$case_name
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
   pids=$dir/pids
-  TMPDIR=$dir/tmp TMP=$dir/tmp TEMP=$dir/tmp HANG_PID_DIR=$pids CRASH_FIXTURE_TOOL=$hang \
+  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="$hang" \
     timeout 120 $wine "$crash_tests" --include-ignored "$@" >"$dir/out" 2>"$dir/err"
   local actual=$?
   [[ $actual == "$status" ]] || fail "exit status $actual, expected $status"
@@ -86,7 +87,8 @@ run_case captured_thread "$segv_status" \
 run_case captured_thread_overflow "$overflow_status" \
   "$overflow in test captured_thread_overflows; $two_running" \
   --exact captured_thread_overflows hangs --test-threads 2
-run_case terminate "$abort_status" \
+# With capture on, the runner's own terminate handler ends through the fail-fast termination.
+run_case terminate "$fail_fast_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2
 run_case terminate_nocapture "$abort_status" \

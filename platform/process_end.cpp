@@ -195,7 +195,15 @@ void ExitCleanup::drop() noexcept {
   r.cleanups.erase(std::exchange(m_id, 0));
 }
 
-SpawnGuard::SpawnGuard() { spawns_in_flight.fetch_add(1); }
+SpawnGuard::SpawnGuard() {
+  spawns_in_flight.fetch_add(1);
+  // Once a crash is handled no tool starts: the process may end between the start and the
+  // registration, and nothing would end that tool.
+  if (crash_in_progress()) {
+    spawns_in_flight.fetch_sub(1);
+    park_if_crashing();
+  }
+}
 
 SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
 

@@ -121,11 +121,7 @@ bool first_to_crash() {
   return claim == detail::CrashClaim::First;
 }
 
-LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
-  if (code == uncaught_cxx_exception) {
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
+void report_on_helper(DWORD code) {
   if (first_to_crash()) {
     // Read here: the note belongs to the crashed thread, not to the helper.
     CrashWork work{code, GetCurrentThreadId(), CrashNote::current()};
@@ -137,6 +133,27 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
       report_crash(&work);
     }
   }
+}
+
+// A stack overflow is named before any frame's handler sees it: a handler of a frame below may
+// swallow it (under Wine a thread that overflowed then ended quietly and the run went on), and
+// nothing useful can resume on that thread.
+LONG WINAPI on_first_chance_exception(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_STACK_OVERFLOW) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  report_on_helper(code);
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (code == uncaught_cxx_exception) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  report_on_helper(code);
   // The filter we replaced (the C runtime's, which turns some exceptions into signals) decides
   // next; the end is ours unless it resumes the program, so the status stays the exception's.
   if (previous_filter != nullptr && previous_filter(info) == EXCEPTION_CONTINUE_EXECUTION) {
@@ -229,12 +246,14 @@ void sleep_for_crash() noexcept { Sleep(10); }
 struct CrashWatch::State {
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
+  PVOID first_chance = nullptr;
 };
 
 CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
   detail::install_terminate_handler();
   m_state->previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
   previous_filter = m_state->previous_filter;
+  m_state->first_chance = AddVectoredExceptionHandler(1, on_first_chance_exception);
   m_state->previous_abort = std::signal(SIGABRT, on_abort_signal);
   ULONG guarantee = 32 * 1024;
   SetThreadStackGuarantee(&guarantee);
@@ -244,6 +263,9 @@ CrashWatch::~CrashWatch() {
   detail::restore_terminate_handler();
   SetUnhandledExceptionFilter(m_state->previous_filter);
   previous_filter = nullptr;
+  if (m_state->first_chance != nullptr) {
+    RemoveVectoredExceptionHandler(m_state->first_chance);
+  }
   std::signal(SIGABRT, m_state->previous_abort == SIG_ERR ? SIG_DFL : m_state->previous_abort);
 }
 
