@@ -16,6 +16,7 @@
 #include "platform/process_end_detail.hpp"
 #include "platform/signals.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/std_streams.hpp"
 
 namespace platform {
 
@@ -257,6 +258,7 @@ void end_process(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  finish_std_streams();
   std::_Exit(status);
 }
 
