@@ -127,7 +127,10 @@ void report_on_helper(DWORD code) {
     CrashWork work{code, GetCurrentThreadId(), CrashNote::current()};
     HANDLE helper = CreateThread(nullptr, 256 * 1024, report_crash, &work, 0, nullptr);
     if (helper != nullptr) {
-      WaitForSingleObject(helper, 10000);
+      // The line comes after the cleanups: a slow removal (hundreds of trees, a file system
+      // that answers slowly) must not cost it. Bounded all the same, so a stuck one cannot
+      // keep a crashed process alive.
+      WaitForSingleObject(helper, 120000);
       CloseHandle(helper);
     } else {
       report_crash(&work);
