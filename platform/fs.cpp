@@ -28,11 +28,7 @@ void remove_tree_into(const std::filesystem::path& path, std::error_code& first)
   if (entry == detail::TreeEntry::directory) {
     // Listed in full before anything goes, so removing never disturbs the listing.
     std::vector<std::filesystem::path> children;
-    std::filesystem::directory_iterator it(path, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-      children.push_back(it->path());
-    }
-    keep_first(first, error);
+    keep_first(first, detail::list_directory(path, children));
     for (const std::filesystem::path& child : children) {
       remove_tree_into(child, first);
     }
@@ -44,7 +40,7 @@ void remove_tree_into(const std::filesystem::path& path, std::error_code& first)
 
 std::error_code remove_tree(const std::filesystem::path& path) {
   std::error_code first;
-  remove_tree_into(path, first);
+  remove_tree_into(detail::long_path(path), first);
   return first;
 }
 

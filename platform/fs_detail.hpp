@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 // The per-platform half of remove_tree (fs.cpp walks the tree).
 namespace platform::detail {
@@ -12,7 +13,18 @@ enum class TreeEntry { missing, directory, other };
 // else (a file, a link, a Windows junction), or nothing; `error` is set when it cannot tell.
 TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& error);
 
-// Removes the one entry at `path`: an empty directory, a file or a link.
+// Removes the one entry at `path`: an empty directory, a file or a link. On Windows an entry
+// that is held for a moment (a sharing violation, access denied, a directory whose deleted
+// entries are still open somewhere) is tried again for about a second.
 std::error_code remove_tree_entry(const std::filesystem::path& path);
+
+// Appends the full paths of the entries of the directory `path` (not "." and "..") to
+// `children`, as the OS lists that very directory: nothing else is ever listed instead.
+std::error_code list_directory(const std::filesystem::path& path,
+                               std::vector<std::filesystem::path>& children);
+
+// `path` made absolute, in the form the OS takes at any length: on Windows the \\?\ form
+// (which lifts the 260-character limit and takes no "/", "." or ".."); unchanged elsewhere.
+std::filesystem::path long_path(const std::filesystem::path& path);
 
 }  // namespace platform::detail

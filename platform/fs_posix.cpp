@@ -72,6 +72,18 @@ std::error_code remove_tree_entry(const std::filesystem::path& path) {
   return {};
 }
 
+std::error_code list_directory(const std::filesystem::path& path,
+                               std::vector<std::filesystem::path>& children) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(path, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    children.push_back(it->path());
+  }
+  return error;
+}
+
+std::filesystem::path long_path(const std::filesystem::path& path) { return path; }
+
 }  // namespace detail
 
 std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "platform/fs_detail.hpp"
+
 namespace platform {
 namespace {
 
@@ -65,6 +67,30 @@ TEST(RemoveTree, GoesOnPastAnEntryThatCannotGo) {
   held.close();
   EXPECT_FALSE(remove_tree(root));
   EXPECT_FALSE(fs::exists(root));
+}
+
+// A scratch tree under a deep temporary directory: past 260 characters on Windows. Made and
+// checked through the long form, since the standard library cannot reach it there; removal
+// takes the plain path, goes all the way down, and touches nothing beside the tree.
+TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
+  const fs::path base = fresh_dir("remove_tree_long");
+  write_text(base / "sentinel.txt");
+  fs::path deep = base / "tree";
+  const fs::path root = deep;
+  ASSERT_FALSE(create_directory_exclusive(detail::long_path(deep)));
+  for (int level = 0; level < 12; ++level) {
+    deep /= "level_with_a_name_of_some_thirty_characters";
+    ASSERT_FALSE(create_directory_exclusive(detail::long_path(deep))) << level;
+  }
+  ASSERT_GT(deep.native().size(), 300u);
+  ASSERT_FALSE(write_file(detail::long_path(deep / "file.txt"), "deep"));
+
+  EXPECT_FALSE(remove_tree(root));
+  std::error_code error;
+  EXPECT_EQ(detail::tree_entry_at(detail::long_path(root), error), detail::TreeEntry::missing);
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(fs::exists(base / "sentinel.txt"));
+  EXPECT_FALSE(remove_tree(base));
 }
 
 TEST(RemoveTree, NothingThereIsSuccess) {

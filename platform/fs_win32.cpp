@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
@@ -69,7 +71,15 @@ TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& erro
   return directory ? TreeEntry::directory : TreeEntry::other;
 }
 
-std::error_code remove_tree_entry(const std::filesystem::path& path) {
+namespace {
+
+// Held for a moment by someone else: a tool that was just ended, a scanner, an indexer.
+bool transiently_held(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_DIR_NOT_EMPTY || code == ERROR_LOCK_VIOLATION;
+}
+
+std::error_code remove_tree_entry_once(const std::filesystem::path& path) {
   const auto remove = [&path](DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str())
                                                         : DeleteFileW(path.c_str());
@@ -92,6 +102,75 @@ std::error_code remove_tree_entry(const std::filesystem::path& path) {
     return {};
   }
   return {static_cast<int>(code), std::system_category()};
+}
+
+}  // namespace
+
+std::error_code remove_tree_entry(const std::filesystem::path& path) {
+  std::error_code error = remove_tree_entry_once(path);
+  for (int attempt = 0; attempt < 20 && error && error.category() == std::system_category() &&
+                        transiently_held(static_cast<DWORD>(error.value()));
+       ++attempt) {
+    Sleep(50);
+    error = remove_tree_entry_once(path);
+  }
+  return error;
+}
+
+std::error_code list_directory(const std::filesystem::path& path,
+                               std::vector<std::filesystem::path>& children) {
+  // FindFirstFileW on the path as given: the standard library's listing passed a long path
+  // through the C runtime, which listed the current directory instead.
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path.native() + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? std::error_code()
+                                        : std::error_code(static_cast<int>(code), std::system_category());
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") {
+      children.push_back(path / name);
+    }
+  } while (FindNextFileW(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) {
+    return {static_cast<int>(code), std::system_category()};
+  }
+  return {};
+}
+
+std::filesystem::path long_path(const std::filesystem::path& path) {
+  std::wstring text = path.native();
+  if (text.starts_with(LR"(\\?\)")) {
+    return path;
+  }
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) {
+    return path;
+  }
+  text = absolute.lexically_normal().native();
+  for (wchar_t& c : text) {
+    if (c == L'/') {
+      c = L'\\';
+    }
+  }
+  while (text.size() > 3 && text.back() == L'\\') {
+    text.pop_back();
+  }
+  if (text.starts_with(LR"(\\.\)")) {
+    return path;  // a device path: not a tree
+  }
+  if (text.starts_with(LR"(\\)")) {
+    return LR"(\\?\UNC\)" + text.substr(2);
+  }
+  if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\') {
+    return LR"(\\?\)" + text;
+  }
+  return path;
 }
 
 }  // namespace detail

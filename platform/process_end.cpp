@@ -14,49 +14,88 @@
 
 #include "platform/fs.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/signals.hpp"
+#include "platform/signals_detail.hpp"
+#include "platform/std_streams.hpp"
 
 namespace platform {
-namespace {
 
 // The crash path's own table of what to release. A slot moves Free -> Filling -> Armed when an
 // owner registers; the owner takes it back Armed -> Free, or the crash path claims it
 // Armed -> Claimed and marks it Done once released. Whoever wins the Armed state owns the
 // resource, so a process id is never signalled after its owner reaped it, and a path is never
 // read after its owner freed it.
+namespace {
 enum SlotState : int { Free, Filling, Armed, Claimed, Done };
 enum class SlotKind { EndProcess, RemoveTree };
+}  // namespace
 
-struct CrashSlot {
+struct detail::CrashSlot {
   std::atomic<int> state{Free};
   SlotKind kind = SlotKind::EndProcess;
   std::intptr_t process = -1;
   detail::NativeChar* path = nullptr;  // owned by the slot while Armed
 };
 
-// Far more than the workers ever hold at once (two or three per running test); when full, a
-// resource is released on the orderly paths only.
-constexpr std::size_t crash_slot_count = 512;
-std::array<CrashSlot, crash_slot_count> crash_slots;
+namespace {
 
-int claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path) {
-  for (std::size_t i = 0; i < crash_slots.size(); ++i) {
-    int expected = Free;
-    CrashSlot& slot = crash_slots[i];
-    if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
-      slot.kind = kind;
-      slot.process = process;
-      slot.path = path;
-      slot.state.store(Armed, std::memory_order_release);
-      return static_cast<int>(i);
+using detail::CrashSlot;
+
+// The slots come in chunks, linked lock-free: a registration that finds every slot taken
+// allocates a chunk (never in a signal handler: registrations are not made there) and appends it,
+// so there is no ceiling; the crash path only follows the links.
+constexpr std::size_t chunk_slots = 256;
+
+struct SlotChunk {
+  std::array<CrashSlot, chunk_slots> slots;
+  std::atomic<SlotChunk*> next{nullptr};
+};
+
+// Never freed: the crash path may be walking it at any moment.
+SlotChunk first_chunk;
+
+// Spawns between their start and the registration of their process (SpawnGuard).
+std::atomic<int> spawns_in_flight{0};
+
+CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path) {
+  SlotChunk* chunk = &first_chunk;
+  for (;;) {
+    for (CrashSlot& slot : chunk->slots) {
+      int expected = Free;
+      if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
+        slot.kind = kind;
+        slot.process = process;
+        slot.path = path;
+        slot.state.store(Armed, std::memory_order_release);
+        return &slot;
+      }
+    }
+    SlotChunk* next = chunk->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      auto fresh = std::make_unique<SlotChunk>();
+      if (chunk->next.compare_exchange_strong(next, fresh.get(), std::memory_order_acq_rel)) {
+        next = fresh.release();
+      }
+      // Otherwise another registration appended one first; `next` now holds it.
+    }
+    chunk = next;
+  }
+}
+
+// Calls `visit` on every slot of the table.
+template <typename Visit>
+void for_each_crash_slot(Visit visit) {
+  for (SlotChunk* chunk = &first_chunk; chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_acquire)) {
+    for (CrashSlot& slot : chunk->slots) {
+      visit(slot);
     }
   }
-  return -1;
 }
 
 // Takes the slot back from the crash path; false when the crash path has it (it is then left
 // Done for good, and the path it holds is never freed: the process is ending).
-bool release_crash_slot(int index) {
-  CrashSlot& slot = crash_slots[static_cast<std::size_t>(index)];
+bool release_crash_slot(CrashSlot& slot) {
   for (;;) {
     int expected = Armed;
     if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
@@ -111,6 +150,10 @@ ExitCleanup ExitCleanup::ending_process(std::intptr_t process) {
   ExitCleanup cleanup([process] { detail::crash_end_process(process); });
   if (cleanup.m_id != 0) {
     cleanup.m_crash_slot = claim_crash_slot(SlotKind::EndProcess, process, nullptr);
+    // The crash path may have made its pass already: the process must not outlive it.
+    if (crash_in_progress()) {
+      detail::crash_end_process(process);
+    }
   }
   return cleanup;
 }
@@ -122,9 +165,9 @@ ExitCleanup ExitCleanup::removing_tree(const std::filesystem::path& path) {
     const auto& native = path.native();
     auto copy = std::make_unique<detail::NativeChar[]>(native.size() + 1);
     std::memcpy(copy.get(), native.c_str(), (native.size() + 1) * sizeof(detail::NativeChar));
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.get());
-    if (cleanup.m_crash_slot >= 0) {
-      static_cast<void>(copy.release());
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release());
+    if (crash_in_progress()) {
+      static_cast<void>(remove_tree(path));
     }
   }
   return cleanup;
@@ -134,7 +177,7 @@ ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
   if (this != &other) {
     drop();
     m_id = std::exchange(other.m_id, 0);
-    m_crash_slot = std::exchange(other.m_crash_slot, -1);
+    m_crash_slot = std::exchange(other.m_crash_slot, nullptr);
   }
   return *this;
 }
@@ -142,8 +185,8 @@ ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
 ExitCleanup::~ExitCleanup() { drop(); }
 
 void ExitCleanup::drop() noexcept {
-  if (m_crash_slot >= 0) {
-    static_cast<void>(release_crash_slot(std::exchange(m_crash_slot, -1)));
+  if (m_crash_slot != nullptr) {
+    static_cast<void>(release_crash_slot(*std::exchange(m_crash_slot, nullptr)));
   }
   if (m_id == 0) {
     return;
@@ -153,28 +196,53 @@ void ExitCleanup::drop() noexcept {
   r.cleanups.erase(std::exchange(m_id, 0));
 }
 
+SpawnGuard::SpawnGuard() {
+  spawns_in_flight.fetch_add(1);
+  // Once a crash is handled no tool starts: the process may end between the start and the
+  // registration, and nothing would end that tool.
+  if (crash_in_progress()) {
+    spawns_in_flight.fetch_sub(1);
+    park_if_crashing();
+  }
+}
+
+SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
+
 void run_crash_cleanups() noexcept {
+  // A spawn in flight registers its process soon, or ends it itself once it sees the crash
+  // (ending_process): wait for those, within a bound, so no tool starts after the pass.
+  for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
+    detail::sleep_for_crash();
+  }
   // Processes first: a tool that still runs may hold files open in a tree.
+  std::size_t trees_left = 0;
   for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
-    for (CrashSlot& slot : crash_slots) {
+    for_each_crash_slot([kind, &trees_left](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
-        continue;
+        return;
       }
       if (slot.kind != kind) {
         slot.state.store(Armed, std::memory_order_release);
-        continue;
+        return;
       }
       if (kind == SlotKind::EndProcess) {
         detail::crash_end_process(slot.process);
-      } else {
-        detail::crash_remove_tree(slot.path);
+      } else if (!detail::crash_remove_tree(slot.path)) {
+        ++trees_left;
       }
       slot.state.store(Done, std::memory_order_release);
-    }
+    });
     if (kind == SlotKind::EndProcess) {
       detail::crash_end_tool_trees();
     }
+  }
+  if (trees_left > 0) {
+    char storage[96];
+    FixedText note(storage);
+    note << "note: the crash cleanup could not remove " << std::uint64_t{trees_left}
+         << (trees_left == 1 ? " directory tree\n" : " directory trees\n");
+    detail::write_crash_text(note.view());
   }
 }
 
@@ -186,17 +254,17 @@ namespace {
 bool redo_claimed() noexcept {
   bool none = true;
   for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
-    for (CrashSlot& slot : crash_slots) {
+    for_each_crash_slot([kind, &none](CrashSlot& slot) {
       if (slot.state.load(std::memory_order_acquire) != Claimed || slot.kind != kind) {
-        continue;
+        return;
       }
       none = false;
       if (kind == SlotKind::EndProcess) {
         detail::crash_end_process(slot.process);
       } else {
-        detail::crash_remove_tree(slot.path);
+        static_cast<void>(detail::crash_remove_tree(slot.path));
       }
-    }
+    });
     if (kind == SlotKind::EndProcess && !none) {
       detail::crash_end_tool_trees();
     }
@@ -209,7 +277,7 @@ bool redo_claimed() noexcept {
 // gives up on a directory the winner is still emptying.
 void finish_claimed() noexcept {
   for (int round = 0; round < 200 && !redo_claimed(); ++round) {
-    detail::pause_briefly();
+    detail::sleep_for_crash();
   }
 }
 
@@ -246,6 +314,7 @@ void end_process(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  finish_std_streams();
   std::_Exit(status);
 }
 

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+namespace detail {
+struct CrashSlot;
+}
+
 // Registers a cleanup that must run if the process ends early while its owner is still alive
 // (a tool process to terminate, a scratch directory to remove), and unregisters it when dropped.
 // Owners of such resources hold one beside the resource and drop it right before they release
@@ -21,7 +25,7 @@ class ExitCleanup {
   static ExitCleanup removing_tree(const std::filesystem::path& path);
   ExitCleanup(ExitCleanup&& other) noexcept : m_id(other.m_id), m_crash_slot(other.m_crash_slot) {
     other.m_id = 0;
-    other.m_crash_slot = -1;
+    other.m_crash_slot = nullptr;
   }
   ExitCleanup& operator=(ExitCleanup&& other) noexcept;
   ExitCleanup(const ExitCleanup&) = delete;
@@ -33,9 +37,19 @@ class ExitCleanup {
   void drop() noexcept;
 
   std::uint64_t m_id = 0;
-  // The entry in the fixed table that run_crash_cleanups reads; -1 when there is none (a plain
-  // cleanup, or the table was full).
-  int m_crash_slot = -1;
+  // The entry in the table that run_crash_cleanups reads; null for a plain cleanup.
+  detail::CrashSlot* m_crash_slot = nullptr;
+};
+
+// Held by a thread from just before it starts a child process until the child's ending_process
+// cleanup is registered, so the crash path can wait for the spawn instead of missing the child.
+// Made while a crash is handled, it blocks for good: no tool starts any more.
+class SpawnGuard {
+ public:
+  SpawnGuard();
+  SpawnGuard(const SpawnGuard&) = delete;
+  SpawnGuard& operator=(const SpawnGuard&) = delete;
+  ~SpawnGuard();
 };
 
 // Runs every registered cleanup once, newest first, and refuses later registrations (their
@@ -45,7 +59,10 @@ void run_exit_cleanups();
 // The crash path: ends the child processes and removes the directory trees of every live
 // ending_process/removing_tree cleanup, with async-signal-safe calls only (no allocation, no
 // lock), so a handler of a fatal signal can call it. Each runs at most once; an owner that drops
-// its cleanup meanwhile waits for it. Directory trees are removed on Linux and Windows only.
+// its cleanup meanwhile waits for it. It first waits (a few seconds at most) for the spawns in
+// flight (SpawnGuard). Directory trees are removed on Linux and Windows only; how many could not
+// be removed whole is noted on standard error. Once a crash is being handled
+// (crash_in_progress), a cleanup registered later is carried out at once by its registration.
 void run_crash_cleanups() noexcept;
 
 // Has `handler` called by exit() and, where the C library has it, by quick_exit() (the mingw

@@ -18,11 +18,9 @@ void crash_end_process(std::intptr_t process) noexcept;
 void crash_end_tool_trees() noexcept;
 
 // Removes the directory tree at the absolute, NUL-terminated `path` as far as it can, without
-// allocating; what it cannot remove stays.
-void crash_remove_tree(const NativeChar* path) noexcept;
-
-// Sleeps about 10 ms; async-signal-safe.
-void pause_briefly() noexcept;
+// allocating and with memory that does not grow with its depth; false when some of it stays.
+// Entries that appear meanwhile are removed too: a directory is read again until it is empty.
+bool crash_remove_tree(const NativeChar* path) noexcept;
 
 // Ends the process through the platform's fail-fast termination, past any crash handler.
 [[noreturn]] void fail_fast_now() noexcept;

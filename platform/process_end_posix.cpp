@@ -3,8 +3,8 @@
 // removed on Linux only; elsewhere they stay.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,10 +19,10 @@ namespace platform::detail {
 namespace {
 
 #if defined(__linux__) && defined(SYS_getdents64)
-// Scratch trees are a few levels deep; deeper ones are left rather than risking the alternate
-// signal stack, which holds one listing buffer per level.
-constexpr int max_depth = 12;
 constexpr std::size_t listing_bytes = 1024;
+// Directories that could not be emptied, by inode, so the walk never enters one twice; a tree
+// with more of them than this is given up (and reported as left).
+constexpr std::size_t stuck_capacity = 256;
 
 // The kernel's record layout for getdents64.
 struct LinuxDirent64 {
@@ -37,43 +37,87 @@ bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// True when `name` is gone.
-bool remove_at(int parent, const char* name, int depth) {
-  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) {
-    return true;
-  }
-  if (depth >= max_depth) {
-    return false;
-  }
-  const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) {
-    return false;
-  }
-  // Removing entries while listing may hide others from the same listing, so the directory is
-  // read again from its start until a pass finds nothing more to remove.
-  bool removed_some = true;
-  while (removed_some) {
-    removed_some = false;
-    if (::lseek(dir, 0, SEEK_SET) != 0) {
-      break;
+// Removes the tree of the open directory `root` (not the directory itself) with one open
+// directory at a time: it goes down into the first directory it cannot remove and, once that is
+// emptied, back up through "..", reading each directory again from its start. Memory stays the
+// same however deep the tree is. Takes `root`; false when something stays.
+bool empty_tree(int root) {
+  std::uint64_t stuck[stuck_capacity];
+  std::size_t stuck_count = 0;
+  const auto is_stuck = [&](std::uint64_t inode) {
+    for (std::size_t i = 0; i < stuck_count; ++i) {
+      if (stuck[i] == inode) {
+        return true;
+      }
     }
-    alignas(LinuxDirent64) char listing[listing_bytes];
-    for (;;) {
-      const long n = ::syscall(SYS_getdents64, dir, listing, sizeof listing);
-      if (n <= 0) {
+    return false;
+  };
+  alignas(LinuxDirent64) char listing[listing_bytes];
+  int dir = root;
+  std::size_t depth = 0;
+  for (;;) {
+    // One directory: read it again until a reading removes nothing more (removing entries while
+    // listing may hide others, and a tree still being written gains entries).
+    int child = -1;
+    bool left_some = false;
+    for (bool removed_some = true; removed_some && child < 0;) {
+      removed_some = false;
+      left_some = false;
+      if (::lseek(dir, 0, SEEK_SET) != 0) {
+        left_some = true;
         break;
       }
-      for (long at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const LinuxDirent64*>(listing + at);
-        at += entry->d_reclen;
-        if (!is_dot_entry(entry->d_name) && remove_at(dir, entry->d_name, depth + 1)) {
-          removed_some = true;
+      for (long n; child < 0 && (n = ::syscall(SYS_getdents64, dir, listing, sizeof listing)) > 0;) {
+        for (long at = 0; at < n && child < 0;) {
+          const auto* entry = reinterpret_cast<const LinuxDirent64*>(listing + at);
+          at += entry->d_reclen;
+          const char* name = entry->d_name;
+          if (is_dot_entry(name)) {
+            continue;
+          }
+          if (::unlinkat(dir, name, 0) == 0 || errno == ENOENT ||
+              ::unlinkat(dir, name, AT_REMOVEDIR) == 0 || errno == ENOENT) {
+            removed_some = true;
+            continue;
+          }
+          if (errno == ENOTEMPTY || errno == EEXIST) {
+            if (!is_stuck(entry->d_ino)) {
+              child = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+          }
+          if (child < 0) {
+            left_some = true;
+          }
         }
       }
     }
+    if (child >= 0) {
+      ::close(dir);
+      dir = child;
+      ++depth;
+      continue;
+    }
+    if (depth == 0) {
+      ::close(dir);
+      return !left_some;
+    }
+    if (left_some) {
+      // Its parent will fail to remove it in turn, and so on up: the tree is reported as left.
+      struct stat status {};
+      if (::fstat(dir, &status) != 0 || stuck_count == stuck_capacity) {
+        ::close(dir);
+        return false;
+      }
+      stuck[stuck_count++] = status.st_ino;
+    }
+    const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(dir);
+    if (parent < 0) {
+      return false;
+    }
+    dir = parent;
+    --depth;
   }
-  ::close(dir);
-  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 #endif
 
@@ -89,19 +133,20 @@ void crash_end_process(std::intptr_t process) noexcept {
 
 void crash_end_tool_trees() noexcept {}
 
-void crash_remove_tree(const NativeChar* path) noexcept {
+bool crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
   const int saved = errno;
-  static_cast<void>(remove_at(AT_FDCWD, path, 0));
+  bool removed = ::unlinkat(AT_FDCWD, path, 0) == 0 || errno == ENOENT;
+  if (!removed) {
+    const int root = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    removed = root >= 0 && empty_tree(root) && ::rmdir(path) == 0;
+  }
   errno = saved;
+  return removed;
 #else
   static_cast<void>(path);
+  return false;
 #endif
-}
-
-void pause_briefly() noexcept {
-  timespec ten_ms{0, 10'000'000};
-  ::nanosleep(&ten_ms, nullptr);
 }
 
 void fail_fast_now() noexcept {

@@ -2,10 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/fs.hpp"
+#include "platform/thread.hpp"
 
 namespace platform {
 namespace {
+
+void write_file_or_fail(const std::filesystem::path& path, std::string_view bytes) {
+  ASSERT_FALSE(write_file(path, bytes)) << path;
+}
+
+// The crash path has no ceiling: more trees than one chunk of its table holds, and a tree far
+// deeper than a walk with a buffer per level could afford, all go.
+TEST(CrashCleanups, RemoveEveryRegisteredTreeAtAnyDepth) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::absolute(temp_directory()) /
+                        ("crash_cleanups_" + std::to_string(current_thread_id()));
+  fs::create_directories(base);
+  std::vector<ExitCleanup> cleanups;
+  for (int i = 0; i < 300; ++i) {
+    const fs::path tree = base / ("tree" + std::to_string(i));
+    fs::create_directories(tree / "sub");
+    write_file_or_fail(tree / "sub" / "file", "x");
+    cleanups.push_back(ExitCleanup::removing_tree(tree));
+  }
+  fs::path deep = base / "deep";
+  const fs::path deep_root = deep;
+  for (int level = 0; level < 40; ++level) {
+    deep /= "d";
+  }
+  fs::create_directories(deep);
+  write_file_or_fail(deep / "file", "x");
+  cleanups.push_back(ExitCleanup::removing_tree(deep_root));
+
+  // Defined before the test that closes the registry (registrations would run at once after it).
+  ASSERT_TRUE(fs::exists(deep / "file"));
+  run_crash_cleanups();
+  EXPECT_TRUE(fs::is_empty(base)) << fs::begin(fs::directory_iterator(base))->path();
+  cleanups.clear();
+  fs::remove_all(base);
+}
 
 // run_exit_cleanups closes the registry for the rest of the process, so everything it promises
 // is checked in this one test.

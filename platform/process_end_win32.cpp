@@ -1,7 +1,9 @@
 // The Windows crash path: TerminateProcess for a child, and a tree removal on a fixed path
-// buffer. The crash handler runs it on a fresh thread (the faulting one may have no stack left).
+// buffer in the long-path form. The crash handler runs it on a fresh thread (the faulting one
+// may have no stack left).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 
@@ -10,68 +12,185 @@
 namespace platform::detail {
 namespace {
 
-// Long enough for any scratch tree under the temporary directory; longer paths are left.
-constexpr std::size_t path_chars = 1024;
+// The longest path Windows accepts in the \\?\ form, which lifts the 260-character limit.
+constexpr std::size_t path_chars = 32768;
+// Directories that could not be emptied, by a hash of their path, so the walk never enters one
+// twice; a tree with more of them than this is given up (and reported as left).
+constexpr std::size_t stuck_capacity = 256;
+// Passes over a tree whose files are still held (TerminateProcess does not wait for a tool's
+// handles to close): a few seconds at most.
+constexpr int passes = 40;
 
-// Removes the tree whose path fills `path[0..length)`; the buffer is extended in place for the
-// entries below it and restored before returning.
-void remove_tree_in(wchar_t* path, std::size_t length) {
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return;
+// One crash is handled at a time, by one thread: the walk's buffer need not be on its stack.
+wchar_t path_buffer[path_chars];
+
+std::uint64_t path_hash(const wchar_t* path) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (; *path != L'\0'; ++path) {
+    hash = (hash ^ static_cast<std::uint64_t>(*path)) * 1099511628211u;
   }
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  }
-  // A link to a directory is removed itself, never followed.
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path);
-    return;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && length + 3 < path_chars) {
-    path[length] = L'\\';
-    path[length + 1] = L'*';
-    path[length + 2] = L'\0';
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path, &found);
-    if (search != INVALID_HANDLE_VALUE) {
+  return hash;
+}
+
+bool is_dot_entry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Removes everything below the directory `path[0..root)` and the directory itself, with one
+// listing open at a time: it goes down into the first directory it cannot remove and, once that
+// is emptied, back up by cutting the path at its last separator, listing each directory again
+// from its start. False when something stays.
+bool remove_tree_at(wchar_t* path, std::size_t root) {
+  std::uint64_t stuck[stuck_capacity];
+  std::size_t stuck_count = 0;
+  const auto is_stuck = [&](std::uint64_t hash) {
+    for (std::size_t i = 0; i < stuck_count; ++i) {
+      if (stuck[i] == hash) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::size_t length = root;
+  for (;;) {
+    bool descended = false;
+    bool left_some = false;
+    for (bool removed_some = true; removed_some && !descended;) {
+      removed_some = false;
+      left_some = false;
+      if (length + 3 >= path_chars) {
+        left_some = true;
+        break;
+      }
+      std::wmemcpy(path + length, L"\\*", 3);
+      WIN32_FIND_DATAW found;
+      HANDLE search = FindFirstFileW(path, &found);
+      path[length] = L'\0';
+      if (search == INVALID_HANDLE_VALUE) {
+        left_some = GetLastError() != ERROR_FILE_NOT_FOUND;
+        break;
+      }
       do {
         const wchar_t* name = found.cFileName;
-        if ((name[0] == L'.' && name[1] == L'\0') ||
-            (name[0] == L'.' && name[1] == L'.' && name[2] == L'\0')) {
+        if (is_dot_entry(name)) {
           continue;
         }
         const std::size_t name_length = std::wcslen(name);
         if (length + 1 + name_length + 3 >= path_chars) {
+          left_some = true;
           continue;
         }
+        path[length] = L'\\';
         std::wmemcpy(path + length + 1, name, name_length + 1);
-        remove_tree_in(path, length + 1 + name_length);
+        const DWORD attributes = found.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+          SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        }
+        // A link to a directory is removed itself, never followed.
+        const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (directory ? RemoveDirectoryW(path) : DeleteFileW(path)) {
+          removed_some = true;
+        } else if (directory && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                   GetLastError() == ERROR_DIR_NOT_EMPTY && !is_stuck(path_hash(path))) {
+          length += 1 + name_length;
+          descended = true;
+          break;
+        } else {
+          left_some = true;
+        }
+        path[length] = L'\0';
       } while (FindNextFileW(search, &found));
       FindClose(search);
     }
+    if (descended) {
+      continue;
+    }
+    if (length == root) {
+      return !left_some && RemoveDirectoryW(path);
+    }
+    if (left_some) {
+      if (stuck_count == stuck_capacity) {
+        return false;
+      }
+      stuck[stuck_count++] = path_hash(path);
+    }
+    while (length > root && path[length] != L'\\') {
+      --length;
+    }
+    path[length] = L'\0';
   }
-  path[length] = L'\0';
-  RemoveDirectoryW(path);
+}
+
+// Copies `path` into path_buffer in the \\?\ form (separators made backslashes); returns its
+// length, or 0 when it does not fit or is not an absolute drive or UNC path.
+std::size_t long_form(const wchar_t* path) {
+  const std::size_t length = std::wcslen(path);
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  std::size_t at = 0;
+  std::size_t from = 0;
+  const auto put = [&](const wchar_t* text) {
+    for (; *text != L'\0'; ++text) {
+      path_buffer[at++] = *text;
+    }
+  };
+  if (length >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+      separator(path[3])) {
+    put(L"\\\\?\\");
+    from = 4;
+  } else if (length >= 3 && path[1] == L':' && separator(path[2])) {
+    put(L"\\\\?\\");
+  } else if (length >= 2 && separator(path[0]) && separator(path[1])) {
+    put(L"\\\\?\\UNC\\");
+    from = 2;
+  } else {
+    return 0;
+  }
+  if (at + (length - from) + 1 >= path_chars) {
+    return 0;
+  }
+  for (std::size_t i = from; i < length; ++i) {
+    path_buffer[at++] = separator(path[i]) ? L'\\' : path[i];
+  }
+  while (at > 7 && path_buffer[at - 1] == L'\\') {
+    --at;
+  }
+  path_buffer[at] = L'\0';
+  return at;
 }
 
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
-  TerminateProcess(reinterpret_cast<HANDLE>(process), 1);
+  const auto handle = reinterpret_cast<HANDLE>(process);
+  // TerminateProcess only starts the end; the files the tool holds close once it is over.
+  TerminateProcess(handle, 1);
+  WaitForSingleObject(handle, 2000);
 }
 
-void crash_remove_tree(const NativeChar* path) noexcept {
-  const std::size_t length = std::wcslen(path);
-  if (length == 0 || length + 3 >= path_chars) {
-    return;
+bool crash_remove_tree(const NativeChar* path) noexcept {
+  const std::size_t length = long_form(path);
+  if (length == 0) {
+    return false;
   }
-  wchar_t buffer[path_chars];
-  std::wmemcpy(buffer, path, length + 1);
-  remove_tree_in(buffer, length);
+  for (int pass = 0; pass < passes; ++pass) {
+    const DWORD attributes = GetFileAttributesW(path_buffer);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (DeleteFileW(path_buffer)) {
+        return true;
+      }
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? RemoveDirectoryW(path_buffer)
+                                                           : remove_tree_at(path_buffer, length)) {
+      return true;
+    }
+    path_buffer[length] = L'\0';
+    Sleep(50);
+  }
+  return false;
 }
-
-void pause_briefly() noexcept { Sleep(10); }
 
 void fail_fast_now() noexcept {
   TerminateProcess(GetCurrentProcess(), 0xC0000409u);

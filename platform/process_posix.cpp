@@ -199,6 +199,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
   const pid_t parent = ::getpid();
+  // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
+  const SpawnGuard spawn_guard;
   const pid_t pid = ::fork();
   if (pid < 0) {
     return errno_error(errno);

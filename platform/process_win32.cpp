@@ -140,6 +140,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
 
+  // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
+  const SpawnGuard spawn_guard;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <initializer_list>
 
+#include "platform/process_end.hpp"
 #include "platform/signals_detail.hpp"
-#include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {
@@ -28,11 +31,23 @@ struct NoteSlot {
 
 constexpr std::size_t note_slot_count = 256;
 std::array<NoteSlot, note_slot_count> note_slots;
+// Running tests that found the table full: not named, but the crash line says some are left out.
+std::atomic<std::size_t> unlisted_tests{0};
 
 std::atomic<bool> stop_begun{false};
 
 // Names written per crash line; more running tests than this are summed up as "...".
 constexpr std::size_t named_at_most = 64;
+
+// The test of the calling thread, read by a crash handler on the crashed thread itself, so the
+// culprit is named however full the table is. Plain pointers, set and read by one thread only.
+thread_local const char* t_note_name = nullptr;
+thread_local std::size_t t_note_size = 0;
+
+// The OS identifier of the thread naming its crash; 0 while none does.
+std::atomic<std::uint64_t> crash_owner{0};
+
+constexpr std::string_view more_mark = ", ...\n";
 
 }  // namespace
 
@@ -64,22 +79,57 @@ FixedText& FixedText::hex32(std::uint32_t number) {
 }
 
 void format_crash_line(FixedText& out, std::string_view what, std::string_view crashed,
-                       std::span<const std::string_view> running) {
-  out << what;
-  if (crashed.empty()) {
-    out << " outside any test";
-  } else {
-    out << " in test " << crashed;
+                       std::span<const std::string_view> running, bool more_running) {
+  // Each piece goes in whole or not at all, keeping room for the mark that says so.
+  const auto fits = [&out](std::string_view piece, std::size_t after) {
+    return piece.size() + after <= out.room();
+  };
+  const auto add = [&](std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+      size += piece.size();
+    }
+    if (size + more_mark.size() > out.room()) {
+      return false;
+    }
+    for (const std::string_view piece : pieces) {
+      out << piece;
+    }
+    return true;
+  };
+  const bool whole =
+      add({what}) && (crashed.empty() ? add({" outside any test"}) : add({" in test ", crashed}));
+  if (!whole) {
+    out << more_mark;
+    return;
   }
-  if (running.empty()) {
-    out << "; no test was running\n";
+  if (running.empty() && !more_running) {
+    if (fits("; no test was running\n", 0)) {
+      out << "; no test was running\n";
+    } else {
+      out << more_mark;
+    }
+    return;
+  }
+  // After this head, "...\n" alone is the mark.
+  if (!fits("; tests running: ", more_mark.size() - 2)) {
+    out << more_mark;
     return;
   }
   out << "; tests running: ";
   for (std::size_t i = 0; i < running.size(); ++i) {
-    out << (i == 0 ? "" : ", ") << running[i];
+    const std::string_view separator = i == 0 ? "" : ", ";
+    const bool last = i + 1 == running.size() && !more_running;
+    if (last && fits(separator, running[i].size() + 1)) {
+      out << separator << running[i] << "\n";
+      return;
+    }
+    if (!add({separator, running[i]})) {
+      out << (i == 0 ? more_mark.substr(2) : more_mark);
+      return;
+    }
   }
-  out << "\n";
+  out << (running.empty() ? more_mark.substr(2) : more_mark);
 }
 
 std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t thread,
@@ -103,17 +153,81 @@ std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t th
       crashed = name;
     }
     if (count < out.size()) {
-      out[count++] = name;
+      out[count] = name;
     }
+    ++count;
   }
-  return count;
+  return count + unlisted_tests.load(std::memory_order_acquire);
 }
 
 bool stop_has_begun() noexcept { return stop_begun.load(std::memory_order_acquire); }
 
+std::string_view CrashNote::current() { return {t_note_name, t_note_size}; }
+
+bool crash_in_progress() noexcept { return crash_owner.load() != 0; }
+
+void park_if_crashing() noexcept {
+  while (crash_in_progress()) {
+    detail::sleep_for_crash();
+  }
+}
+
+bool report_terminate(bool write_line) noexcept {
+  if (detail::claim_crash(current_thread_id()) == detail::CrashClaim::Other) {
+    return false;
+  }
+  if (write_line) {
+    detail::write_crash_line("terminated (std::terminate)", CrashNote::current(),
+                             current_thread_id());
+  }
+  run_crash_cleanups();
+  return true;
+}
+
+namespace {
+
+std::terminate_handler previous_terminate = nullptr;
+
+[[noreturn]] void on_terminate() {
+  if (!report_terminate()) {
+    // Another thread names its crash and ends the process.
+    for (;;) {
+      detail::sleep_for_crash();
+    }
+  }
+  if (previous_terminate != nullptr) {
+    previous_terminate();  // its own report of the exception, then abort()
+  }
+  std::abort();
+}
+
+}  // namespace
+
 namespace detail {
 
 void mark_stop_begun() noexcept { stop_begun.store(true, std::memory_order_release); }
+
+void install_terminate_handler() { previous_terminate = std::set_terminate(on_terminate); }
+
+void restore_terminate_handler() {
+  std::set_terminate(previous_terminate);
+  previous_terminate = nullptr;
+}
+
+CrashClaim claim_crash(std::uint64_t thread) noexcept {
+  std::uint64_t expected = 0;
+  if (crash_owner.compare_exchange_strong(expected, thread)) {
+    return CrashClaim::First;
+  }
+  return expected == thread ? CrashClaim::Again : CrashClaim::Other;
+}
+
+std::string_view swap_thread_note(std::string_view name) noexcept {
+  const std::string_view previous(t_note_name, t_note_size);
+  t_note_name = name.data();
+  t_note_size = name.size();
+  return previous;
+}
 
 int note_running_test(std::string_view name) {
   for (std::size_t i = 0; i < note_slots.size(); ++i) {
@@ -129,23 +243,35 @@ int note_running_test(std::string_view name) {
       return static_cast<int>(i);
     }
   }
+  unlisted_tests.fetch_add(1, std::memory_order_acq_rel);
   return -1;
 }
 
 void forget_running_test(int slot) {
   if (slot >= 0) {
     note_slots[static_cast<std::size_t>(slot)].state.store(NoteFree, std::memory_order_release);
+  } else {
+    unlisted_tests.fetch_sub(1, std::memory_order_acq_rel);
   }
 }
 
-void write_crash_line(std::string_view what, std::uint64_t thread) {
+void compose_crash_line(FixedText& line, std::string_view what, std::string_view culprit,
+                        std::uint64_t thread) {
   std::array<std::string_view, named_at_most> names;
   std::string_view crashed;
-  const std::size_t count = running_test_names(names, thread, crashed);
-  std::array<char, 4096> storage;
+  const std::size_t running = running_test_names(names, thread, crashed);
+  if (!culprit.empty()) {
+    crashed = culprit;
+  }
+  const std::size_t count = std::min(running, names.size());
+  format_crash_line(line, what, crashed, std::span(names.data(), count), running > count);
+}
+
+void write_crash_line(std::string_view what, std::string_view culprit, std::uint64_t thread) {
+  std::array<char, crash_line_capacity> storage;
   FixedText line(storage);
-  format_crash_line(line, what, crashed, std::span(names.data(), count));
-  static_cast<void>(write_stderr(line.view()));
+  compose_crash_line(line, what, culprit, thread);
+  write_crash_text(line.view());
 }
 
 }  // namespace detail

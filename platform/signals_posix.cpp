@@ -3,6 +3,7 @@
 // alternate stack, formats into fixed buffers and re-raises the signal under its previous
 // action, so the parent still sees the crash.
 #include <fcntl.h>
+#include <time.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -82,17 +83,16 @@ extern "C" void on_stop_signal(int number) {
   errno = saved;
 }
 
-std::atomic<int> crashing_thread{0};
 std::array<struct sigaction, fatal_signals.size()> previous_crash_actions;
 
 extern "C" void on_fatal_signal(int number, siginfo_t*, void*) {
   const int saved = errno;
-  const int self = static_cast<int>(current_thread_id());
-  int expected = 0;
-  if (crashing_thread.compare_exchange_strong(expected, self)) {
-    detail::write_crash_line(crash_text(number), current_thread_id());
+  const std::uint64_t self = current_thread_id();
+  const detail::CrashClaim claim = detail::claim_crash(self);
+  if (claim == detail::CrashClaim::First) {
+    detail::write_crash_line(crash_text(number), CrashNote::current(), self);
     run_crash_cleanups();
-  } else if (expected != self) {
+  } else if (claim == detail::CrashClaim::Other) {
     // Another thread is naming its crash and will end the process; wait for that.
     for (;;) {
       ::pause();
@@ -252,13 +252,43 @@ void drop_alt_stack(std::unique_ptr<CrashNote::AltStack>& stack) {
 
 }  // namespace
 
-CrashNote::CrashNote(std::string_view name)
-    : m_slot(detail::note_running_test(name)), m_stack(make_alt_stack()) {}
+// The slot of a note that only names its thread (Role::Helps).
+constexpr int helper_slot = -2;
+
+CrashNote::CrashNote(std::string_view name, Role role)
+    : m_slot(role == Role::Runs ? detail::note_running_test(name) : helper_slot),
+      m_outer(detail::swap_thread_note(name)),
+      m_stack(make_alt_stack()) {}
 
 CrashNote::~CrashNote() {
-  detail::forget_running_test(m_slot);
+  static_cast<void>(detail::swap_thread_note(m_outer));
+  if (m_slot != helper_slot) {
+    detail::forget_running_test(m_slot);
+  }
   drop_alt_stack(m_stack);
 }
+
+namespace detail {
+
+void write_crash_text(std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void sleep_for_crash() noexcept {
+  struct timespec pause {0, 10 * 1000 * 1000};
+  ::nanosleep(&pause, nullptr);
+}
+
+}  // namespace detail
 
 struct CrashWatch::State {
   std::unique_ptr<CrashNote::AltStack> stack;
@@ -267,6 +297,7 @@ struct CrashWatch::State {
 
 CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
   m_state->stack = make_alt_stack();
+  detail::install_terminate_handler();
   for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
     struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;
@@ -277,6 +308,7 @@ CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
 }
 
 CrashWatch::~CrashWatch() {
+  detail::restore_terminate_handler();
   for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
     if (m_state->installed[i]) {
       ::sigaction(fatal_signals[i], &previous_crash_actions[i], nullptr);

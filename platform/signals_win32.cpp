@@ -84,49 +84,85 @@ std::string_view exception_text(DWORD code) {
   }
 }
 
-std::atomic<DWORD> crashing_thread{0};
+// What GCC's unwinder raises, continuably, when no handler takes a C++ exception: the filter
+// must let it go on, so the throw returns to std::terminate (and its handler names the crash).
+constexpr DWORD uncaught_cxx_exception = 0x20474343u;
+
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
 struct CrashWork {
   DWORD code;
   DWORD thread;
+  std::string_view culprit;
 };
 
+// Runs on a fresh thread with a stack of its own. The line's names are taken before the cleanups
+// end the tools (and so the tests it names); it is written after them, from a fixed buffer,
+// straight to the standard error handle: the crashed thread may hold the streams' lock.
 DWORD WINAPI report_crash(LPVOID raw) {
   const auto* work = static_cast<const CrashWork*>(raw);
-  char storage[128];
-  FixedText what(storage);
+  char what_storage[128];
+  FixedText what(what_storage);
   what << "crashed with exception ";
   what.hex32(work->code) << " (" << exception_text(work->code) << ")";
-  detail::write_crash_line(what.view(), work->thread);
+  static char line_storage[detail::crash_line_capacity];
+  FixedText line(line_storage);
+  detail::compose_crash_line(line, what.view(), work->culprit, work->thread);
   run_crash_cleanups();
+  detail::write_crash_text(line.view());
   return 0;
 }
 
 // True for the first crashing thread, which reports; another one waits for the end, and the
-// first one crashing again inside its report goes straight on to the end.
+// first one crashing again inside its report (or after report_terminate) goes on to the end.
 bool first_to_crash() {
-  const DWORD self = GetCurrentThreadId();
-  DWORD expected = 0;
-  if (crashing_thread.compare_exchange_strong(expected, self)) {
-    return true;
-  }
-  if (expected != self) {
+  const detail::CrashClaim claim = detail::claim_crash(GetCurrentThreadId());
+  if (claim == detail::CrashClaim::Other) {
     Sleep(INFINITE);
   }
-  return false;
+  return claim == detail::CrashClaim::First;
 }
 
-LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
+void report_on_helper(DWORD code) {
   if (first_to_crash()) {
-    CrashWork work{code, GetCurrentThreadId()};
+    // Read here: the note belongs to the crashed thread, not to the helper.
+    CrashWork work{code, GetCurrentThreadId(), CrashNote::current()};
     HANDLE helper = CreateThread(nullptr, 256 * 1024, report_crash, &work, 0, nullptr);
     if (helper != nullptr) {
-      WaitForSingleObject(helper, 10000);
+      // The line comes after the cleanups: a slow removal (hundreds of trees, a file system
+      // that answers slowly) must not cost it. Bounded all the same, so a stuck one cannot
+      // keep a crashed process alive.
+      WaitForSingleObject(helper, 120000);
       CloseHandle(helper);
     } else {
       report_crash(&work);
     }
+  }
+}
+
+// A stack overflow is named before any frame's handler sees it: a handler of a frame below may
+// swallow it (under Wine a thread that overflowed then ended quietly and the run went on), and
+// nothing useful can resume on that thread.
+LONG WINAPI on_first_chance_exception(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_STACK_OVERFLOW) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  report_on_helper(code);
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (code == uncaught_cxx_exception) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  report_on_helper(code);
+  // The filter we replaced (the C runtime's, which turns some exceptions into signals) decides
+  // next; the end is ours unless it resumes the program, so the status stays the exception's.
+  if (previous_filter != nullptr && previous_filter(info) == EXCEPTION_CONTINUE_EXECUTION) {
+    return EXCEPTION_CONTINUE_EXECUTION;
   }
   TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_EXECUTE_HANDLER;
@@ -134,8 +170,12 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
 
 extern "C" void on_abort_signal(int) {
   if (first_to_crash()) {
-    detail::write_crash_line("crashed with SIGABRT (aborted)", GetCurrentThreadId());
+    static char line_storage[detail::crash_line_capacity];
+    FixedText line(line_storage);
+    detail::compose_crash_line(line, "crashed with SIGABRT (aborted)", CrashNote::current(),
+                               GetCurrentThreadId());
     run_crash_cleanups();
+    detail::write_crash_text(line.view());
   }
   std::signal(SIGABRT, SIG_DFL);
   std::raise(SIGABRT);
@@ -172,28 +212,65 @@ void end_by_signal(StopSignal) {
 
 struct CrashNote::AltStack {};
 
-CrashNote::CrashNote(std::string_view name) : m_slot(detail::note_running_test(name)) {
+// The slot of a note that only names its thread (Role::Helps).
+constexpr int helper_slot = -2;
+
+CrashNote::CrashNote(std::string_view name, Role role)
+    : m_slot(role == Role::Runs ? detail::note_running_test(name) : helper_slot),
+      m_outer(detail::swap_thread_note(name)) {
   // Room for the exception filter to start its helper thread after a stack overflow.
   ULONG guarantee = 32 * 1024;
   SetThreadStackGuarantee(&guarantee);
 }
 
-CrashNote::~CrashNote() { detail::forget_running_test(m_slot); }
+CrashNote::~CrashNote() {
+  static_cast<void>(detail::swap_thread_note(m_outer));
+  if (m_slot != helper_slot) {
+    detail::forget_running_test(m_slot);
+  }
+}
+
+namespace detail {
+
+void write_crash_text(std::string_view text) noexcept {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  while (!text.empty() && error != nullptr && error != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    if (!WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void sleep_for_crash() noexcept { Sleep(10); }
+
+}  // namespace detail
 
 struct CrashWatch::State {
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
+  PVOID first_chance = nullptr;
 };
 
 CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
+  detail::install_terminate_handler();
   m_state->previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
+  previous_filter = m_state->previous_filter;
+  m_state->first_chance = AddVectoredExceptionHandler(1, on_first_chance_exception);
   m_state->previous_abort = std::signal(SIGABRT, on_abort_signal);
   ULONG guarantee = 32 * 1024;
   SetThreadStackGuarantee(&guarantee);
 }
 
 CrashWatch::~CrashWatch() {
+  detail::restore_terminate_handler();
   SetUnhandledExceptionFilter(m_state->previous_filter);
+  previous_filter = nullptr;
+  if (m_state->first_chance != nullptr) {
+    RemoveVectoredExceptionHandler(m_state->first_chance);
+  }
   std::signal(SIGABRT, m_state->previous_abort == SIG_ERR ? SIG_DFL : m_state->previous_abort);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/std_streams.hpp"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/std_streams_detail.hpp"
@@ -16,6 +17,9 @@ std::recursive_mutex& streams_lock() {
 }
 
 std::error_code write_locked(detail::StdStream stream, std::string_view bytes) {
+  // The lock first: made before the handler is registered, it is destroyed after it runs.
+  static const bool finish_at_exit = (streams_lock(), std::atexit(finish_std_streams) == 0);
+  static_cast<void>(finish_at_exit);
   std::lock_guard lock(streams_lock());
   return detail::write_std_stream(stream, bytes);
 }
@@ -28,6 +32,14 @@ std::error_code write_stdout(std::string_view bytes) {
 
 std::error_code write_stderr(std::string_view bytes) {
   return write_locked(detail::StdStream::Err, bytes);
+}
+
+void finish_std_streams() {
+  // An abandoned thread may hold the lock for good; then its holder has the last word.
+  std::unique_lock lock(streams_lock(), std::try_to_lock);
+  if (lock.owns_lock()) {
+    detail::finish_std_streams_locked();
+  }
 }
 
 void hold_std_streams_until_exit() { streams_lock().lock(); }

@@ -14,6 +14,11 @@ namespace platform {
 [[nodiscard]] std::error_code write_stdout(std::string_view bytes);
 [[nodiscard]] std::error_code write_stderr(std::string_view bytes);
 
+// Writes what the streams still hold back at the end of the process: a UTF-8 sequence cut by the
+// last write to a Windows console is shown as U+FFFD. Runs by itself when the process exits
+// normally (once something was written); skipped when another thread holds the lock.
+void finish_std_streams();
+
 // Takes that lock for good: from then on only the calling thread's writes reach either stream,
 // and every other thread's write waits for ever. For a process that is about to end at once.
 void hold_std_streams_until_exit();

@@ -28,6 +28,9 @@ std::error_code write_std_stream(StdStream stream, std::string_view bytes) {
   return write_all(stream == StdStream::Out ? STDOUT_FILENO : STDERR_FILENO, bytes);
 }
 
+// Bytes go out as they are: nothing is ever held back.
+void finish_std_streams_locked() {}
+
 }  // namespace detail
 
 }  // namespace platform

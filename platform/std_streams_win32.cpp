@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/std_streams_detail.hpp"
 #include "platform/utf8.hpp"
@@ -18,15 +19,16 @@ struct ConsoleStream {
   Utf8PieceDecoder decoder;
 };
 
+// Never destroyed: the exit handler that finishes the streams may run after the destructors of
+// statics made later than its registration.
 ConsoleStream& console_stream(DWORD which) {
-  static ConsoleStream out;
-  static ConsoleStream err;
-  return which == STD_OUTPUT_HANDLE ? out : err;
+  alignas(ConsoleStream) static unsigned char storage[2][sizeof(ConsoleStream)];
+  static ConsoleStream* const streams[2] = {::new (static_cast<void*>(storage[0])) ConsoleStream(),
+                                             ::new (static_cast<void*>(storage[1])) ConsoleStream()};
+  return *streams[which == STD_OUTPUT_HANDLE ? 0 : 1];
 }
 
-std::error_code write_console(HANDLE handle, ConsoleStream& stream, std::string_view bytes) {
-  const std::u16string text = stream.decoder.feed(bytes);
-  std::u16string_view rest(text);
+std::error_code write_console_text(HANDLE handle, std::u16string_view rest) {
   while (!rest.empty()) {
     // Bounded calls (old consoles fail on very long ones), never splitting a surrogate pair.
     std::size_t chunk = std::min<std::size_t>(rest.size(), 8192);
@@ -43,6 +45,10 @@ std::error_code write_console(HANDLE handle, ConsoleStream& stream, std::string_
     rest.remove_prefix(written);
   }
   return {};
+}
+
+std::error_code write_console(HANDLE handle, ConsoleStream& stream, std::string_view bytes) {
+  return write_console_text(handle, stream.decoder.feed(bytes));
 }
 
 // Pipes and files get the bytes unchanged: the reports are UTF-8, and whoever reads them
@@ -76,6 +82,16 @@ namespace detail {
 
 std::error_code write_std_stream(StdStream stream, std::string_view bytes) {
   return write_all(stream == StdStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, bytes);
+}
+
+void finish_std_streams_locked() {
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const std::u16string held = console_stream(which).decoder.finish();
+    HANDLE handle = GetStdHandle(which);
+    if (!held.empty() && handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      static_cast<void>(write_console_text(handle, held));
+    }
+  }
 }
 
 }  // namespace detail

@@ -198,4 +198,10 @@ std::u16string Utf8PieceDecoder::feed(std::string_view piece) {
   return utf8_to_utf16(std::string_view(text).substr(0, complete));
 }
 
+std::u16string Utf8PieceDecoder::finish() {
+  const std::string held = std::move(m_pending);
+  m_pending.clear();
+  return held.empty() ? std::u16string() : std::u16string(1, u'\uFFFD');
+}
+
 }  // namespace platform

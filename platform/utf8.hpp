@@ -36,6 +36,9 @@ class Utf8PieceDecoder {
  public:
   // The UTF-16 of everything up to the start of a sequence that the piece's end cuts short.
   std::u16string feed(std::string_view piece);
+  // The end of the text: a sequence still held (one to three bytes) as one U+FFFD; empty when
+  // none is. The decoder starts afresh.
+  std::u16string finish();
 
  private:
   std::string m_pending;  // the cut sequence's first one to three bytes

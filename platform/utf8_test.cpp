@@ -120,5 +120,29 @@ TEST(Utf8PieceDecoder, CarriesACutSequenceOverToTheNextPiece) {
   }
 }
 
+// At the end nothing completes a held sequence: its one to three bytes become one U+FFFD.
+TEST(Utf8PieceDecoder, FinishesAHeldSequenceAsOneReplacement) {
+  struct Row {
+    const char* name;
+    std::string piece;
+    std::u16string fed;
+    std::u16string finished;
+  };
+  const Row rows[] = {
+      {"nothing held", "ab", u"ab", u""},
+      {"one byte held", "a\xC3", u"a", u"\uFFFD"},
+      {"two bytes held", "\xE2\x82", u"", u"\uFFFD"},
+      {"three bytes held", "z\xF0\x9F\x94", u"z", u"\uFFFD"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Utf8PieceDecoder decoder;
+    EXPECT_EQ(decoder.feed(row.piece), row.fed);
+    EXPECT_EQ(decoder.finish(), row.finished);
+    EXPECT_EQ(decoder.finish(), u"");
+    EXPECT_EQ(decoder.feed("\xA9"), u"\uFFFD");
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -67,6 +67,9 @@ std::string write_abort_report(std::string_view message, const AbortSite& where)
     capture->append(report);
     return report;
   }
+  // A failure while a crash is handled comes from the crash cleanup ending this test's tools,
+  // not from the test: it is not reported.
+  platform::park_if_crashing();
   // Once a stop began, the stop's own cleanup may be what failed the test (its tool ended): a
   // report would blame it falsely, and the run reports no result after a stop anyway.
   if (platform::stop_has_begun()) {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/exec/abort_report.hpp"
 
@@ -93,7 +94,10 @@ void print_out(std::string_view text) { print(Stream::Out, text); }
 void print_err(std::string_view text) { print(Stream::Err, text); }
 
 std::jthread spawn_captured(std::function<void()> body) {
-  return std::jthread([capture = t_capture, body = std::move(body)] {
+  return std::jthread([capture = t_capture, test = platform::CrashNote::current(),
+                       body = std::move(body)] {
+    // A crash here names the test that started the thread, and has a stack to be named on.
+    const platform::CrashNote crash_note(test, platform::CrashNote::Role::Helps);
     set_thread_capture(capture);
     try {
       body();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/process_end.hpp"
+#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
@@ -52,6 +53,9 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
     write_abort_report("the process was terminated",
                        AbortSite::from(std::source_location::current()));
   }
+  // Named like a crash, with the tests running; abort_test's own report names its test already,
+  // and stays the last word.
+  static_cast<void>(platform::report_terminate(report.empty()));
   platform::fail_fast();
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/signals.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
@@ -291,6 +292,8 @@ class Coordinator {
   }
 
   std::error_code handle(FinishedTest test, bool thread_aborted, bool& stop) {
+    // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
+    platform::park_if_crashing();
     test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
     stop = m_settings.fail_fast && test.outcome.is_failure();
     if (m_log != nullptr) {
@@ -338,6 +341,7 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
     write_abort_report(thrown);
     result = run_result_from_exception(thrown);
   }
+  platform::park_if_crashing();
   std::optional<std::chrono::nanoseconds> exec_time;
   if (settings.timing) {
     exec_time = Clock::now() - started;

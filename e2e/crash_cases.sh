@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Crashes end to end, natively or under Wine: one table of cases on e2e_crash_tests.
+#
+#   crash_cases.sh <e2e_crash_tests> <hang> <work dir> [wine]
+#
+# Every case runs the fixture on its own temporary directory and pid directory, then checks the
+# status, the one crash line (which names the culprit, and ends in ", ..." when it leaves names
+# out), that no test was reported FAILED (the cleanup ended their tools, not a fault of theirs),
+# that no scratch tree stayed and that no tool outlived the run.
+set -uo pipefail
+
+crash_tests=$1
+hang=$2
+work=$3
+wine=${4:-}
+
+ulimit -c 0
+unset TEST_TMPDIR
+export WINEDEBUG=-all
+
+failures=0
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The tools of this case still alive: their environment names the case's pid directory.
+tools_alive() {
+  local pid
+  for pid in $(pgrep -f "$(basename "$hang")"); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HANG_PID_DIR=$pids"; then
+      echo "$pid"
+    fi
+  done
+}
+
+# What each crash is called here, natively and under Wine (which hands the parent only the low
+# byte of a Windows exit status).
+if [[ -n $wine ]]; then
+  segv='crashed with exception 0xC0000005 \(access violation\)'
+  overflow='crashed with exception 0xC00000FD \(stack overflow\)'
+  # Wine keeps its own sockets in TMPDIR: the fixture's temporary directory is TMP alone.
+  segv_status=5 overflow_status=253 abort_status=3 fail_fast_status=9 tmp_variable=TMP
+else
+  segv='crashed with SIGSEGV \(invalid memory access\)'
+  overflow=$segv
+  segv_status=139 overflow_status=139 abort_status=134 fail_fast_status=134 tmp_variable=TMPDIR
+fi
+name='[a-z_0-9]+'
+crowd_name='crowd_waits_with_a_name_long_enough_that_sixty_four_of_them_fill_a_line_[0-9]+'
+
+# case NAME STATUS PATTERN ARGS...: the fixture with ARGS (and --include-ignored) must end with
+# STATUS, its standard error must hold a line matching PATTERN and no other crash line.
+run_case() {
+  case_name=$1
+  local status=$2 pattern=$3
+  shift 3
+  local dir=$work/$case_name
+  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  pids=$dir/pids
+  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="$hang" \
+    timeout 120 $wine "$crash_tests" --include-ignored "$@" >"$dir/out" 2>"$dir/err"
+  local actual=$?
+  [[ $actual == "$status" ]] || fail "exit status $actual, expected $status"
+  grep -Eq "^$pattern\$" "$dir/err" || fail "no crash line like '$pattern': $(head -c 2000 "$dir/err")"
+  local lines
+  lines=$(grep -Ec '^(crashed|terminated) ' "$dir/err")
+  [[ $lines == 1 ]] || fail "$lines crash lines"
+  ! grep -q 'FAILED' "$dir/out" "$dir/err" || fail "a test was blamed: $(grep FAILED "$dir/out" "$dir/err")"
+  local left
+  left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
+  [[ -z $left ]] || fail "left in the temporary directory: $left"
+  local alive i
+  for ((i = 0; i < 50; i++)); do
+    alive=$(tools_alive)
+    [[ -z $alive ]] && break
+    sleep 0.1
+  done
+  [[ -z $alive ]] || { fail "tools outlived the run: $alive"; kill -KILL $alive; }
+}
+
+two_running="tests running: (hangs, $name|$name, hangs)"
+
+run_case captured_thread "$segv_status" \
+  "$segv in test captured_thread_segfaults; $two_running" \
+  --exact captured_thread_segfaults hangs --test-threads 2
+run_case captured_thread_overflow "$overflow_status" \
+  "$overflow in test captured_thread_overflows; $two_running" \
+  --exact captured_thread_overflows hangs --test-threads 2
+# With capture on, the runner's own terminate handler ends through the fail-fast termination.
+run_case terminate "$fail_fast_status" \
+  "terminated \\(std::terminate\\) in test terminates; $two_running" \
+  --exact terminates hangs --test-threads 2
+run_case terminate_nocapture "$abort_status" \
+  "terminated \\(std::terminate\\) in test terminates; $two_running" \
+  --exact terminates hangs --test-threads 2 --nocapture
+run_case abort "$abort_status" \
+  "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; $two_running" \
+  --exact aborts_beside_hang hangs --test-threads 2
+run_case spawn_in_flight "$segv_status" \
+  "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
+  --exact spawns_tools segfaults_beside_spawns --test-threads 2
+# 300 waiting tests with long names beside the crash, which holds a tree 40 levels deep: the
+# culprit is named, the line ends in the mark, and every tree goes.
+run_case crowd "$segv_status" \
+  "$segv in test crowd_crashes_deep; tests running: (($name|$crowd_name), )+\\.\\.\\." \
+  crowd --test-threads 301
+
+if ((failures > 0)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "all crash cases passed"
