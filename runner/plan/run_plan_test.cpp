@@ -267,26 +267,27 @@ TEST(WithProtocolFilter, AddsOneFilterToTheCommandLines) {
 TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
   struct Row {
     const char* name;
-    std::optional<std::string> value;  // as the reader gives it: nothing for invalid Unicode
-    bool is_set;
+    std::optional<std::string> value;  // as the environment holds it; nothing: unset
     BacktraceStyle expected;
   };
   const Row rows[] = {
-      {"unset", std::nullopt, false, BacktraceStyle::Off},
-      {"zero", "0", true, BacktraceStyle::Off},
-      {"one", "1", true, BacktraceStyle::Short},
-      {"full", "full", true, BacktraceStyle::Full},
-      {"full in capitals", "FULL", true, BacktraceStyle::Short},
-      {"empty", "", true, BacktraceStyle::Short},
-      {"zero with a sign", "+0", true, BacktraceStyle::Short},
-      {"not valid Unicode", std::nullopt, true, BacktraceStyle::Short},
+      {"unset", std::nullopt, BacktraceStyle::Off},
+      {"zero", "0", BacktraceStyle::Off},
+      {"one", "1", BacktraceStyle::Short},
+      {"full", "full", BacktraceStyle::Full},
+      {"full in capitals", "FULL", BacktraceStyle::Short},
+      {"empty", "", BacktraceStyle::Short},
+      {"zero with a sign", "+0", BacktraceStyle::Short},
+      {"not valid Unicode", "\xff" "0", BacktraceStyle::Short},
+      {"a lone surrogate", "\xed\xa0\x80", BacktraceStyle::Short},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::EnvReader env = [&row](std::string_view name) -> std::optional<std::string> {
-      return name == "TEST_BACKTRACE" ? row.value : std::nullopt;
-    };
-    EXPECT_EQ(backtrace_style(env, row.is_set), row.expected);
+    std::vector<std::pair<std::string, std::string>> entries = {{"OTHER", "full"}};
+    if (row.value) {
+      entries.emplace_back("TEST_BACKTRACE", *row.value);
+    }
+    EXPECT_EQ(backtrace_style(platform::EnvSnapshot(entries)), row.expected);
   }
 }
 
