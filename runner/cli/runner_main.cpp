@@ -123,8 +123,9 @@ std::string interrupted_line(const platform::StopSignal& signal,
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
-                                        bool multi_threaded, const platform::EnvReader& env) {
+std::unique_ptr<Reporter> make_reporter(
+    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    const std::optional<terminal::TerminalDescription>& description) {
   if (listing) {
     colour = false;
     multi_threaded = false;
@@ -133,7 +134,8 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
   switch (options.format) {
     case ReportFormat::Terse:
       return std::make_unique<TerseReporter>(
-          terminal::make_stdout_console(colour, env), colour, multi_threaded, options.show_output);
+          terminal::make_stdout_console(colour, description), colour, multi_threaded,
+          options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
     case ReportFormat::Junit:
@@ -145,7 +147,7 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
       break;
   }
   return std::make_unique<PrettyReporter>(
-      terminal::make_stdout_console(colour, env), colour, multi_threaded, options.timing,
+      terminal::make_stdout_console(colour, description), colour, multi_threaded, options.timing,
       options.show_output);
 }
 
@@ -177,7 +179,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
       with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
   if (options.list) {
-    const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false, env);
+    const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
@@ -202,7 +204,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   std::vector<const FileReporter*> file_reports;
   const std::unique_ptr<Reporter> reporter =
-      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, env),
+      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal),
                         plan.report_files, options.show_output, file_reports);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {

@@ -11,6 +11,7 @@
 #include "platform/os_string.hpp"
 #include "runner/core/decimal.hpp"
 #include "runner/plan/worker_limit.hpp"
+#include "terminal/terminfo_search.hpp"
 
 namespace runner {
 namespace {
@@ -139,6 +140,9 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   plan.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
 
   plan.colour = colour_on(options, inputs);
+  if (plan.colour) {
+    plan.terminal = terminal::choose_terminal_description(inputs.env);
+  }
   plan.capture = !options.no_capture;
   plan.timing = options.timing;
 

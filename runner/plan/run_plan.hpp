@@ -18,6 +18,7 @@
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace runner {
 
@@ -64,6 +65,9 @@ struct RunPlan {
   std::size_t stack_size = 0;
   std::optional<std::uint64_t> shuffle_seed;
   bool colour = false;
+  // With colour: the terminal description the console writes colour through (TERM, or the
+  // built-in MSYS one); absent without colour or without a description.
+  std::optional<terminal::TerminalDescription> terminal;
   bool capture = true;
   std::optional<TimingSettings> timing;
   // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
@@ -91,7 +95,8 @@ struct RunPlan {
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
-// interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
+// interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
+// description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
 // (TEST_TMPDIR) and a build system's test protocol: fail fast,
 // the shard, the status and premature-exit files and the report files. A malformed

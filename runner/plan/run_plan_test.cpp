@@ -186,6 +186,23 @@ TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
   }
 }
 
+// The console's terminal description is chosen with colour, from the same environment; without
+// colour nothing is looked up.
+TEST(PlanRun, ChoosesTheTerminalDescriptionOnlyWithColour) {
+  const Env msys = {{"MSYSCON", "mintty.exe"}, {"TERM", "no-such-terminal"},
+                    {"TERMINFO", "/no/such/dir"}, {"TERMINFO_DIRS", "/no/such/dir"}};
+  RunnerOptions options;
+  options.color = ColorMode::Always;
+  const auto coloured = plan_run(options, inputs_over(msys));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(coloured));
+  ASSERT_TRUE(std::get<RunPlan>(coloured).terminal.has_value());
+  EXPECT_FALSE(std::get<RunPlan>(coloured).terminal->names.empty());
+  options.color = ColorMode::Never;
+  const auto plain = plan_run(options, inputs_over(msys));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(plain));
+  EXPECT_FALSE(std::get<RunPlan>(plain).terminal.has_value());
+}
+
 TEST(PlanRun, NoColorTurnsAutomaticColourOff) {
   struct Row {
     const char* name;
