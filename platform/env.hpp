@@ -38,14 +38,16 @@ void set_env(const std::string& name, const std::optional<std::string>& value);
 // lookup costs a map search instead of a walk of the environment block. Names compare as the OS
 // compares them (exactly on POSIX; ASCII letters without case on Windows, which is exact for the
 // ASCII names the runner asks for). Values are kept losslessly, as environment_entries gives
-// them; the first entry of a repeated name wins, as getenv finds it. Move-only in practice:
-// readers refer to it, so it must outlive every reader it gives.
+// them; the first entry of a repeated name wins, as getenv finds it. Its readers refer to it,
+// so it stays where it was made (neither copied nor moved) and must outlive every reader it gives.
 class EnvSnapshot {
  public:
   // The live process environment.
   static EnvSnapshot take();
   // A fixed environment, for tests.
   explicit EnvSnapshot(const std::vector<std::pair<std::string, std::string>>& entries);
+  EnvSnapshot(const EnvSnapshot&) = delete;
+  EnvSnapshot& operator=(const EnvSnapshot&) = delete;
 
   // The value as UTF-8; nothing when unset or not valid Unicode (as get_env).
   std::optional<std::string> text(std::string_view name) const;
