@@ -179,7 +179,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
       with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
   if (options.list) {
-    const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false, std::nullopt);
+    const std::unique_ptr<Reporter> reporter =
+        make_reporter(options, true, false, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
