@@ -22,6 +22,7 @@
 #include "platform/thread.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/capture.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
 
@@ -58,7 +59,7 @@ void wait_until(Ready ready) {
 // test and removed by the runner's cleanups (the crash path included).
 platform::ExitCleanup scratch_tree(int depth) {
   const std::filesystem::path root =
-      std::filesystem::absolute(platform::temp_directory()) /
+      std::filesystem::absolute(runner::scratch_base()) /
       (std::string(platform::CrashNote::current()).substr(0, 40) + "-" +
        std::to_string(platform::current_process_id()) + "-" +
        std::to_string(platform::current_thread_id()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,38 @@ using EnvReader = std::function<std::optional<std::string>(std::string_view name
 // memory) leaves the environment as it was.
 void set_env(const std::string& name, const std::optional<std::string>& value);
 
-// An EnvReader over the live process environment (get_env).
-EnvReader process_env();
+// The process environment as it was at one moment, read once: a run settles every setting from
+// one snapshot, so a variable changed later (by a test, a tool double) cannot reach it, and a
+// lookup costs a map search instead of a walk of the environment block. Names compare as the OS
+// compares them (exactly on POSIX; ASCII letters without case on Windows, which is exact for the
+// ASCII names the runner asks for). Values are kept losslessly, as environment_entries gives
+// them; the first entry of a repeated name wins, as getenv finds it. Its readers refer to it,
+// so it stays where it was made (neither copied nor moved) and must outlive every reader it gives.
+class EnvSnapshot {
+ public:
+  // The live process environment.
+  static EnvSnapshot take();
+  // A fixed environment, for tests.
+  explicit EnvSnapshot(const std::vector<std::pair<std::string, std::string>>& entries);
+  EnvSnapshot(const EnvSnapshot&) = delete;
+  EnvSnapshot& operator=(const EnvSnapshot&) = delete;
+
+  // The value as UTF-8; nothing when unset or not valid Unicode (as get_env).
+  std::optional<std::string> text(std::string_view name) const;
+  // Whether the variable is set at all, whatever its value (as env_is_set).
+  bool is_set(std::string_view name) const;
+  // The value exactly as the environment holds it (bytes on POSIX, generalised UTF-8 on
+  // Windows), for a path that need not be valid Unicode; nothing when unset.
+  std::optional<std::string_view> lossless(std::string_view name) const;
+  // An EnvReader that looks up text() in this snapshot; it refers to the snapshot, no copy.
+  EnvReader reader() const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> m_values;
+};
+
+// The key under which the OS finds a variable: `name` itself on POSIX, its ASCII letters
+// upper-cased on Windows.
+std::string env_name_key(std::string_view name);
 
 }  // namespace platform

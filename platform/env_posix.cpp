@@ -17,6 +17,8 @@ std::optional<std::string> get_env(std::string_view name) {
   return std::string(value);
 }
 
+std::string env_name_key(std::string_view name) { return std::string(name); }
+
 bool env_is_set(std::string_view name) { return std::getenv(std::string(name).c_str()) != nullptr; }
 
 std::vector<std::pair<std::string, std::string>> environment_entries() {

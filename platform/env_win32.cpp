@@ -35,6 +35,16 @@ std::optional<std::string> get_env(std::string_view name) {
   return out;
 }
 
+std::string env_name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return key;
+}
+
 bool env_is_set(std::string_view name) {
   const std::wstring key = wide(name);
   SetLastError(ERROR_SUCCESS);

@@ -5,15 +5,16 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/env.hpp"
 #include "platform/pipe.hpp"
 
 namespace platform {
 
-// The temporary directory: TEST_TMPDIR when a build system sets it (not empty), else the
-// system's as the OS reports it for the current user (TMPDIR or /tmp on POSIX, GetTempPathW on
-// Windows). Existence is not checked, so a missing directory shows up as the error of whatever
-// is created in it.
-std::filesystem::path temp_directory();
+// The system's temporary directory for the current user: TMPDIR from `env` (not empty), else
+// /tmp on POSIX; GetTempPathW on Windows, the OS's own rule over TMP, TEMP and USERPROFILE,
+// which reads the live environment (the runner changes none of them before it asks). Existence
+// is not checked, so a missing directory shows up as the error of whatever is created in it.
+std::filesystem::path system_temp_directory(const EnvSnapshot& env);
 
 // Creates the single directory `path`, private to the current user where the OS has modes.
 // Missing parents are not created, and anything already at `path` is an error.

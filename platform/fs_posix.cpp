@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -25,15 +24,9 @@ bool is_file_of(const struct stat& info, int fd) {
 
 }  // namespace
 
-std::filesystem::path temp_directory() {
-  // A build system running the program as a test gives it a private temporary directory.
-  if (const std::optional<std::string> test_dir = get_env("TEST_TMPDIR");
-      test_dir && !test_dir->empty()) {
-    return path_from_os_string(*test_dir);
-  }
-  const char* dir = std::getenv("TMPDIR");
-  if (dir != nullptr && *dir != '\0') {
-    return dir;
+std::filesystem::path system_temp_directory(const EnvSnapshot& env) {
+  if (const std::optional<std::string_view> dir = env.lossless("TMPDIR"); dir && !dir->empty()) {
+    return path_from_os_string(*dir);
   }
   return "/tmp";
 }

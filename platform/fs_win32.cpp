@@ -20,12 +20,7 @@ std::error_code last_error() { return {static_cast<int>(GetLastError()), std::sy
 
 }  // namespace
 
-std::filesystem::path temp_directory() {
-  // A build system running the program as a test gives it a private temporary directory.
-  if (const std::optional<std::string> test_dir = get_env("TEST_TMPDIR");
-      test_dir && !test_dir->empty()) {
-    return path_from_os_string(*test_dir);
-  }
+std::filesystem::path system_temp_directory(const EnvSnapshot& /*env*/) {
   std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/thread.hpp"
 
@@ -20,7 +21,7 @@ void write_file_or_fail(const std::filesystem::path& path, std::string_view byte
 // deeper than a walk with a buffer per level could afford, all go.
 TEST(CrashCleanups, RemoveEveryRegisteredTreeAtAnyDepth) {
   namespace fs = std::filesystem;
-  const fs::path base = fs::absolute(temp_directory()) /
+  const fs::path base = fs::absolute(system_temp_directory(EnvSnapshot::take())) /
                         ("crash_cleanups_" + std::to_string(current_thread_id()));
   fs::create_directories(base);
   std::vector<ExitCleanup> cleanups;

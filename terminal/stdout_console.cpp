@@ -8,7 +8,6 @@
 #include "platform/std_streams.hpp"
 #include "terminal/attribute_output.hpp"
 #include "terminal/description_output.hpp"
-#include "terminal/terminfo_search.hpp"
 
 namespace terminal {
 namespace {
@@ -22,11 +21,12 @@ class PlainOutput final : public ConsoleOutput {
 
 }  // namespace
 
-std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env) {
+std::unique_ptr<ConsoleOutput> make_stdout_console(
+    bool colour, const std::optional<TerminalDescription>& description) {
   if (!colour) {
     return std::make_unique<PlainOutput>();
   }
-  if (const std::optional<TerminalDescription> description = choose_terminal_description(env)) {
+  if (description) {
     return std::make_unique<DescriptionOutput>(
         *description, [](std::string_view text) { return platform::write_stdout(text); });
   }

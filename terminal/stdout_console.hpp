@@ -1,16 +1,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
-#include "platform/env.hpp"
 #include "terminal/console_output.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace terminal {
 
 // The console reports' output on standard output. Without colour, plain writes whose colour
-// requests do nothing. With colour, the mechanism chosen from `env`: a terminal description
-// (TERM, or the built-in MSYS one), else the Windows console's text attributes, else (POSIX
-// without a description) no colour.
-std::unique_ptr<ConsoleOutput> make_stdout_console(bool colour, const platform::EnvReader& env);
+// requests do nothing. With colour: `description` when there is one (choose_terminal_description
+// picks it from the environment: TERM, or the built-in MSYS one), else the Windows console's text
+// attributes, else (POSIX without a description) no colour.
+std::unique_ptr<ConsoleOutput> make_stdout_console(
+    bool colour, const std::optional<TerminalDescription>& description);
 
 }  // namespace terminal

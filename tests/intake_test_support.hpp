@@ -10,14 +10,39 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
 #include "platform/os_string.hpp"
+#include "runner/exec/run_context.hpp"
 #include "tests/scratch_dir.hpp"
 
 namespace intake::test_support {
 
 // A scratch directory for a test's own files; throws when none can be made.
+// Where a unit test's own scratch directories go: a unit test program is not a run, so no plan
+// settles a scratch base for it; the system's temporary directory as the environment says now.
+inline std::filesystem::path test_scratch_base() {
+  return platform::system_temp_directory(platform::EnvSnapshot::take());
+}
+
+// The run's scratch base set to `base` while this lives, as the runner's entry sets it for a run;
+// only while no test body runs on another thread.
+class ScopedScratchBase {
+ public:
+  explicit ScopedScratchBase(const std::filesystem::path& base)
+      : m_previous(runner::scratch_base()) {
+    runner::set_scratch_base(base);
+  }
+  ScopedScratchBase(const ScopedScratchBase&) = delete;
+  ScopedScratchBase& operator=(const ScopedScratchBase&) = delete;
+  ~ScopedScratchBase() { runner::set_scratch_base(m_previous); }
+
+ private:
+  std::filesystem::path m_previous;
+};
+
 inline ScratchDir make_scratch() {
-  auto result = ScratchDir::create();
+  auto result = ScratchDir::create_in(test_scratch_base());
   if (auto* error = std::get_if<PathError>(&result)) {
     throw std::runtime_error(error->debug_string());
   }

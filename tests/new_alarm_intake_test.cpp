@@ -42,13 +42,12 @@ std::optional<std::string> run_scenario(Scenario scenario) {
 }
 
 // Every scratch directory goes to a base of the fixture's own, so a test can see that the
-// scenario left nothing behind. TMPDIR is read on POSIX, TMP by GetTempPathW.
+// scenario left nothing behind.
 class IntakeScenario : public testing::Test {
  protected:
   ScratchDir m_base = make_scratch();
   ScratchDir m_records = make_scratch();
-  ::test_support::ScopedEnv m_tmpdir{"TMPDIR", utf8(m_base.path())};
-  ::test_support::ScopedEnv m_tmp{"TMP", utf8(m_base.path())};
+  test_support::ScopedScratchBase m_scratch_base{m_base.path()};
   ::test_support::ScopedEnv m_no_runner{toolrun::runner_variable(), std::nullopt};
 
   bool base_is_empty() const { return fs::is_empty(m_base.path()); }

@@ -14,6 +14,7 @@
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "runner/exec/run_context.hpp"
 
 namespace intake {
 namespace {
@@ -111,7 +112,7 @@ std::string PathError::debug_string() const {
          ", err: " + err + " } }";
 }
 
-ScratchDir::Created ScratchDir::create() { return create_in(platform::temp_directory()); }
+ScratchDir::Created ScratchDir::create() { return create_in(runner::scratch_base()); }
 
 ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
   std::filesystem::path dir = base;

@@ -33,7 +33,8 @@ class ScratchDir {
   // unreadable (removed, or out of reach).
   using Created = std::variant<ScratchDir, PathError, std::error_code>;
 
-  // Creates one in the system's temporary directory (made absolute against the current one).
+  // Creates one in the run's scratch base (runner::scratch_base(), which the plan settles from
+  // TEST_TMPDIR or the system's temporary directory), made absolute against the current one.
   static Created create();
   // Creates one in `base`; missing parents are not created.
   static Created create_in(const std::filesystem::path& base);

@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "platform/os_error.hpp"
-#include "testing/scoped_env.hpp"
 #include "tests/scratch_dir.hpp"
 
 namespace intake {
@@ -17,13 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Makes `dir` the current directory, removes it, and creates a scratch directory under a
-// relative TMPDIR. Ends the process: status 0 when the creation failed with the bare error of
+// relative base. Ends the process: status 0 when the creation failed with the bare error of
 // reading the current directory, 1 otherwise; the error's rendering goes to standard error.
 [[noreturn]] void create_in_removed_directory(const fs::path& dir) {
   fs::current_path(dir);
   fs::remove(dir);
-  const ::test_support::ScopedEnv tmpdir("TMPDIR", "relative");
-  const auto result = ScratchDir::create();
+  const auto result = ScratchDir::create_in("relative");
   if (const auto* error = std::get_if<std::error_code>(&result)) {
     std::fputs(platform::debug_string(*error).c_str(), stderr);
     std::exit(*error == std::errc::no_such_file_or_directory ? 0 : 1);

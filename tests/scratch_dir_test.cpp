@@ -8,12 +8,16 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 
+#include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
+#include "runner/plan/run_plan.hpp"
+#include "testing/scoped_env.hpp"
 #include "tests/intake_test_support.hpp"
 
 namespace intake {
@@ -21,6 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::make_scratch;
+
+// ScratchDir::create(), as a test body calls it during a run.
+ScratchDir make_scratch_in_run() {
+  auto result = ScratchDir::create();
+  if (!std::holds_alternative<ScratchDir>(result)) {
+    throw std::runtime_error("no scratch directory in the run's scratch base");
+  }
+  return std::move(std::get<ScratchDir>(result));
+}
 
 bool has_scratch_name(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -43,9 +56,29 @@ TEST(ScratchDir, CreatesUniquelyNamedDirectoryInTheTemporaryDirectory) {
     EXPECT_TRUE(has_scratch_name(dir->path()));
     EXPECT_TRUE(dir->path().is_absolute());
     EXPECT_TRUE(fs::is_directory(dir->path()));
-    EXPECT_EQ(dir->path(), platform::temp_directory() / dir->path().filename());
+    EXPECT_EQ(dir->path(), test_support::test_scratch_base() / dir->path().filename());
   }
   EXPECT_NE(first.path(), second.path());
+}
+
+// TEST_TMPDIR in the run's environment is where the plan puts the scratch base, and the runner's
+// entry publishes it to the test bodies; the system's directory and a later change of the
+// variable do not count.
+TEST(ScratchDir, CreateGoesToTheScratchBaseThePlanTookFromTestTmpdir) {
+  const ScratchDir base = make_scratch();
+  const ScratchDir elsewhere = make_scratch();
+  const platform::EnvSnapshot env({{"TEST_TMPDIR", platform::os_string_of(base.path())},
+                                   {"TMPDIR", platform::os_string_of(elsewhere.path())}});
+  runner::PlanInputs inputs;
+  inputs.env = env.reader();
+  inputs.system_temp = elsewhere.path();
+  const auto planned = runner::plan_run(runner::RunnerOptions{}, inputs);
+  ASSERT_TRUE(std::holds_alternative<runner::RunPlan>(planned));
+  const test_support::ScopedScratchBase published(std::get<runner::RunPlan>(planned).scratch_base);
+  const ::test_support::ScopedEnv changed("TEST_TMPDIR", platform::os_string_of(elsewhere.path()));
+  const ScratchDir dir = make_scratch_in_run();
+  EXPECT_EQ(dir.path().parent_path(), base.path());
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST(ScratchDir, RemovesItsTreeOnReturnAndOnUnwinding) {

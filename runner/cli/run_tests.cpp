@@ -14,8 +14,9 @@
 namespace runner {
 
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
-    TestCatalogue catalogue, const RunnerOptions& options, const RunPlan& plan, Reporter& reporter,
+    TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt) {
+  const RunnerOptions& options = plan.options;
   std::optional<ResultLog> log;
   if (options.logfile) {
     auto created = ResultLog::create(*options.logfile);

@@ -11,7 +11,6 @@
 #include "runner/exec/scheduler.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/run_plan.hpp"
-#include "runner/plan/runner_options.hpp"
 
 namespace runner {
 
@@ -25,14 +24,15 @@ struct RunEnd {
   std::optional<Interrupted> interrupted;
 };
 
-// A run as the runner's entry starts it, with the plan settled and the report made: creates the
+// A run as the runner's entry starts it, with the plan settled and the report made; it reads
+// nothing but the plan for its settings. Creates the
 // result log, selects, announces, shuffles, runs the tests on up to `plan.workers` workers and
 // finishes the report. Returns the first I/O error (result log or report), which stops the run
 // at once, or the stop of a worker thread the OS refused. `long_running_after` is 60 seconds in
 // the product. A request through `interrupt` ends the run between two report calls. With an
 // outside run timeout in the plan, the hang notice goes to standard error before it.
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
-    TestCatalogue catalogue, const RunnerOptions& options, const RunPlan& plan, Reporter& reporter,
+    TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after = std::chrono::seconds(60),
     RunInterrupt* interrupt = nullptr);
 

@@ -13,6 +13,7 @@
 #include "platform/args.hpp"
 #include "platform/console.hpp"
 #include "platform/env.hpp"
+#include "platform/fs.hpp"
 #include "platform/marker_file.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
@@ -28,6 +29,7 @@
 #include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
 #include "runner/report/fan_out_reporter.hpp"
@@ -168,8 +170,9 @@ void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
-                                        bool multi_threaded) {
+std::unique_ptr<Reporter> make_reporter(
+    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    const std::optional<terminal::TerminalDescription>& description) {
   if (listing) {
     colour = false;
     multi_threaded = false;
@@ -178,7 +181,7 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
   switch (options.format) {
     case ReportFormat::Terse:
       return std::make_unique<TerseReporter>(
-          terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
+          terminal::make_stdout_console(colour, description), colour, multi_threaded,
           options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
@@ -191,8 +194,8 @@ std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listi
       break;
   }
   return std::make_unique<PrettyReporter>(
-      terminal::make_stdout_console(colour, platform::process_env()), colour, multi_threaded,
-      options.timing, options.show_output);
+      terminal::make_stdout_console(colour, description), colour, multi_threaded, options.timing,
+      options.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
@@ -209,8 +212,10 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   const platform::CrashWatch crash_watch;
   watch_for_premature_exit();
   set_thread_name("main");
-  set_backtrace_style(
-      backtrace_style(platform::process_env(), platform::env_is_set("TEST_BACKTRACE")));
+  // Every setting comes from this one reading of the environment; nothing later reads it.
+  const platform::EnvSnapshot environment = platform::EnvSnapshot::take();
+  const platform::EnvReader env = environment.reader();
+  set_backtrace_style(backtrace_style(environment));
   if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
     stop_runner(*stop);
   }
@@ -219,7 +224,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     stop_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
   }
   const ParseOutcome parsed = parse_command_line(std::get<std::vector<std::string>>(arguments),
-                                                 platform::process_env(), write_out, write_err);
+                                                 env, write_out, write_err);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     fail_with("error: " + usage->message);
   }
@@ -230,10 +235,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     stop_runner(*stop);
   }
   const RunnerOptions options =
-      with_protocol_filter(std::get<RunnerOptions>(parsed), platform::process_env());
+      with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
   if (options.list) {
-    const std::unique_ptr<Reporter> reporter = make_reporter(options, true, false, false);
+    const std::unique_ptr<Reporter> reporter =
+        make_reporter(options, true, false, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
@@ -242,8 +248,9 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
 
   // The plan is settled before the report exists, so a bad TEST_THREADS stops the runner
   // before anything is printed.
-  const PlanInputs inputs{platform::process_env(), std::chrono::system_clock::now,
-                          platform::processor_count(), platform::stdout_is_interactive_console()};
+  const PlanInputs inputs{env, platform::system_temp_directory(environment),
+                          std::chrono::system_clock::now, platform::processor_count(),
+                          platform::stdout_is_interactive_console()};
   auto planned = plan_run(options, inputs);
   if (const auto* stop = std::get_if<RunnerStop>(&planned)) {
     stop_runner(*stop);
@@ -257,7 +264,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   std::vector<const FileReporter*> file_reports;
   const std::unique_ptr<Reporter> reporter =
-      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1),
+      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal),
                         plan.report_files, options.show_output, file_reports);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
@@ -273,9 +280,9 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     }
   }
   install_capturing_streams();
+  set_scratch_base(plan.scratch_base);
   exit_is_premature.store(true);
-  const auto ended =
-      run_tests(catalogue, options, plan, *reporter, std::chrono::seconds(60), &interrupt);
+  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
   exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));

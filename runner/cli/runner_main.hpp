@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "runner/core/reporter.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/runner_options.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace runner {
 
@@ -16,8 +18,10 @@ namespace runner {
 int runner_main(TestCatalogue catalogue, int argc, char** argv);
 
 // The one report of the process for a run, or, with `listing`, for a listing (never coloured,
-// made as if single-threaded; junit lists in the pretty form). Writes to standard output.
-std::unique_ptr<Reporter> make_reporter(const RunnerOptions& options, bool listing, bool colour,
-                                        bool multi_threaded);
+// made as if single-threaded; junit lists in the pretty form). Writes to standard output; a
+// coloured console writes colour through `description`, the plan's.
+std::unique_ptr<Reporter> make_reporter(
+    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    const std::optional<terminal::TerminalDescription>& description);
 
 }  // namespace runner

@@ -37,12 +37,15 @@ struct ExecSettings {
 // Throws only what fails outside the test (no memory left to copy its output).
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
 
+// A worker's stack when TEST_MIN_STACK does not say otherwise.
+inline constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+
 struct SchedulerSettings {
   std::size_t worker_limit = 1;
   bool fail_fast = false;
   // The product waits 60 seconds before the long-running notice; tests pass a short interval.
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
-  std::size_t stack_size = 2 * 1024 * 1024;
+  std::size_t stack_size = default_stack_size;
   ExecSettings exec;
   // What a worker runs; tests put in one that fails outside the test.
   std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;

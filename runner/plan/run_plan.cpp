@@ -10,7 +10,8 @@
 
 #include "platform/os_string.hpp"
 #include "runner/core/decimal.hpp"
-#include "runner/exec/worker_limit.hpp"
+#include "runner/plan/worker_limit.hpp"
+#include "terminal/terminfo_search.hpp"
 
 namespace runner {
 namespace {
@@ -96,6 +97,15 @@ std::variant<std::optional<ReportFile>, PlanError> report_file_from(
                  platform::path_from_os_string(std::string_view(*value).substr(colon + 1))}};
 }
 
+// A build system running the program as a test gives it a private temporary directory.
+std::filesystem::path scratch_base_from(const platform::EnvReader& env,
+                                        const std::filesystem::path& system_temp) {
+  if (std::optional<std::filesystem::path> test_dir = file_variable(env, "TEST_TMPDIR")) {
+    return std::move(*test_dir);
+  }
+  return system_temp;
+}
+
 std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
   if (!value) {
     return std::nullopt;
@@ -115,6 +125,7 @@ std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& 
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs) {
   RunPlan plan;
+  plan.options = options;
   auto workers = worker_limit(options.test_threads, inputs.env, inputs.processors);
   if (auto* stop = std::get_if<RunnerStop>(&workers)) {
     return std::move(*stop);
@@ -129,6 +140,9 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   plan.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
 
   plan.colour = colour_on(options, inputs);
+  if (plan.colour) {
+    plan.terminal = terminal::choose_terminal_description(inputs.env);
+  }
   plan.capture = !options.no_capture;
   plan.timing = options.timing;
 
@@ -166,6 +180,7 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
   plan.fail_if_no_tests =
       fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
+  plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
   return plan;
 }
 
@@ -177,11 +192,11 @@ RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvRea
   return options;
 }
 
-BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set) {
-  if (!is_set) {
+BacktraceStyle backtrace_style(const platform::EnvSnapshot& env) {
+  if (!env.is_set("TEST_BACKTRACE")) {
     return BacktraceStyle::Off;
   }
-  const std::optional<std::string> value = env("TEST_BACKTRACE");
+  const std::optional<std::string> value = env.text("TEST_BACKTRACE");
   if (value == "0") {
     return BacktraceStyle::Off;
   }

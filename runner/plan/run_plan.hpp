@@ -18,13 +18,17 @@
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
 #include "runner/exec/test_catalogue.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace runner {
 
 // What a plan reads of the world besides the options; the runner's entry passes the process's
 // own, tests pass tables and fixed values.
 struct PlanInputs {
+  // The run's environment snapshot (tests: a table).
   platform::EnvReader env;
+  // The system's temporary directory, the scratch base when TEST_TMPDIR is unset or empty.
+  std::filesystem::path system_temp;
   WallClock clock;
   std::size_t processors = 1;
   bool stdout_is_console = false;
@@ -54,10 +58,16 @@ struct PlanError {
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
+  // The command line as parsed, a build system's test filter added (with_protocol_filter):
+  // what to select and how to report.
+  RunnerOptions options;
   std::size_t workers = 1;
   std::size_t stack_size = 0;
   std::optional<std::uint64_t> shuffle_seed;
   bool colour = false;
+  // With colour: the terminal description the console writes colour through (TERM, or the
+  // built-in MSYS one); absent without colour or without a description.
+  std::optional<terminal::TerminalDescription> terminal;
   bool capture = true;
   std::optional<TimingSettings> timing;
   // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
@@ -78,12 +88,17 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
+  // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
+  // system's private directory for the test), else the system's temporary directory.
+  std::filesystem::path scratch_base;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
 // stack size (TEST_MIN_STACK), the shuffle seed (options or the clock), colour (--color, or an
-// interactive console while capture is on and NO_COLOR is unset or empty), capture, the time
-// limits, the outside run timeout (TEST_TIMEOUT) and a build system's test protocol: fail fast,
+// interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
+// description it goes through, capture, the time
+// limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
+// (TEST_TMPDIR) and a build system's test protocol: fail fast,
 // the shard, the status and premature-exit files and the report files. A malformed
 // TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
 // inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
@@ -98,9 +113,9 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
 
 // How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
-// short for any other value, one that is not valid Unicode included (`env` reads that as unset;
-// `is_set` tells them apart). Settled before the command line is read, since a stop while
+// short for any other value, one that is not valid Unicode included (its text reads as unset; the
+// snapshot still knows it is set). Settled before the command line is read, since a stop while
 // reading it already writes an abort report.
-BacktraceStyle backtrace_style(const platform::EnvReader& env, bool is_set);
+BacktraceStyle backtrace_style(const platform::EnvSnapshot& env);
 
 }  // namespace runner

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/exec/scheduler.hpp"
 #include "testing/env_table.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace runner {
 namespace {
@@ -41,6 +43,77 @@ TEST(PlanRun, SettlesEveryRunSetting) {
   EXPECT_TRUE(plan.colour);
   EXPECT_TRUE(plan.capture);
   EXPECT_EQ(plan.timing, options.timing);
+}
+
+// The settings running reads from the plan, each from its variable; a bad TEST_MIN_STACK falls
+// back to the default rather than stopping the run.
+TEST(PlanRun, SettlesTheRunSettingsFromTheEnvironment) {
+  struct Row {
+    const char* name;
+    Env env;
+    std::size_t workers;
+    std::size_t stack_size;
+    std::filesystem::path scratch_base;
+    bool fail_if_no_tests = false;
+  };
+  const std::filesystem::path system = "/sys/tmp";
+  const std::vector<Row> rows = {
+      {"nothing set", {}, 6, default_stack_size, system},
+      {"worker limit", {{"TEST_THREADS", "3"}}, 3, default_stack_size, system},
+      {"worker limit with a sign", {{"TEST_THREADS", "+2"}}, 2, default_stack_size, system},
+      {"stack size", {{"TEST_MIN_STACK", "8388608"}}, 6, 8388608, system},
+      {"stack size not a number", {{"TEST_MIN_STACK", "8m"}}, 6, default_stack_size, system},
+      {"scratch base", {{"TEST_TMPDIR", "/build/t"}}, 6, default_stack_size, "/build/t"},
+      {"empty scratch base is unset", {{"TEST_TMPDIR", ""}}, 6, default_stack_size, system},
+      {"the system's TMPDIR is not the plan's to read",
+       {{"TMPDIR", "/elsewhere"}},
+       6,
+       default_stack_size,
+       system},
+      {"fail if no tests", {{"TEST_FAIL_IF_NO_TESTS", "1"}}, 6, default_stack_size, system, true},
+      {"fail if no tests, 0", {{"TEST_FAIL_IF_NO_TESTS", "0"}}, 6, default_stack_size, system},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlanInputs inputs = inputs_over(row.env);
+    inputs.system_temp = system;
+    const auto planned = plan_run(RunnerOptions{}, inputs);
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    const RunPlan& plan = std::get<RunPlan>(planned);
+    EXPECT_EQ(plan.workers, row.workers);
+    EXPECT_EQ(plan.stack_size, row.stack_size);
+    EXPECT_EQ(plan.scratch_base, row.scratch_base);
+    EXPECT_EQ(plan.fail_if_no_tests, row.fail_if_no_tests);
+  }
+}
+
+// The command line's worker limit wins, and running gets the options through the plan.
+TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
+  RunnerOptions options;
+  options.test_threads = 4;
+  options.filters = {"stdin"};
+  options.exact = true;
+  const auto planned = plan_run(options, inputs_over({{"TEST_THREADS", "not read"}}));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+  EXPECT_EQ(std::get<RunPlan>(planned).workers, 4u);
+  EXPECT_EQ(std::get<RunPlan>(planned).options.filters, options.filters);
+  EXPECT_TRUE(std::get<RunPlan>(planned).options.exact);
+}
+
+// The plan reads the snapshot the run took at its start: what changes in the process
+// environment afterwards (a test body, a tool double) does not reach it.
+TEST(PlanRun, ReadsTheSnapshotNotTheLiveEnvironment) {
+  const test_support::ScopedEnv threads("TEST_THREADS", "3");
+  const test_support::ScopedEnv tmpdir("TEST_TMPDIR", "/first");
+  const platform::EnvSnapshot snapshot = platform::EnvSnapshot::take();
+  const test_support::ScopedEnv changed_threads("TEST_THREADS", "0");
+  const test_support::ScopedEnv changed_tmpdir("TEST_TMPDIR", "/second");
+  PlanInputs inputs = inputs_over({});
+  inputs.env = snapshot.reader();
+  const auto planned = plan_run(RunnerOptions{}, inputs);
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+  EXPECT_EQ(std::get<RunPlan>(planned).workers, 3u);
+  EXPECT_EQ(std::get<RunPlan>(planned).scratch_base, std::filesystem::path("/first"));
 }
 
 TEST(PlanRun, ColourFollowsTheModeTheConsoleAndCapture) {
@@ -111,6 +184,23 @@ TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
     EXPECT_EQ(std::get<RunPlan>(planned).run_timeout_seconds, row.seconds);
   }
+}
+
+// The console's terminal description is chosen with colour, from the same environment; without
+// colour nothing is looked up.
+TEST(PlanRun, ChoosesTheTerminalDescriptionOnlyWithColour) {
+  const Env msys = {{"MSYSCON", "mintty.exe"}, {"TERM", "no-such-terminal"},
+                    {"TERMINFO", "/no/such/dir"}, {"TERMINFO_DIRS", "/no/such/dir"}};
+  RunnerOptions options;
+  options.color = ColorMode::Always;
+  const auto coloured = plan_run(options, inputs_over(msys));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(coloured));
+  ASSERT_TRUE(std::get<RunPlan>(coloured).terminal.has_value());
+  EXPECT_FALSE(std::get<RunPlan>(coloured).terminal->names.empty());
+  options.color = ColorMode::Never;
+  const auto plain = plan_run(options, inputs_over(msys));
+  ASSERT_TRUE(std::holds_alternative<RunPlan>(plain));
+  EXPECT_FALSE(std::get<RunPlan>(plain).terminal.has_value());
 }
 
 TEST(PlanRun, NoColorTurnsAutomaticColourOff) {
@@ -267,26 +357,27 @@ TEST(WithProtocolFilter, AddsOneFilterToTheCommandLines) {
 TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
   struct Row {
     const char* name;
-    std::optional<std::string> value;  // as the reader gives it: nothing for invalid Unicode
-    bool is_set;
+    std::optional<std::string> value;  // as the environment holds it; nothing: unset
     BacktraceStyle expected;
   };
   const Row rows[] = {
-      {"unset", std::nullopt, false, BacktraceStyle::Off},
-      {"zero", "0", true, BacktraceStyle::Off},
-      {"one", "1", true, BacktraceStyle::Short},
-      {"full", "full", true, BacktraceStyle::Full},
-      {"full in capitals", "FULL", true, BacktraceStyle::Short},
-      {"empty", "", true, BacktraceStyle::Short},
-      {"zero with a sign", "+0", true, BacktraceStyle::Short},
-      {"not valid Unicode", std::nullopt, true, BacktraceStyle::Short},
+      {"unset", std::nullopt, BacktraceStyle::Off},
+      {"zero", "0", BacktraceStyle::Off},
+      {"one", "1", BacktraceStyle::Short},
+      {"full", "full", BacktraceStyle::Full},
+      {"full in capitals", "FULL", BacktraceStyle::Short},
+      {"empty", "", BacktraceStyle::Short},
+      {"zero with a sign", "+0", BacktraceStyle::Short},
+      {"not valid Unicode", "\xff" "0", BacktraceStyle::Short},
+      {"a lone surrogate", "\xed\xa0\x80", BacktraceStyle::Short},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::EnvReader env = [&row](std::string_view name) -> std::optional<std::string> {
-      return name == "TEST_BACKTRACE" ? row.value : std::nullopt;
-    };
-    EXPECT_EQ(backtrace_style(env, row.is_set), row.expected);
+    std::vector<std::pair<std::string, std::string>> entries = {{"OTHER", "full"}};
+    if (row.value) {
+      entries.emplace_back("TEST_BACKTRACE", *row.value);
+    }
+    EXPECT_EQ(backtrace_style(platform::EnvSnapshot(entries)), row.expected);
   }
 }
 

@@ -18,7 +18,7 @@ std::variant<std::size_t, RunnerStop> worker_limit(std::optional<std::size_t> te
                                                    std::size_t processors);
 
 // The worker stack size from TEST_MIN_STACK's value: that many bytes when it is a valid unsigned
-// decimal, else 2 MiB.
+// decimal, else default_stack_size (2 MiB).
 std::size_t stack_size_from(const std::optional<std::string>& value);
 
 }  // namespace runner

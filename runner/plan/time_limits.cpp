@@ -1,4 +1,4 @@
-#include "runner/exec/time_limits.hpp"
+#include "runner/plan/time_limits.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "runner/exec/worker_limit.hpp"
+#include "runner/plan/worker_limit.hpp"
 
 #include <gtest/gtest.h>
 

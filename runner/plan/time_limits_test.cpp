@@ -1,4 +1,4 @@
-#include "runner/exec/time_limits.hpp"
+#include "runner/plan/time_limits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "runner/exec/worker_limit.hpp"
+#include "runner/plan/worker_limit.hpp"
 
 #include <cstdint>
 #include <limits>
 
 #include "runner/core/decimal.hpp"
+#include "runner/exec/scheduler.hpp"
 
 namespace runner {
 namespace {
@@ -35,11 +36,10 @@ std::variant<std::size_t, RunnerStop> worker_limit(std::optional<std::size_t> te
 }
 
 std::size_t stack_size_from(const std::optional<std::string>& value) {
-  constexpr std::size_t default_size = 2 * 1024 * 1024;
   if (!value) {
-    return default_size;
+    return default_stack_size;
   }
-  return parse_size(*value).value_or(default_size);
+  return parse_size(*value).value_or(default_stack_size);
 }
 
 }  // namespace runner
