@@ -31,7 +31,7 @@ std::filesystem::path temp_directory() {
       test_dir && !test_dir->empty()) {
     return path_from_os_string(*test_dir);
   }
-  const char* dir = std::getenv("TMPDIR");
+  const char* dir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): as get_env does
   if (dir != nullptr && *dir != '\0') {
     return dir;
   }
