@@ -42,7 +42,7 @@ struct SchedulerSettings {
   bool fail_fast = false;
   // The product waits 60 seconds before the long-running notice; tests pass a short interval.
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
-  std::size_t stack_size = 2 * 1024 * 1024;
+  std::size_t stack_size = std::size_t{2} * 1024 * 1024;
   ExecSettings exec;
   // What a worker runs; tests put in one that fails outside the test.
   std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;
