@@ -82,7 +82,7 @@ struct Registry {
 // Never destroyed: owners on abandoned threads may still unregister while the process ends.
 Registry& registry() {
   alignas(Registry) static unsigned char storage[sizeof(Registry)];
-  static auto* instance = ::new (static_cast<void*>(storage)) Registry();
+  static Registry* instance = ::new (static_cast<void*>(storage)) Registry();
   return *instance;
 }
 

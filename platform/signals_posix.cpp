@@ -68,7 +68,7 @@ std::atomic<int> stop_requests{0};
 extern "C" void on_stop_signal(int number) {
   const int saved = errno;
   if (stop_requests.fetch_add(1) == 0) {
-    const auto byte = static_cast<unsigned char>(number);
+    const unsigned char byte = static_cast<unsigned char>(number);
     static_cast<void>(::write(stop_pipe_write.load(), &byte, 1));
   } else {
     // The second request: end at once. The signal stays blocked until this handler returns,

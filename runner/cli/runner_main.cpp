@@ -227,7 +227,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
     stop_runner(*stop);
   }
-  const auto& end = std::get<RunEnd>(ended);
+  const RunEnd& end = std::get<RunEnd>(ended);
   if (end.interrupted) {
     end_interrupted(end.interrupted->signal, end.interrupted->running);
   }

@@ -34,7 +34,7 @@ TEST(PlanRun, SettlesEveryRunSetting) {
   const auto planned =
       plan_run(options, inputs_over({{"TEST_MIN_STACK", "65536"}}, std::chrono::nanoseconds(99)));
   ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
-  const auto& plan = std::get<RunPlan>(planned);
+  const RunPlan& plan = std::get<RunPlan>(planned);
   EXPECT_EQ(plan.workers, 6u);
   EXPECT_EQ(plan.stack_size, 65536u);
   EXPECT_EQ(plan.shuffle_seed, 99u);
@@ -180,7 +180,7 @@ TEST(PlanRun, SettlesTheBuildSystemProtocol) {
     SCOPED_TRACE(row.name);
     const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
-    const auto& plan = std::get<RunPlan>(planned);
+    const RunPlan& plan = std::get<RunPlan>(planned);
     EXPECT_EQ(plan.shard, row.shard);
     EXPECT_EQ(plan.report_files, row.report_files);
     EXPECT_EQ(plan.fail_fast, row.fail_fast);

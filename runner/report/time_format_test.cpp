@@ -63,7 +63,7 @@ TEST(FormatDecimal, NeverUsesExponents) {
 TEST(FormatDecimal, ReadsBackAsTheSameDouble) {
   std::mt19937_64 bits(20261215);
   for (int i = 0; i < 20000; ++i) {
-    const auto value = std::bit_cast<double>(bits());
+    const double value = std::bit_cast<double>(bits());
     if (!std::isfinite(value) || value == 0) {
       continue;
     }
