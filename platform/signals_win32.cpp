@@ -118,7 +118,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
   const DWORD code = info->ExceptionRecord->ExceptionCode;
   if (first_to_crash()) {
     CrashWork work{code, GetCurrentThreadId()};
-    HANDLE helper = CreateThread(nullptr, 256 * 1024, report_crash, &work, 0, nullptr);
+    HANDLE helper = CreateThread(nullptr, SIZE_T{256} * 1024, report_crash, &work, 0, nullptr);
     if (helper != nullptr) {
       WaitForSingleObject(helper, 10000);
       CloseHandle(helper);
