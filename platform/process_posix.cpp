@@ -7,7 +7,7 @@
 // - A child killed by a signal reports 128+signal, as shells do: never 0, and still a plain
 //   exit code for callers that only know exit codes.
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() and sigset_t are POSIX
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,6 +190,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     env_texts.push_back(name + "=" + value);
   }
   std::vector<char*> envp;
+  envp.reserve(env_texts.size() + 1);
   for (std::string& text : env_texts) {
     envp.push_back(text.data());
   }
