@@ -74,6 +74,7 @@ Captured spawn_and_capture(const std::vector<std::string>& argv_text,
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (const std::string& word : argv_text) {
     argv.push_back(const_cast<char*>(word.c_str()));
   }
