@@ -31,13 +31,13 @@ class LookupTest : public ::testing::Test {
   }
 
   fs::path touch(const fs::path& relative) {
-    const fs::path file = m_root / relative;
+    fs::path file = m_root / relative;
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
     return file;
   }
 
-  static std::string exe(std::string name) {
+  static std::string exe(const std::string& name) {
     return name + std::string(platform::executable_suffix());
   }
 
