@@ -112,7 +112,7 @@ TEST(AttributeOutput, FlushesThenSetsAttributes) {
                     return std::error_code();
                   },
                   [&, flush_error] {
-                    calls.push_back("flush");
+                    calls.emplace_back("flush");
                     return flush_error;
                   },
                   [&](std::uint16_t attributes) {
