@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 fs::path fresh_dir(std::string_view stem) {
   std::random_device random;
-  const fs::path dir = fs::absolute(std::string(stem) + "_" + std::to_string(random()));
+  fs::path dir = fs::absolute(std::string(stem) + "_" + std::to_string(random()));
   fs::create_directories(dir);
   return dir;
 }
