@@ -43,7 +43,7 @@ std::vector<std::string> command_line() {
   std::vector<std::string> args{"bench"};
   for (int i = 0; i < 10; ++i) {
     args.push_back("module_" + std::to_string(10 + i));
-    args.push_back("--skip");
+    args.emplace_back("--skip");
     args.push_back("case_00" + std::to_string(i) + "7");
   }
   return args;

@@ -66,7 +66,7 @@ Captured spawn_and_capture(const std::vector<std::string>& argv_text,
   int err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     std::perror("pipe2");
-    std::exit(1);
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe): one thread here
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -74,6 +74,7 @@ Captured spawn_and_capture(const std::vector<std::string>& argv_text,
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (const std::string& word : argv_text) {
     argv.push_back(const_cast<char*>(word.c_str()));
   }
@@ -89,7 +90,7 @@ Captured spawn_and_capture(const std::vector<std::string>& argv_text,
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
     std::perror("posix_spawn");
-    std::exit(1);
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe): one thread here
   }
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
@@ -154,7 +155,7 @@ void bench_intake(const fs::path& bin) {
       intake::positional_mangled_body_rejected();
     } catch (const runner::TestAbort& abort) {
       std::fprintf(stderr, "scenario failed: %s\n", abort.message().c_str());
-      std::exit(1);
+      std::exit(1);  // NOLINT(concurrency-mt-unsafe): one thread here
     }
   });
 

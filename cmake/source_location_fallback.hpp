@@ -11,6 +11,7 @@
 
 namespace std {
 
+// NOLINTNEXTLINE(readability-identifier-naming): the standard name it stands in for
 struct source_location {
   static constexpr source_location current(const char* file = __builtin_FILE(),
                                            const char* function = __builtin_FUNCTION(),

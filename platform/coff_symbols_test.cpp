@@ -24,7 +24,8 @@ void put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t si
 std::string small_image() {
   const std::size_t header = 0x44;
   const std::size_t symbols = 0x200;
-  std::string image(symbols + 5 * 18 + 4, '\0');
+  const std::size_t record = 18;  // one symbol table record
+  std::string image(symbols + 5 * record + 4, '\0');
   put(image, 0x3C, 0x40, 4);
   image.replace(0x40, 4, std::string("PE\0\0", 4));
   put(image, header, 0x8664, 2);
@@ -38,7 +39,7 @@ std::string small_image() {
   put(image, section + 12, 0x1000, 4);
   const auto symbol = [&](std::size_t index, std::uint32_t value, std::uint16_t type,
                           std::uint8_t storage, std::uint8_t aux) {
-    const std::size_t at = symbols + index * 18;
+    const std::size_t at = symbols + index * record;
     put(image, at + 8, value, 4);
     put(image, at + 12, 1, 2);
     put(image, at + 14, type, 2);
@@ -51,9 +52,9 @@ std::string small_image() {
   put(image, symbol(2, 0x40, 0x20, 3, 1) + 4, 4, 4);       // name at offset 4 of the string table
   image.replace(symbol(3, 0x80, 0x20, 2, 0), 5, "bogus");  // the auxiliary record
   symbol(4, 0x90, 0x20, 2, 0);
-  image.replace(symbols + 4 * 18, 7, "tail_fn");
+  image.replace(symbols + 4 * record, 7, "tail_fn");
   const std::string strings = "long_function_name_here";
-  put(image, symbols + 5 * 18, 4 + strings.size() + 1, 4);
+  put(image, symbols + 5 * record, 4 + strings.size() + 1, 4);
   image += strings + '\0';
   return image;
 }

@@ -8,6 +8,8 @@ extern "C" char** environ;  // NOLINT: POSIX declares it only here
 
 namespace platform {
 
+// NOLINTBEGIN(concurrency-mt-unsafe): the environment's one reader and writer; set_env serves
+// GoogleTest fixtures, which change it between tests with no other thread reading it.
 std::optional<std::string> get_env(std::string_view name) {
   const std::string key(name);
   const char* value = std::getenv(key.c_str());
@@ -43,5 +45,6 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
     ::unsetenv(name.c_str());
   }
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 }  // namespace platform

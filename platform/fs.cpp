@@ -22,10 +22,10 @@ void remove_tree_into(const std::filesystem::path& path, std::error_code& first)
     keep_first(first, error);
     return;
   }
-  if (entry == detail::TreeEntry::missing) {
+  if (entry == detail::TreeEntry::Missing) {
     return;
   }
-  if (entry == detail::TreeEntry::directory) {
+  if (entry == detail::TreeEntry::Directory) {
     // Listed in full before anything goes, so removing never disturbs the listing.
     std::vector<std::filesystem::path> children;
     keep_first(first, detail::list_directory(path, children));

@@ -7,7 +7,7 @@
 // The per-platform half of remove_tree (fs.cpp walks the tree).
 namespace platform::detail {
 
-enum class TreeEntry { missing, directory, other };
+enum class TreeEntry { Missing, Directory, Other };
 
 // What is at `path`, without following a final link: a directory to descend into, anything
 // else (a file, a link, a Windows junction), or nothing; `error` is set when it cannot tell.

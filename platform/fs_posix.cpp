@@ -50,12 +50,12 @@ TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& erro
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) {
-      return TreeEntry::missing;
+      return TreeEntry::Missing;
     }
     error = last_error();
-    return TreeEntry::other;
+    return TreeEntry::Other;
   }
-  return S_ISDIR(info.st_mode) ? TreeEntry::directory : TreeEntry::other;
+  return S_ISDIR(info.st_mode) ? TreeEntry::Directory : TreeEntry::Other;
 }
 
 std::error_code remove_tree_entry(const std::filesystem::path& path) {

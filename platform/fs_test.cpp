@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 fs::path fresh_dir(std::string_view stem) {
   std::random_device random;
-  const fs::path dir = fs::absolute(std::string(stem) + "_" + std::to_string(random()));
+  fs::path dir = fs::absolute(std::string(stem) + "_" + std::to_string(random()));
   fs::create_directories(dir);
   return dir;
 }
@@ -87,7 +87,7 @@ TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
 
   EXPECT_FALSE(remove_tree(root));
   std::error_code error;
-  EXPECT_EQ(detail::tree_entry_at(detail::long_path(root), error), detail::TreeEntry::missing);
+  EXPECT_EQ(detail::tree_entry_at(detail::long_path(root), error), detail::TreeEntry::Missing);
   EXPECT_FALSE(error);
   EXPECT_TRUE(fs::exists(base / "sentinel.txt"));
   EXPECT_FALSE(remove_tree(base));

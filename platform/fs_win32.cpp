@@ -55,15 +55,15 @@ TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& erro
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-      return TreeEntry::missing;
+      return TreeEntry::Missing;
     }
     error = {static_cast<int>(code), std::system_category()};
-    return TreeEntry::other;
+    return TreeEntry::Other;
   }
   // A directory symbolic link or junction is a reparse point: removed as it is, never entered.
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  return directory ? TreeEntry::directory : TreeEntry::other;
+  return directory ? TreeEntry::Directory : TreeEntry::Other;
 }
 
 namespace {

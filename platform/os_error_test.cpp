@@ -14,11 +14,11 @@ TEST(OsError, KindsAgreeAcrossCategories) {
   EXPECT_EQ(error_kind_name(std::make_error_code(std::errc::permission_denied)),
             "PermissionDenied");
   EXPECT_EQ(error_kind_name(std::make_error_code(std::errc::address_in_use)), "AddrInUse");
-  EXPECT_EQ(error_kind_name(make_error_code(ProcessErrc::program_not_found)), "NotFound");
+  EXPECT_EQ(error_kind_name(make_error_code(ProcessErrc::ProgramNotFound)), "NotFound");
 }
 
 TEST(OsError, DebugStringShowsCodeKindAndText) {
-  EXPECT_EQ(debug_string(make_error_code(ProcessErrc::program_not_found)),
+  EXPECT_EQ(debug_string(make_error_code(ProcessErrc::ProgramNotFound)),
             "error 1 (NotFound): program not found");
   // The system's own text varies by platform; its code and kind do not.
 #ifdef _WIN32

@@ -13,11 +13,11 @@ class ProcessCategory : public std::error_category {
  public:
   const char* name() const noexcept override { return "process"; }
   std::string message(int value) const override {
-    return value == static_cast<int>(ProcessErrc::program_not_found) ? "program not found"
+    return value == static_cast<int>(ProcessErrc::ProgramNotFound) ? "program not found"
                                                                      : "process error";
   }
   std::error_condition default_error_condition(int value) const noexcept override {
-    if (value == static_cast<int>(ProcessErrc::program_not_found)) {
+    if (value == static_cast<int>(ProcessErrc::ProgramNotFound)) {
       return std::errc::no_such_file_or_directory;
     }
     return {value, *this};
@@ -68,7 +68,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
   };
   const auto program = resolve_program(request.program, executable_suffix(), dirs, exists);
   if (!program) {
-    return make_error_code(ProcessErrc::program_not_found);
+    return make_error_code(ProcessErrc::ProgramNotFound);
   }
   return spawn(*program, request.arguments, environment);
 }

@@ -25,7 +25,7 @@ struct ProcessRequest {
 };
 
 // Errors of the process start that the OS does not report itself.
-enum class ProcessErrc { program_not_found = 1 };
+enum class ProcessErrc { ProgramNotFound = 1 };
 const std::error_category& process_category();
 std::error_code make_error_code(ProcessErrc code);
 
@@ -37,7 +37,7 @@ class ChildProcess {
   // inherited. A program with a directory part is started as it is (on Windows ".exe" is added
   // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
   // the running executable's directory, the system directories (Windows) and our own PATH,
-  // never the current directory; nothing found gives ProcessErrc::program_not_found.
+  // never the current directory; nothing found gives ProcessErrc::ProgramNotFound.
   // On POSIX the child leads a process group of its own, which terminate, a time limit and the
   // exit cleanups end whole; on Linux it is also killed when the calling thread ends, so start
   // it on the thread that waits for it. On Windows it runs in the tools' job.

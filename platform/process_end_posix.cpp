@@ -2,7 +2,7 @@
 // unlinkat on fixed buffers, since readdir and std::filesystem may allocate. Directory trees are
 // removed on Linux only; elsewhere they stay.
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, not in <csignal>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 //   exit code for callers that only know exit codes.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() and sigset_t are POSIX
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +183,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     env_texts.push_back(name + "=" + value);
   }
   std::vector<char*> envp;
+  envp.reserve(env_texts.size() + 1);
   for (std::string& text : env_texts) {
     envp.push_back(text.data());
   }

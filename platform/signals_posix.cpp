@@ -3,8 +3,8 @@
 // alternate stack, formats into fixed buffers and re-raises the signal under its previous
 // action, so the parent still sees the crash.
 #include <fcntl.h>
-#include <time.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction and friends are POSIX
+#include <time.h>  // NOLINT(modernize-deprecated-headers): nanosleep is POSIX
 #include <unistd.h>
 
 #include <array>

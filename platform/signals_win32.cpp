@@ -127,7 +127,7 @@ void report_on_helper(DWORD code) {
   if (first_to_crash()) {
     // Read here: the note belongs to the crashed thread, not to the helper.
     CrashWork work{code, GetCurrentThreadId(), CrashNote::current()};
-    HANDLE helper = CreateThread(nullptr, 256 * 1024, report_crash, &work, 0, nullptr);
+    HANDLE helper = CreateThread(nullptr, SIZE_T{256} * 1024, report_crash, &work, 0, nullptr);
     if (helper != nullptr) {
       // The line comes after the cleanups: a slow removal (hundreds of trees, a file system
       // that answers slowly) must not cost it. Bounded all the same, so a stuck one cannot

@@ -12,6 +12,7 @@
 
 #include "platform/stack_trace.hpp"
 
+// NOLINTBEGIN(readability-identifier-naming): libbacktrace's own names, declared as it does.
 extern "C" {
 struct backtrace_state;
 using backtrace_error_callback = void (*)(void* data, const char* message, int error_number);
@@ -27,6 +28,7 @@ int backtrace_syminfo(backtrace_state* state, std::uintptr_t pc,
                       backtrace_syminfo_callback on_symbol, backtrace_error_callback on_error,
                       void* data);
 }
+// NOLINTEND(readability-identifier-naming)
 
 namespace platform {
 namespace {

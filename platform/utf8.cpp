@@ -74,7 +74,7 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-enum class LoneSurrogate { replace, fail, keep };
+enum class LoneSurrogate { Replace, Fail, Keep };
 
 bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, LoneSurrogate lone) {
   out.clear();
@@ -87,8 +87,8 @@ bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, LoneSurrogat
                           (static_cast<char32_t>(text[i + 1]) - 0xDC00);
       append_utf8(out, cp);
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF && lone != LoneSurrogate::keep) {
-      if (lone == LoneSurrogate::fail) {
+    } else if (u >= 0xD800 && u <= 0xDFFF && lone != LoneSurrogate::Keep) {
+      if (lone == LoneSurrogate::Fail) {
         return false;
       }
       out.append(replacement);
@@ -157,17 +157,17 @@ std::u16string utf8_to_utf16(std::string_view text) { return to_utf16(text, fals
 
 std::string utf16_to_utf8(std::u16string_view text) {
   std::string out;
-  utf16_to_utf8_impl(text, out, LoneSurrogate::replace);
+  utf16_to_utf8_impl(text, out, LoneSurrogate::Replace);
   return out;
 }
 
 bool utf16_to_utf8_strict(std::u16string_view text, std::string& out) {
-  return utf16_to_utf8_impl(text, out, LoneSurrogate::fail);
+  return utf16_to_utf8_impl(text, out, LoneSurrogate::Fail);
 }
 
 std::string utf16_to_wtf8(std::u16string_view text) {
   std::string out;
-  utf16_to_utf8_impl(text, out, LoneSurrogate::keep);
+  utf16_to_utf8_impl(text, out, LoneSurrogate::Keep);
   return out;
 }
 

@@ -11,8 +11,8 @@
 namespace terminal {
 namespace {
 
-TerminalDescription description_with(int colors,
-                                     std::vector<std::pair<std::size_t, std::string>> strings) {
+TerminalDescription description_with(
+    int colors, const std::vector<std::pair<std::size_t, std::string>>& strings) {
   TerminalDescription description;
   description.numbers.assign(14, std::nullopt);
   description.numbers[13] = colors;
@@ -112,7 +112,7 @@ TEST(AttributeOutput, FlushesThenSetsAttributes) {
                     return std::error_code();
                   },
                   [&, flush_error] {
-                    calls.push_back("flush");
+                    calls.emplace_back("flush");
                     return flush_error;
                   },
                   [&](std::uint16_t attributes) {

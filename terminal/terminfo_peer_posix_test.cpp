@@ -1,7 +1,7 @@
 // Every compiled description on this machine, checked against the system's own `tput`: the
 // bytes a DescriptionOutput writes must equal what tput prints for the same capabilities.
 #include <gtest/gtest.h>
-#include <stdio.h>
+#include <stdio.h>  // NOLINT(modernize-deprecated-headers): popen() is POSIX, not in <cstdio>
 
 #include <array>
 #include <filesystem>
@@ -77,7 +77,7 @@ void plan_requests(const TerminalDescription& description, std::string& lines,
   lines += "colors\n";
   expected += std::to_string(colors ? *colors : -1) + "\n";
   std::string absent;
-  const auto ask = [&](std::string_view capability, std::vector<ParamValue> params) {
+  const auto ask = [&](std::string_view capability, const std::vector<ParamValue>& params) {
     if (!description.string(capability)) {
       absent = absent.empty() ? std::string(capability) : absent;
       return;

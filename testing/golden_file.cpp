@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "platform/env.hpp"
 #include "testing/read_file.hpp"
 
 namespace test_support {
 
 void expect_golden(const std::filesystem::path& path, std::string_view actual) {
-  if (std::getenv("UPDATE_GOLDEN") != nullptr) {
+  if (platform::env_is_set("UPDATE_GOLDEN")) {
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }

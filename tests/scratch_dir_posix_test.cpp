@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
   const auto result = ScratchDir::create_in("relative");
   if (const auto* error = std::get_if<std::error_code>(&result)) {
     std::fputs(platform::debug_string(*error).c_str(), stderr);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): a death test's child, one thread
     std::exit(*error == std::errc::no_such_file_or_directory ? 0 : 1);
   }
   if (const auto* error = std::get_if<PathError>(&result)) {
     std::fputs(error->debug_string().c_str(), stderr);
   }
-  std::exit(1);
+  std::exit(1);  // NOLINT(concurrency-mt-unsafe): as above
 }
 
 // Windows does not let a process remove its current directory, so this case is POSIX's alone.

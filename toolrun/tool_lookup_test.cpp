@@ -31,13 +31,13 @@ class LookupTest : public ::testing::Test {
   }
 
   fs::path touch(const fs::path& relative) {
-    const fs::path file = m_root / relative;
+    fs::path file = m_root / relative;
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
     return file;
   }
 
-  static std::string exe(std::string name) {
+  static std::string exe(const std::string& name) {
     return name + std::string(platform::executable_suffix());
   }
 
@@ -146,12 +146,12 @@ TEST_F(LookupTest, NoCandidateIsAnErrorWithTwoLines) {
   auto* command = std::get_if<ToolCommand>(&prepared);
   if (command == nullptr) {
     std::fputs("the lookup failed", stderr);
-    std::exit(1);
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe): a death test's child, one thread
   }
   const auto output = command->input("the spy ran").run();
   const auto* ran = std::get_if<ToolOutput>(&output);
   std::fputs(ran == nullptr ? "the start failed" : ran->stdout_bytes.c_str(), stderr);
-  std::exit(0);
+  std::exit(0);  // NOLINT(concurrency-mt-unsafe): as above
 }
 
 // TOOL_BIN_EXE_vesk=vesk names the file in the current directory that the lookup checks; the

@@ -206,6 +206,8 @@ int new_alarm(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// What can escape is running out of memory, where the runtime's abort is the right end.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   // The wide command line on Windows; raw bytes when an argument is not valid UTF-8.
   auto parsed = platform::process_arguments(argc, argv);

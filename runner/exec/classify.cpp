@@ -142,7 +142,7 @@ RunResult run_result_from_return(const TestResult& returned) {
   return ReturnedSuccess{};
 }
 
-RunResult run_result_from_exception(std::exception_ptr thrown) {
+RunResult run_result_from_exception(const std::exception_ptr& thrown) {
   if (!thrown) {
     // Rethrowing a null pointer is undefined; nothing was thrown, so there is no text either.
     return AbortedWithValue{"unknown"};

@@ -40,7 +40,7 @@ RunResult run_result_from_return(const TestResult& returned);
 
 // The result of an entry function that threw `thrown` (not null): TestAbort and every
 // std::exception give their what() text, anything else its demangled type name.
-RunResult run_result_from_exception(std::exception_ptr thrown);
+RunResult run_result_from_exception(const std::exception_ptr& thrown);
 
 // Judges `result` against the test's abort expectation, then applies the time check: under
 // enforced limits a would-be pass whose `exec_time` reaches the critical limit becomes

@@ -35,6 +35,8 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
   platform::hold_std_streams_until_exit();
   const std::exception_ptr thrown = std::current_exception();
   const std::string report = captured_report_of(thrown);
+  // A copy on purpose: it keeps the buffer alive once the thread lets go of it below.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   if (SharedCapture capture = thread_capture()) {
     set_thread_capture(nullptr);
     std::string captured = capture->contents();

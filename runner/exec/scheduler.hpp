@@ -38,7 +38,7 @@ struct ExecSettings {
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
 
 // A worker's stack when TEST_MIN_STACK does not say otherwise.
-inline constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+inline constexpr std::size_t default_stack_size = std::size_t{2} * 1024 * 1024;
 
 struct SchedulerSettings {
   std::size_t worker_limit = 1;

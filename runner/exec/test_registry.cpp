@@ -39,8 +39,8 @@ TestCatalogue registered_catalogue() {
 
 namespace detail {
 
-TestRegistration::TestRegistration(const TestEntry& entry_) noexcept
-    : entry(&entry_), next(registrations) {
+TestRegistration::TestRegistration(const TestEntry& test_entry) noexcept
+    : entry(&test_entry), next(registrations) {
   registrations = this;
 }
 

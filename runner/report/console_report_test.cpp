@@ -179,10 +179,7 @@ TEST(ConsoleReport, PrettyTimeSuffixColouredByLimits) {
 }
 
 TEST(ConsoleReport, TerseWrapsAfter87AndClosesLinesBeforeFailures) {
-  std::vector<Result> results;
-  for (int i = 0; i < 89; ++i) {
-    results.push_back({named("pass"), TestOutcome::passed(), "", std::nullopt});
-  }
+  std::vector<Result> results(89, {named("pass"), TestOutcome::passed(), "", std::nullopt});
   results.push_back({named("fails_mid_line"), TestOutcome::failed(), "", std::nullopt});
   results.push_back({named("fails_at_line_start"), TestOutcome::failed(), "", std::nullopt});
   results.push_back({named("slow"), TestOutcome::time_limit_exceeded(), "", std::nullopt});

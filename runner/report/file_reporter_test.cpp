@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.hpp"
@@ -27,7 +28,7 @@ std::string contents(const fs::path& path) {
 FileReporter::MakeReport json_failing_at(int failing_write) {
   return [failing_write](ReportWriter write) -> std::unique_ptr<Reporter> {
     return std::make_unique<JsonReporter>(
-        [write, failing_write, count = 0](std::string_view text) mutable {
+        [write = std::move(write), failing_write, count = 0](std::string_view text) mutable {
           if (++count >= failing_write) {
             return std::make_error_code(std::errc::no_space_on_device);
           }

@@ -99,7 +99,7 @@ std::filesystem::path save_document(const std::string& label, const std::string&
       c = '_';
     }
   }
-  const std::filesystem::path path = directory / (file_name + ".xml");
+  std::filesystem::path path = directory / (file_name + ".xml");
   std::ofstream(path, std::ios::binary) << document;
   return path;
 }
@@ -107,7 +107,7 @@ std::filesystem::path save_document(const std::string& label, const std::string&
 int run_xmllint(const std::string& arguments, const std::filesystem::path& output) {
   const std::string command =
       std::string(XMLLINT_PROGRAM) + " " + arguments + " >'" + output.string() + "' 2>&1";
-  return std::system(command.c_str());
+  return std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe): GoogleTest runs one test
 }
 
 // Parses and validates the document against the JUnit schema in testdata.

@@ -33,7 +33,7 @@ PrettyReporter::PrettyReporter(std::unique_ptr<terminal::ConsoleOutput> output, 
                                bool show_output)
     : m_writer(std::move(output), colour),
       m_multi_threaded(multi_threaded),
-      m_timing(std::move(timing)),
+      m_timing(timing),
       m_show_output(show_output) {}
 
 std::error_code PrettyReporter::listing_started() { return {}; }

@@ -1,6 +1,6 @@
 #include "self_kill.hpp"
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, not in <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
