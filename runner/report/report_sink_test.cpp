@@ -39,6 +39,16 @@ FileReport json_failing_at(const fs::path& path, int failing_write) {
   return file;
 }
 
+// The console's place in the fan-out: a JSON report into `text`.
+std::unique_ptr<Reporter> console_into(std::string& text) {
+  return std::make_unique<JsonReporter>(
+      [&text](std::string_view piece) {
+        text += piece;
+        return std::error_code();
+      },
+      false);
+}
+
 // One file that fails must not end the run's report, nor keep the other file from its place.
 TEST(ReportSink, AFailedFileKeepsItsErrorAndLeavesTheOthersBe) {
   const fs::path dir = fs::temp_directory_path() /
@@ -57,13 +67,7 @@ TEST(ReportSink, AFailedFileKeepsItsErrorAndLeavesTheOthersBe) {
     const ReportSink& bad_view = *files[0].sink;
     const ReportSink& good_view = *files[1].sink;
     std::string console_text;
-    auto console = std::make_unique<JsonReporter>(
-        [&console_text](std::string_view text) {
-          console_text += text;
-          return std::error_code();
-        },
-        false);
-    FanOutReporter fan_out(std::move(console), std::move(files));
+    FanOutReporter fan_out(console_into(console_text), std::move(files));
     EXPECT_FALSE(fan_out.run_started(0, std::nullopt));
     EXPECT_FALSE(fan_out.run_finished(RunSummary{}));
 
@@ -76,6 +80,24 @@ TEST(ReportSink, AFailedFileKeepsItsErrorAndLeavesTheOthersBe) {
     // Nothing but the good file: no temporary file of either.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   }
+  fs::remove_all(dir);
+}
+
+// A stopped run reaches the console only; the files are dropped unwritten, temporary files too.
+TEST(ReportSink, AStoppedRunLeavesNoFile) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("report_sink_stop_" + std::to_string(platform::current_process_id()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::vector<FileReport> files;
+    files.push_back(json_failing_at(dir / "report.jsonl", 1000));
+    std::string console_text;
+    FanOutReporter fan_out(console_into(console_text), std::move(files));
+    EXPECT_FALSE(fan_out.run_started(0, std::nullopt));
+    EXPECT_FALSE(fan_out.run_stopped());
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
 
