@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/marker_file.hpp"
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
 
 namespace platform {

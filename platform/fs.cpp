@@ -1,5 +1,6 @@
 #include "platform/fs.hpp"
 
+#include <variant>
 #include <vector>
 
 #include "platform/fs_detail.hpp"
@@ -53,6 +54,28 @@ std::error_code write_file(const std::filesystem::path& path, std::string_view b
   const std::error_code written = file.write(bytes);
   const std::error_code closed = file.close();
   return written ? written : closed;
+}
+
+std::error_code touch_file(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    if (error) {
+      return error;
+    }
+    auto created = OutputFile::create(path);
+    if (const auto* failed = std::get_if<std::error_code>(&created)) {
+      return *failed;
+    }
+    return std::get<OutputFile>(created).close();
+  }
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), error);
+  return error;
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  return error;
 }
 
 }  // namespace platform

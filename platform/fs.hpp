@@ -33,6 +33,13 @@ bool is_name_taken(const std::error_code& error);
 // Creates the file `path` or replaces its whole content with `bytes`.
 [[nodiscard]] std::error_code write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates `path` as an empty file when it is missing, else leaves its content and sets its
+// modification time to now: what a build system watching the file for a sign of life expects.
+[[nodiscard]] std::error_code touch_file(const std::filesystem::path& path);
+
+// Removes the file `path`; one that is already gone is no error.
+[[nodiscard]] std::error_code remove_file(const std::filesystem::path& path);
+
 // A file written from its start: created, or emptied when it exists, and not inherited by child
 // processes. Every write goes straight to the OS, so what was written survives a process that
 // ends early. Move-only; the destructor closes it and ignores a failing close.

@@ -73,6 +73,21 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
   return spawn(*program, request.arguments, environment);
 }
 
+ChildProcess ChildProcess::started(std::intptr_t process, StandardPipes pipes) {
+  ChildProcess child;
+  child.m_process = process;
+  child.m_running = true;
+  // The pid stays unreaped, the handle open, until the cleanup is dropped (release_process,
+  // wait), so the cleanup always names this child.
+  child.m_exit_cleanup = ExitCleanup::ending_process(process);
+  child.m_stdin = std::move(pipes.input.write_end);
+  child.m_stdout = std::move(pipes.output.read_end);
+  child.m_stderr = std::move(pipes.error.read_end);
+  // The child's ends close here as `pipes` goes, so our reads see end-of-file once the child
+  // (and anything it passed them to) has finished.
+  return child;
+}
+
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_process(std::exchange(other.m_process, -1)),
       m_running(std::exchange(other.m_running, false)),

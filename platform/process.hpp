@@ -69,6 +69,9 @@ class ChildProcess {
   static std::variant<ChildProcess, std::error_code> spawn(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
       const EnvironmentEntries& environment);
+  // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE),
+  // registers its exit cleanup, keeps our ends of `pipes` and closes the child's.
+  static ChildProcess started(std::intptr_t process, StandardPipes pipes);
   void release_process();
 
   std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows

@@ -222,16 +222,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     static_cast<void>(wait_pid(pid, 0));
     return errno_error(child_errno);
   }
-  ChildProcess child;
-  child.m_process = pid;
-  child.m_running = true;
-  child.m_exit_cleanup = ExitCleanup::ending_process(pid);
-  child.m_stdin = std::move(pipes.input.write_end);
-  child.m_stdout = std::move(pipes.output.read_end);
-  child.m_stderr = std::move(pipes.error.read_end);
-  // The child's ends close here as the pipes go out of scope, so our reads see end-of-file
-  // once the child (and anything it passed them to) has finished.
-  return child;
+  return started(pid, std::move(pipes));
 }
 
 std::variant<std::uint32_t, std::error_code> ChildProcess::wait(

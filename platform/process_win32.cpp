@@ -85,6 +85,16 @@ HANDLE tool_job() {
 }
 UINT system_directory(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, size); }
 
+// Ends a child started suspended that cannot be let run, and returns the error that stopped it.
+std::error_code abandon_suspended(const PROCESS_INFORMATION& info) {
+  const std::error_code error = last_error();
+  TerminateProcess(info.hProcess, 1);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return error;
+}
+
 }  // namespace
 
 std::uint64_t current_process_id() { return GetCurrentProcessId(); }
@@ -152,33 +162,13 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   // only the child itself, not what it starts: a refused assignment (an outer job that forbids
   // nesting, before Windows 8) ends the child before it ran and fails the start.
   if (HANDLE job = tool_job(); job != nullptr && !AssignProcessToJobObject(job, info.hProcess)) {
-    const std::error_code error = last_error();
-    TerminateProcess(info.hProcess, 1);
-    WaitForSingleObject(info.hProcess, INFINITE);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return error;
+    return abandon_suspended(info);
   }
   if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
-    const std::error_code error = last_error();
-    TerminateProcess(info.hProcess, 1);
-    WaitForSingleObject(info.hProcess, INFINITE);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return error;
+    return abandon_suspended(info);
   }
   CloseHandle(info.hThread);
-  ChildProcess child;
-  child.m_process = reinterpret_cast<std::intptr_t>(info.hProcess);
-  child.m_running = true;
-  // The handle stays open until the cleanup is dropped (release_process), so it always names
-  // this child.
-  child.m_exit_cleanup = ExitCleanup::ending_process(child.m_process);
-  child.m_stdin = std::move(pipes.input.write_end);
-  child.m_stdout = std::move(pipes.output.read_end);
-  child.m_stderr = std::move(pipes.error.read_end);
-  // The child's ends close here as the pipes go out of scope, so our reads end with the child.
-  return child;
+  return started(reinterpret_cast<std::intptr_t>(info.hProcess), std::move(pipes));
 }
 
 std::variant<std::uint32_t, std::error_code> ChildProcess::wait(

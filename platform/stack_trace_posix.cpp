@@ -3,13 +3,12 @@
 // program's own debug information, which glibc's backtrace_symbols cannot. Its header is not
 // installed, so the few entry points used are declared here; their interface has been stable
 // since the library first shipped.
-#include <cxxabi.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/demangle.hpp"
 #include "platform/stack_trace.hpp"
 
 // NOLINTBEGIN(readability-identifier-naming): libbacktrace's own names, declared as it does.
@@ -43,16 +42,6 @@ backtrace_state* shared_state() {
   return state;
 }
 
-std::string demangled(const char* symbol) {
-  if (symbol == nullptr) {
-    return {};
-  }
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> plain(
-      abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
-  return status == 0 && plain ? std::string(plain.get()) : std::string(symbol);
-}
-
 struct Collector {
   backtrace_state* state;
   std::vector<StackFrame> frames;
@@ -61,7 +50,7 @@ struct Collector {
 
 void on_symbol(void* data, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t) {
   try {
-    static_cast<StackFrame*>(data)->function = demangled(symbol);
+    static_cast<StackFrame*>(data)->function = demangle(symbol);
   } catch (...) {
     // Called from C: the frame stays unnamed rather than unwinding through it.
   }
@@ -72,7 +61,7 @@ int collect_frame(Collector& collector, std::uintptr_t pc, const char* file, int
   StackFrame frame;
   if (function != nullptr) {
     // The debug information's name: unqualified (a function inlined at this address).
-    frame.function = demangled(function);
+    frame.function = demangle(function);
   }
   if (file != nullptr && line > 0) {
     frame.file = file;

@@ -10,8 +10,6 @@
 // dbghelp.h needs what windows.h declares.
 #include <dbghelp.h>
 
-#include <cxxabi.h>
-
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "platform/coff_symbols.hpp"
+#include "platform/demangle.hpp"
 #include "platform/stack_trace.hpp"
 
 namespace platform {
@@ -40,14 +39,6 @@ bool symbols_ready(HANDLE process) {
     return SymInitialize(process, nullptr, TRUE) != FALSE;
   }();
   return ready;
-}
-
-// mingw-w64 writes the Itanium C++ names that the debug-help library leaves as they are.
-std::string demangled(const char* symbol) {
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> plain(
-      abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
-  return status == 0 && plain ? std::string(plain.get()) : std::string(symbol);
 }
 
 // The symbol table of this program's own executable, read once; empty when it was stripped or
@@ -81,7 +72,7 @@ std::string own_function_at(DWORD64 address) {
     return {};
   }
   const auto name = own_symbols().function_at(static_cast<std::uint32_t>(address - base));
-  return name ? demangled(name->c_str()) : std::string();
+  return name ? demangle(name->c_str()) : std::string();
 }
 
 StackFrame symbolise(HANDLE process, DWORD64 pc) {
@@ -95,7 +86,7 @@ StackFrame symbolise(HANDLE process, DWORD64 pc) {
   symbol->MaxNameLen = MAX_SYM_NAME;
   DWORD64 displacement = 0;
   if (frame.function.empty() && SymFromAddr(process, inside, &displacement, symbol)) {
-    frame.function = demangled(symbol->Name);
+    frame.function = demangle(symbol->Name);
   }
   IMAGEHLP_LINE64 line{};
   line.SizeOfStruct = sizeof(line);

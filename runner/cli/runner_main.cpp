@@ -14,7 +14,6 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
-#include "platform/marker_file.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
@@ -33,10 +32,10 @@
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
 #include "runner/report/fan_out_reporter.hpp"
-#include "runner/report/file_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
+#include "runner/report/report_sink.hpp"
 #include "runner/report/terse_reporter.hpp"
 #include "terminal/stdout_console.hpp"
 
@@ -57,26 +56,18 @@ std::string report_file_error(const std::filesystem::path& path, const std::erro
          describe_io_error(error);
 }
 
-// The console report, joined by the report files of the plan when there are any; `file_reports`
-// gets each of them, for their failures at the end. A report file that cannot be created ends the
-// process before anything runs.
+// The console report, joined by the report files of the plan when there are any; `sinks` gets
+// each of their files, for their failures at the end. A report file that cannot be created ends
+// the process before anything runs.
 std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
                                             const std::vector<ReportFile>& files, bool show_output,
-                                            std::vector<const FileReporter*>& file_reports) {
+                                            std::vector<const ReportSink*>& sinks) {
   if (files.empty()) {
     return console;
   }
-  std::vector<std::unique_ptr<Reporter>> reports;
-  reports.push_back(std::move(console));
+  std::vector<FileReport> file_reports;
   for (const ReportFile& file : files) {
-    const ReportFormat format = file.format;
-    auto created = FileReporter::create(
-        file.path, [format, show_output](ReportWriter write) -> std::unique_ptr<Reporter> {
-          if (format == ReportFormat::Json) {
-            return std::make_unique<JsonReporter>(std::move(write), show_output);
-          }
-          return std::make_unique<JunitReporter>(std::move(write), show_output);
-        });
+    auto created = ReportSink::create(file.path);
     if (const auto* error = std::get_if<std::error_code>(&created)) {
       if (*error == std::errc::is_a_directory) {
         fail_with("error: the report file " + platform::os_string_of(file.path) +
@@ -84,19 +75,25 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
       }
       fail_with(report_file_error(file.path, *error));
     }
-    file_reports.push_back(std::get<std::unique_ptr<FileReporter>>(created).get());
-    reports.push_back(std::move(std::get<std::unique_ptr<FileReporter>>(created)));
+    FileReport report{std::move(std::get<std::unique_ptr<ReportSink>>(created)), nullptr};
+    if (file.format == ReportFormat::Json) {
+      report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output);
+    } else {
+      report.report = std::make_unique<JunitReporter>(report.sink->writer(), show_output);
+    }
+    sinks.push_back(report.sink.get());
+    file_reports.push_back(std::move(report));
   }
-  return std::make_unique<FanOutReporter>(std::move(reports));
+  return std::make_unique<FanOutReporter>(std::move(console), std::move(file_reports));
 }
 
 // A line on standard error for each report file that failed during the run (a write, the
 // rename at its end); true when there was one.
-bool report_files_failed(const std::vector<const FileReporter*>& file_reports) {
+bool report_files_failed(const std::vector<const ReportSink*>& sinks) {
   bool failed = false;
-  for (const FileReporter* file : file_reports) {
-    if (const std::error_code error = file->failure()) {
-      write_err(report_file_error(file->path(), error) + "\n");
+  for (const ReportSink* sink : sinks) {
+    if (const std::error_code error = sink->failure()) {
+      write_err(report_file_error(sink->path(), error) + "\n");
       failed = true;
     }
   }
@@ -262,10 +259,10 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
     fail_with("error: " + error->message);
   }
-  std::vector<const FileReporter*> file_reports;
+  std::vector<const ReportSink*> report_sinks;
   const std::unique_ptr<Reporter> reporter =
       with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal),
-                        plan.report_files, options.show_output, file_reports);
+                        plan.report_files, options.show_output, report_sinks);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +
@@ -299,7 +296,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (plan.premature_exit_file) {
     static_cast<void>(platform::remove_file(*plan.premature_exit_file));
   }
-  const bool files_failed = report_files_failed(file_reports);
+  const bool files_failed = report_files_failed(report_sinks);
   if (!end.succeeded || end.stopped_by_fail_fast || files_failed) {
     // Abandoned tests may still run: end without waiting for them or destroying what they use.
     platform::end_process(101);

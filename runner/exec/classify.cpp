@@ -1,43 +1,19 @@
 #include "runner/exec/classify.hpp"
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
-#include <typeinfo>
 
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#define RUNNER_HAS_CXXABI 1
-#endif
-
+#include "platform/demangle.hpp"
 #include "platform/utf8.hpp"
 #include "runner/exec/test_abort.hpp"
 
 namespace runner {
 namespace {
 
-struct FreeDeleter {
-  void operator()(char* text) const { std::free(text); }
-};
-
 // Must be called inside a handler: names the type of the exception being handled.
 std::string handled_exception_type_name() {
-#ifdef RUNNER_HAS_CXXABI
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) {
-    return "unknown";
-  }
-  int status = 0;
-  const std::unique_ptr<char, FreeDeleter> demangled(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status));
-  if (status == 0 && demangled) {
-    return demangled.get();
-  }
-  return type->name();
-#else
-  return "unknown";
-#endif
+  std::string name = platform::handled_exception_type();
+  return name.empty() ? "unknown" : name;
 }
 
 std::string did_not_abort_text(const TestDescriptor& test) {

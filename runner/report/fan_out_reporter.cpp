@@ -4,14 +4,19 @@
 
 namespace runner {
 
-FanOutReporter::FanOutReporter(std::vector<std::unique_ptr<Reporter>> reports)
-    : m_reports(std::move(reports)) {}
+FanOutReporter::FanOutReporter(std::unique_ptr<Reporter> console, std::vector<FileReport> files)
+    : m_console(std::move(console)), m_files(std::move(files)) {}
 
 template <typename Operation>
 std::error_code FanOutReporter::each(Operation operation) {
-  for (const std::unique_ptr<Reporter>& report : m_reports) {
-    if (std::error_code error = operation(*report)) {
-      return error;
+  if (std::error_code error = operation(*m_console)) {
+    return error;
+  }
+  for (FileReport& file : m_files) {
+    if (!file.sink->failure()) {
+      if (std::error_code error = operation(*file.report)) {
+        file.sink->fail(error);
+      }
     }
   }
   return {};
@@ -52,11 +57,15 @@ std::error_code FanOutReporter::test_finished(const TestDescriptor& test,
 }
 
 std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
-  return each([&](Reporter& report) { return report.run_finished(summary); });
+  if (std::error_code error = each([&](Reporter& report) { return report.run_finished(summary); })) {
+    return error;
+  }
+  for (FileReport& file : m_files) {
+    file.sink->commit();
+  }
+  return {};
 }
 
-std::error_code FanOutReporter::run_stopped() {
-  return each([](Reporter& report) { return report.run_stopped(); });
-}
+std::error_code FanOutReporter::run_stopped() { return m_console->run_stopped(); }
 
 }  // namespace runner

@@ -4,14 +4,27 @@
 #include <vector>
 
 #include "runner/core/reporter.hpp"
+#include "runner/report/report_sink.hpp"
 
 namespace runner {
 
-// Several reports of one run as one: each operation goes to every report in order (the console
-// report first), and the first error ends the operation there, as a single report's would.
+// A report written into its file.
+struct FileReport {
+  // Declared before the report, which writes into it, so it is dropped after it.
+  std::unique_ptr<ReportSink> sink;
+  std::unique_ptr<Reporter> report;
+};
+
+// The console report and the report files of one run as one report. Each operation goes to the
+// console report first, and its error ends the operation there, as a single report's would.
+// Then it goes to each file's report in order, unless that file failed: a failing file never
+// fails the operation, since one bad file must not stop the console report or the other files.
+// Its error is kept by its sink, and it is written no more. run_finished commits every sound
+// file once its report has written its end; run_stopped reaches the console report only, and
+// the files are dropped unwritten.
 class FanOutReporter final : public Reporter {
  public:
-  explicit FanOutReporter(std::vector<std::unique_ptr<Reporter>> reports);
+  FanOutReporter(std::unique_ptr<Reporter> console, std::vector<FileReport> files);
 
   [[nodiscard]] std::error_code listing_started() override;
   [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
@@ -34,7 +47,8 @@ class FanOutReporter final : public Reporter {
   template <typename Operation>
   std::error_code each(Operation operation);
 
-  std::vector<std::unique_ptr<Reporter>> m_reports;
+  std::unique_ptr<Reporter> m_console;
+  std::vector<FileReport> m_files;
 };
 
 }  // namespace runner
