@@ -15,7 +15,7 @@
 #include "testing/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
-#include "testing/test_position.hpp"
+#include "testing/runner/test_position.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"

@@ -18,7 +18,7 @@
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
-#include "testing/test_position.hpp"
+#include "testing/runner/test_position.hpp"
 
 // The fixture catalogue, declared out of name order on purpose.
 RUNNER_TEST(catalogue_plain) {}
