@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::make_scratch;
-using test_support::read_file;
+using ::test_support::read_file;
 using test_support::utf8;
 
 using Scenario = void (*)();
