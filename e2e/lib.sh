@@ -29,7 +29,7 @@ process_gone() {
   [[ -z $state || $state == Z ]]
 }
 
-# pid_count DIR: how many tools wrote their process id into DIR (see toolrun/testprog/hang.cpp).
+# pid_count DIR: how many tools wrote their process id into DIR (see testprog/hang.cpp).
 pid_count() { find "$1" -type f | wc -l; }
 
 # expect_all_gone DIR: every process that wrote its id into DIR ends (bounded), or the case
