@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Report files at paths that are not plain new files, end to end on Linux: a link, a FIFO, a
 # directory, one path named twice, a missing parent, no permission, devices, and a stop. (A crash while the temporary
-# files exist: cmake/check_report_crash.cmake, on both platforms.)
+# files exist: e2e/drivers/check_report_crash.cmake, on both platforms.)
 #
 #   report_path_cases.sh <e2e_fixture_tests> <work dir>
 #
