@@ -10,16 +10,13 @@
 # was left in the directories involved.
 set -uo pipefail
 
+source "$(dirname "$0")/lib.sh"
+
 fixture=$(realpath "$1")
 work=$2
 ulimit -c 0
 
-failures=0
 skipped=()
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The quick run every case makes unless it names its own: one test that passes.
 quick=(--exact passes_quietly --test-threads 1)
@@ -213,8 +210,4 @@ no_temporary "$dir"
 for reason in "${skipped[@]}"; do
   echo "SKIPPED: $reason"
 done
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all report path cases passed"
+finish "report path cases"
