@@ -18,5 +18,3 @@ RUNNER_TEST(aborts_where_it_cannot_unwind) {
   std::cout << "last words\n";
   check_without_unwinding();
 }
-
-runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

@@ -16,7 +16,7 @@ function(colour_case name golden)
     "-DARGS=${args}" "-DENV=${env}" -DWORKDIR=${e2e_work_dir} -DEXPECTED_STATUS=0
     -DEXPECTED_STDOUT=${CMAKE_CURRENT_SOURCE_DIR}/expected/colour_${golden}.out
     -DEXPECTED_STDERR=${CMAKE_CURRENT_SOURCE_DIR}/expected/colour_empty.err
-    -P ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
+    -P ${PROJECT_SOURCE_DIR}/e2e/drivers/compare_output.cmake)
 endfunction()
 
 # The descriptions are private copies under names no system directory has, so each case only

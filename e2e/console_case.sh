@@ -8,6 +8,7 @@
 #
 #   console_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
 set -uo pipefail
+source "$(dirname "$0")/lib.sh"
 
 wine=$1
 intake=$2
@@ -43,36 +44,12 @@ on_console() {
   return $status
 }
 
-# Our processes whose command line mentions $1: the environment carries this run's pid dir,
-# which tells them from other runs of the same programs.
-ours() {
-  local pid
-  for pid in $(pgrep -f "$1"); do
-    if { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HANG_PID_DIR=$HANG_PID_DIR"; then
-      echo "$pid"
-    fi
-  done
-}
-
-wait_for() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    if eval "$1"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-failed=0
-fail() {
-  echo "FAIL: $*" >&2
-  failed=1
-}
+# Our processes whose command line mentions $1: the environment carries this run's pid dir.
+ours() { processes_with_env "$1" "HANG_PID_DIR=$HANG_PID_DIR"; }
 
 # A passing check: "ok" in green, chosen by the runner itself because its output is a console.
 esc=$'\e'
+case_name=passing
 on_console passing "$wine" "$intake" --test-threads 1 --exact stdin_body_accepted
 status=$?
 [[ $status == 0 ]] || fail "passing run status $status: $(cat -v "$work/passing")"
@@ -80,6 +57,7 @@ grep -q "^test stdin_body_accepted \.\.\. $esc\[32mok$esc\[m$" "$work/passing" |
   fail "no green ok: $(cat -v "$work/passing.screen")"
 
 # A tool path with non-ASCII letters, named by the failure exactly as given.
+case_name=unicode
 tool="Ünïcødé→✓/vesk.exe"
 TOOL_BIN_EXE_vesk=$tool on_console unicode "$wine" "$intake" --test-threads 1 \
   --exact stdin_body_accepted
@@ -91,12 +69,13 @@ grep -qF "NotFoundError { path: \"$tool\" }" "$work/unicode" ||
 # Ctrl+C typed while two checks wait on tools that never end. Under heavy load Wine has been
 # seen, once in about fifty runs, to show nothing for a minute: such a start is ended and made
 # once more, with what was seen on standard error.
+case_name=interrupted
 started=0
 for attempt in 1 2; do
   rm -f "$HANG_PID_DIR"/*
   TOOL_BIN_EXE_vesk=$hang on_console interrupted "$wine" "$intake" --test-threads 2 &
   runner=$!
-  if wait_for '(( $(find "$HANG_PID_DIR" -type f | wc -l) >= 2 ))'; then
+  if wait_for '(( $(pid_count "$HANG_PID_DIR") >= 2 ))' 600; then
     started=1
     break
   fi
@@ -119,8 +98,8 @@ status=$?
 # The terminal echoes the key as ^C before the line.
 grep -Eq '^(\^C)?interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/interrupted" ||
   fail "no line naming the running tests: $(cat -v "$work/interrupted")"
-if ! wait_for '[[ -z $(ours hang.exe) ]]'; then
+if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
   fail "tool processes outlived Ctrl+C: $(ours hang.exe)"
   ours hang.exe | xargs -r kill -KILL
 fi
-exit $failed
+finish "console cases"

@@ -14,25 +14,14 @@ hang=$2
 work=$3
 wine=${4:-}
 
+source "$(dirname "$0")/lib.sh"
+
 ulimit -c 0
 unset TEST_TMPDIR
 export WINEDEBUG=-all
 
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-
 # The tools of this case still alive: their environment names the case's pid directory.
-tools_alive() {
-  local pid
-  for pid in $(pgrep -f "$(basename "$hang")"); do
-    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HANG_PID_DIR=$pids"; then
-      echo "$pid"
-    fi
-  done
-}
+tools_alive() { processes_with_env "$(basename "$hang")" "HANG_PID_DIR=$pids"; }
 
 # What each crash is called here, natively and under Wine (which hands the parent only the low
 # byte of a Windows exit status).
@@ -70,13 +59,12 @@ run_case() {
   local left
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
   [[ -z $left ]] || fail "left in the temporary directory: $left"
-  local alive i
-  for ((i = 0; i < 50; i++)); do
+  if ! wait_for '[[ -z $(tools_alive) ]]' 50; then
+    local alive
     alive=$(tools_alive)
-    [[ -z $alive ]] && break
-    sleep 0.1
-  done
-  [[ -z $alive ]] || { fail "tools outlived the run: $alive"; kill -KILL $alive; }
+    fail "tools outlived the run: $alive"
+    kill -KILL $alive
+  fi
 }
 
 two_running="tests running: (hangs, $name|$name, hangs)"
@@ -106,8 +94,4 @@ run_case crowd "$segv_status" \
   "$segv in test crowd_crashes_deep; tests running: (($name|$crowd_name), )+\\.\\.\\." \
   crowd --test-threads 301
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all crash cases passed"
+finish "crash cases"

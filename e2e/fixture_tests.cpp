@@ -38,5 +38,3 @@ RUNNER_TEST(terminates_process, runner::ignore) {
   std::cout << "last words\n";
   std::terminate();
 }
-
-runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

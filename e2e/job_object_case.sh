@@ -18,16 +18,8 @@ rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
 export WINEDEBUG=-all HANG_PID_DIR=$work/pids TMP=$work/tmp TEMP=$work/tmp
 export TOOL_BIN_EXE_vesk=$hang
 
-# Our processes whose command line mentions $1: the environment carries this run's pid dir,
-# which tells them from other runs of the same programs.
-ours() {
-  local pid
-  for pid in $(pgrep -f "$1"); do
-    if { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HANG_PID_DIR=$HANG_PID_DIR"; then
-      echo "$pid"
-    fi
-  done
-}
+# Our processes whose command line mentions $1: the environment carries this run's pid dir.
+ours() { processes_with_env "$1" "HANG_PID_DIR=$HANG_PID_DIR"; }
 
 case_name="SIGKILL"
 "$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &

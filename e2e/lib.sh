@@ -29,8 +29,20 @@ process_gone() {
   [[ -z $state || $state == Z ]]
 }
 
-# pid_count DIR: how many tools wrote their process id into DIR (see toolrun/testprog/hang.cpp).
+# pid_count DIR: how many tools wrote their process id into DIR (see testprog/hang.cpp).
 pid_count() { find "$1" -type f | wc -l; }
+
+# processes_with_env PATTERN ENTRY: the processes whose command line matches PATTERN (pgrep -f)
+# and whose environment holds ENTRY (NAME=VALUE) whole, which tells this run's processes from
+# other runs of the same programs.
+processes_with_env() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$2"; then
+      echo "$pid"
+    fi
+  done
+}
 
 # expect_all_gone DIR: every process that wrote its id into DIR ends (bounded), or the case
 # fails naming it.

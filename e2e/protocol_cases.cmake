@@ -3,7 +3,7 @@
 # them.
 
 # protocol_case(NAME PROGRAM target SHARDS n ARGS a... [CRASH_ARGS a...] [CHECK_TMPDIR]): see
-# cmake/check_test_protocol.cmake.
+# e2e/drivers/check_test_protocol.cmake.
 function(protocol_case name)
   cmake_parse_arguments(ARG "CHECK_TMPDIR" "PROGRAM;SHARDS" "ARGS;CRASH_ARGS" ${ARGN})
   string(REPLACE ";" "|" args "${ARG_ARGS}")
@@ -13,7 +13,7 @@ function(protocol_case name)
     "-DARGS=${args}" "-DCRASH_ARGS=${crash_args}" -DSHARDS=${ARG_SHARDS}
     -DWORKDIR=${e2e_work_dir}/${name} -DCHECK_TMPDIR=${ARG_CHECK_TMPDIR}
     -DJUNIT_SCHEMA=${PROJECT_SOURCE_DIR}/runner/report/testdata/junit-jenkins-xunit-10.xsd
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_test_protocol.cmake)
+    -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_test_protocol.cmake)
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -83,5 +83,5 @@ add_test(NAME e2e.discover_tests COMMAND ${CMAKE_COMMAND}
   -DPROGRAM=$<TARGET_FILE:e2e_fixture_tests> -DODD_PROGRAM=$<TARGET_FILE:e2e_odd_names_tests>
   "-DEMULATOR=${TEST_EMULATOR}" -DWORKDIR=${e2e_work_dir}/discover_tests -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/discovery
   -DINTAKE_TESTS_DIR=${PROJECT_BINARY_DIR}/tests
-  -P ${PROJECT_SOURCE_DIR}/cmake/check_discovery.cmake)
+  -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_discovery.cmake)
 set_tests_properties(e2e.discover_tests PROPERTIES TIMEOUT 300)

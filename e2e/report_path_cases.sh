@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Report files at paths that are not plain new files, end to end on Linux: a link, a FIFO, a
 # directory, one path named twice, a missing parent, no permission, devices, and a stop. (A crash while the temporary
-# files exist: cmake/check_report_crash.cmake, on both platforms.)
+# files exist: e2e/drivers/check_report_crash.cmake, on both platforms.)
 #
 #   report_path_cases.sh <e2e_fixture_tests> <work dir>
 #
@@ -10,16 +10,13 @@
 # was left in the directories involved.
 set -uo pipefail
 
+source "$(dirname "$0")/lib.sh"
+
 fixture=$(realpath "$1")
 work=$2
 ulimit -c 0
 
-failures=0
 skipped=()
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The quick run every case makes unless it names its own: one test that passes.
 quick=(--exact passes_quietly --test-threads 1)
@@ -213,8 +210,4 @@ no_temporary "$dir"
 for reason in "${skipped[@]}"; do
   echo "SKIPPED: $reason"
 done
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all report path cases passed"
+finish "report path cases"

@@ -67,5 +67,3 @@ RUNNER_TEST(floods, runner::ignore) {
     std::cout << line << '\n' << std::flush;
   }
 }
-
-runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

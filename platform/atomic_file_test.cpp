@@ -14,16 +14,14 @@
 
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "testing/read_file.hpp"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // A fresh directory per test, so what a test leaves behind is seen exactly.
 class AtomicFileTest : public ::testing::Test {
@@ -55,11 +53,11 @@ TEST_F(AtomicFileTest, CommitReplacesTheOldFileWhole) {
   ASSERT_FALSE(file.write("new "));
   ASSERT_FALSE(file.write("content"));
   // Until the commit, a reader sees the old file.
-  EXPECT_EQ(contents(target), "old");
+  EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(entries(), 2u);
 
   ASSERT_FALSE(file.commit());
-  EXPECT_EQ(contents(target), "new content");
+  EXPECT_EQ(read_file(target), "new content");
   EXPECT_EQ(entries(), 1u);
   EXPECT_TRUE(file.write("more"));
 }
@@ -134,7 +132,7 @@ TEST_F(AtomicFileTest, ALinkIsFollowedAndKept) {
     ASSERT_FALSE(file.write(content));
     ASSERT_FALSE(file.commit());
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contents(target), content);
+    EXPECT_EQ(read_file(target), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "real"), fs::directory_iterator()), 1);
   }
 }
@@ -200,7 +198,7 @@ TEST_F(AtomicFileTest, AReaderHoldingTheOldFileOnlyDelaysTheCommit) {
     });
     ASSERT_FALSE(file.commit());
   }
-  EXPECT_EQ(contents(target), "new");
+  EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -208,13 +206,13 @@ TEST_F(AtomicFileTest, TouchCreatesOrRenewsWithoutTruncating) {
   const fs::path marker = m_dir / "status";
   ASSERT_FALSE(touch_file(marker));
   EXPECT_TRUE(fs::exists(marker));
-  EXPECT_EQ(contents(marker), "");
+  EXPECT_EQ(read_file(marker), "");
 
   std::ofstream(marker) << "kept";
   const auto long_ago = fs::last_write_time(marker) - std::chrono::hours(24 * 365);
   fs::last_write_time(marker, long_ago);
   ASSERT_FALSE(touch_file(marker));
-  EXPECT_EQ(contents(marker), "kept");
+  EXPECT_EQ(read_file(marker), "kept");
   EXPECT_GT(fs::last_write_time(marker), long_ago);
 
   EXPECT_TRUE(touch_file(m_dir / "missing" / "status"));

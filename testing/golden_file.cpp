@@ -15,9 +15,7 @@ void expect_golden(const std::filesystem::path& path, std::string_view actual) {
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
-  const std::optional<std::string> expected = read_file(path);
-  ASSERT_TRUE(expected.has_value()) << "golden file " << path << " cannot be read";
-  EXPECT_EQ(actual, *expected) << "golden file " << path;
+  EXPECT_EQ(actual, read_file(path)) << "golden file " << path;
 }
 
 }  // namespace test_support

@@ -1,14 +1,17 @@
 #include "testing/read_file.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 
 namespace test_support {
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return std::nullopt;
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

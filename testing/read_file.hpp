@@ -1,12 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace test_support {
 
-// The file's bytes, or nothing when it cannot be opened.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+// The file's bytes. A file that cannot be opened fails the running test (naming the path) and
+// reads as empty, so a caller compares the text and needs no check of its own.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace test_support

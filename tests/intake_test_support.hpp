@@ -1,10 +1,8 @@
 #pragma once
 
-// Helpers shared by the intake tests: scratch space that must exist, and whole-file reads.
+// Helpers shared by the intake tests: scratch space that must exist, paths as text.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -50,12 +48,6 @@ inline ScratchDir make_scratch() {
     throw std::system_error(*error, "current directory");
   }
   return std::move(std::get<ScratchDir>(result));
-}
-
-// The file's bytes; empty when it cannot be read.
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A path as UTF-8 text, for environment values.

@@ -114,5 +114,3 @@ RUNNER_TEST(positional_mangled_body_rejected, runner::integration_test) {
 RUNNER_TEST(stdin_body_accepted, runner::integration_test) { intake::stdin_body_accepted(); }
 
 }  // namespace intake::catalogue
-
-runner::TestCatalogue runner::program_catalogue() { return runner::registered_catalogue(); }

@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
-#include "testing/test_position.hpp"
+#include "testing/runner/test_position.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::make_scratch;
-using test_support::read_file;
+using ::test_support::read_file;
 using test_support::utf8;
 
 using Scenario = void (*)();

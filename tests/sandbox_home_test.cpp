@@ -14,6 +14,7 @@
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "tests/intake_test_support.hpp"
 #include "tests/must_succeed.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::make_scratch;
-using test_support::read_file;
+using ::test_support::read_file;
 using test_support::utf8;
 
 constexpr std::string_view had_to_succeed = "an operation that had to succeed returned an error: ";

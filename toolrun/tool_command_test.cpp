@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
 #include "platform/program_search.hpp"
+#include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace toolrun {
@@ -40,9 +39,7 @@ fs::path unique_temp_file() {
 }
 
 std::string read_and_remove(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = test_support::read_file(file);
   std::error_code ignored;
   fs::remove(file, ignored);
   return text;

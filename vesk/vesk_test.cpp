@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -10,18 +9,15 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/program_search.hpp"
+#include "testing/read_file.hpp"
 #include "toolrun/tool_command.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 const bool windows = !platform::executable_suffix().empty();
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A sandbox as the intake checks lay it out, and a command for vesk with its three variables.
 class VeskTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // A test program whose tests have names no identifier can hold: characters that CMake, CTest, a
 // shell, the Windows command line or the runner's own parser treat specially. RUNNER_TEST takes
 // an identifier, so the catalogue is built by hand. Each test prints "ran <its name>", which
-// shows with --show-output; cmake/check_discovery.cmake runs them through CTest.
+// shows with --show-output; e2e/drivers/check_discovery.cmake runs them through CTest.
 //
 // ODD_NAMES_RENAME=1 renames the test "renamed_later", as a rebuild would, so that a list of
 // tests discovered before reads stale.

@@ -5,16 +5,17 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "testing/catalogue_fixture.hpp"
+#include "testing/read_file.hpp"
+#include "testing/runner/catalogue_fixture.hpp"
 
 namespace runner {
 namespace {
 
 namespace fixture = test_support::fixture;
+using test_support::read_file;
 
 // Records the listing calls as text; can be told to fail at the n-th call.
 class RecordingReporter final : public Reporter {
@@ -60,13 +61,6 @@ class RecordingReporter final : public Reporter {
 const std::array<TestEntry, 4> catalogue{fixture::test("a_plain"), fixture::bench("b_bench"),
                                          fixture::test("c_ignored", true),
                                          fixture::test("d_plain")};
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A log path of this test's own, removed before and after.
 class ListTestsLog : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/catalogue_fixture.hpp"
+#include "testing/runner/catalogue_fixture.hpp"
 #include "testing/env_table.hpp"
 
 namespace runner {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/catalogue_fixture.hpp"
+#include "testing/runner/catalogue_fixture.hpp"
 
 namespace runner {
 namespace {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <string>
+
+#include "testing/read_file.hpp"
 
 namespace runner {
 namespace {
@@ -70,11 +72,7 @@ TEST(ResultLog, CreateEmptiesAnExistingFileAndAppendsLines) {
     EXPECT_FALSE(log.append({0, named("a"), TestOutcome::passed(), std::nullopt, {}}));
     EXPECT_FALSE(log.append({1, named("b"), TestOutcome::failed(), std::nullopt, {}}));
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "ok a\nfailed b\n");
-  in.close();
+  EXPECT_EQ(test_support::read_file(path), "ok a\nfailed b\n");
   std::filesystem::remove(path);
 
   auto missing_dir = ResultLog::create(path / "no" / "such" / "dir.log");

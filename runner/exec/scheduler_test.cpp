@@ -10,7 +10,6 @@
 #include <new>
 #include <random>
 #include <source_location>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "runner/exec/run_interrupt.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
+#include "testing/read_file.hpp"
 
 namespace runner {
 namespace {
@@ -352,12 +352,9 @@ TEST(Scheduler, ResultLogGetsALinePerResultInArrivalOrder) {
     RunSummary summary;
     run_scheduled(tests, SchedulerSettings{}, reporter, summary, &std::get<ResultLog>(log));
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  in.close();
+  const std::string text = test_support::read_file(path);
   std::filesystem::remove(path);
-  EXPECT_EQ(text.str(), "ok first\nfailed second\n");
+  EXPECT_EQ(text, "ok first\nfailed second\n");
 }
 
 TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {

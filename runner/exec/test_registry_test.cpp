@@ -7,10 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +15,8 @@
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
-#include "testing/test_position.hpp"
+#include "testing/read_file.hpp"
+#include "testing/runner/test_position.hpp"
 
 // The fixture catalogue, declared out of name order on purpose.
 RUNNER_TEST(catalogue_plain) {}
@@ -54,6 +52,8 @@ std::string this_source_path() {
 }
 
 // The fixture's entries, in catalogue order; entries of other test files are left out.
+using test_support::read_file;
+
 std::vector<runner::TestEntry> fixture_entries() {
   std::vector<runner::TestEntry> entries;
   for (const runner::TestEntry& entry : runner::registered_catalogue()) {
@@ -62,13 +62,6 @@ std::vector<runner::TestEntry> fixture_entries() {
     }
   }
   return entries;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(TestRegistry, CatalogueIsSortedByNameInByteOrder) {

@@ -117,7 +117,7 @@ void expect_valid_junit(const std::string& label, const std::string& document) {
   const int status = run_xmllint(
       "--noout --schema '" TESTDATA_DIR "/junit-jenkins-xunit-10.xsd' '" + path.string() + "'",
       log);
-  EXPECT_EQ(status, 0) << test_support::read_file(log).value_or("");
+  EXPECT_EQ(status, 0) << test_support::read_file(log);
 }
 
 // The string value of an XPath expression, as a real XML reader sees the document.
@@ -127,8 +127,8 @@ std::string xpath_string(const std::string& label, const std::string& document,
   const std::filesystem::path result = path.string() + ".xpath";
   const int status =
       run_xmllint("--xpath 'string(" + expression + ")' '" + path.string() + "'", result);
-  EXPECT_EQ(status, 0) << test_support::read_file(result).value_or("");
-  std::string text = test_support::read_file(result).value_or("");
+  EXPECT_EQ(status, 0) << test_support::read_file(result);
+  std::string text = test_support::read_file(result);
   if (!text.empty() && text.back() == '\n') {
     text.pop_back();  // xmllint ends what it prints with a line feed of its own
   }

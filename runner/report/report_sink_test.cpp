@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -12,16 +11,14 @@
 #include "platform/process.hpp"
 #include "runner/report/fan_out_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
+#include "testing/read_file.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // A JSON report into `path` whose writes fail from the `failing_write`-th on, as on a full disk.
 FileReport json_failing_at(const fs::path& path, int failing_write) {
@@ -74,7 +71,7 @@ TEST(ReportSink, AFailedFileKeepsItsErrorAndLeavesTheOthersBe) {
     EXPECT_EQ(bad_view.failure(), std::errc::no_space_on_device);
     EXPECT_EQ(bad_view.path(), dir / "bad.jsonl");
     EXPECT_FALSE(good_view.failure());
-    EXPECT_NE(contents(dir / "good.jsonl").find("\"event\": \"started\""), std::string::npos);
+    EXPECT_NE(read_file(dir / "good.jsonl").find("\"event\": \"started\""), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "bad.jsonl"));
     EXPECT_NE(console_text.find("\"event\": \"started\""), std::string::npos);
     // Nothing but the good file: no temporary file of either.

@@ -1,4 +1,4 @@
-#include "testing/test_position.hpp"
+#include "testing/runner/test_position.hpp"
 
 #include <cstddef>
 #include <string>
