@@ -50,12 +50,12 @@ RUNNER_TEST(runs_a_tool, runner::ignore) {
 
 RUNNER_TEST(exits, runner::ignore) {
   wait_for_a_tool();
-  std::exit(0);
+  std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit mid-run is what the case is about
 }
 
 RUNNER_TEST(quick_exits, runner::ignore) {
   wait_for_a_tool();
-  std::quick_exit(0);
+  std::quick_exit(0);  // NOLINT(concurrency-mt-unsafe): as above
 }
 
 // Writes to standard output without end (with --nocapture, straight through the runner's

@@ -112,7 +112,7 @@ extern "C" void on_fatal_signal(int number, siginfo_t*, void*) {
 // Large enough for the crash line and the tree removal's listing buffers.
 std::size_t alt_stack_size() {
   const long minimum = ::sysconf(_SC_SIGSTKSZ);
-  const std::size_t wanted = 64 * 1024;
+  const std::size_t wanted = std::size_t{64} * 1024;
   return minimum > 0 && static_cast<std::size_t>(minimum) > wanted
              ? static_cast<std::size_t>(minimum) + wanted
              : wanted;
@@ -284,7 +284,7 @@ void write_crash_text(std::string_view text) noexcept {
 }
 
 void sleep_for_crash() noexcept {
-  struct timespec pause {0, 10 * 1000 * 1000};
+  struct timespec pause {0, 10'000'000};
   ::nanosleep(&pause, nullptr);
 }
 

@@ -114,6 +114,7 @@ TEST(CrashNote, NamesItsThreadBeyondTheTableAndForItsHelpers) {
   std::atomic<bool> crowd_out{false};
   std::jthread crowd_thread([&] {
     std::vector<std::unique_ptr<CrashNote>> crowd;
+    crowd.reserve(300);
     for (int i = 0; i < 300; ++i) {
       crowd.push_back(std::make_unique<CrashNote>("crowd"));
     }

@@ -17,8 +17,8 @@ TerminalDescription description_with(
   description.numbers.assign(14, std::nullopt);
   description.numbers[13] = colors;
   description.strings.resize(361);
-  for (auto& [index, text] : strings) {
-    description.strings[index] = std::move(text);
+  for (const auto& [index, text] : strings) {
+    description.strings[index] = text;
   }
   return description;
 }
