@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/args.hpp"
@@ -100,18 +101,24 @@ bool report_files_failed(const std::vector<const ReportSink*>& sinks) {
   return failed;
 }
 
+// "<what> while running: a, b", or "<what><idle>" when no test runs; one line.
+std::string line_naming_running(std::string what, std::string_view idle,
+                                std::span<const std::string_view> running) {
+  if (running.empty()) {
+    return what.append(idle).append("\n");
+  }
+  what += " while running: ";
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    what.append(i == 0 ? "" : ", ").append(running[i]);
+  }
+  return what + "\n";
+}
+
 // "interrupted by SIGINT while running: a, b", or "...; no test was running".
 std::string interrupted_line(const platform::StopSignal& signal,
                              const std::vector<std::string_view>& running) {
-  std::string line = "interrupted by " + std::string(signal.name);
-  if (running.empty()) {
-    return line + "; no test was running\n";
-  }
-  line += " while running: ";
-  for (std::size_t i = 0; i < running.size(); ++i) {
-    line += (i == 0 ? "" : ", ") + std::string(running[i]);
-  }
-  return line + "\n";
+  return line_naming_running("interrupted by " + std::string(signal.name),
+                             "; no test was running", running);
 }
 
 // Ends the process after a stop request: the line, then the cleanups (every tool process ended,
@@ -135,16 +142,10 @@ int zero_unless_stopped(const RunInterrupt& interrupt) {
 // called), and the run it cuts short must not read as a pass.
 std::atomic<bool> exit_is_premature{false};
 
-// "the process exited while running: a, b", or "...; no test was running".
+// "the process exited while running: a, b", or "...during the run; no test was running".
 std::string premature_exit_line(std::span<const std::string_view> running) {
-  if (running.empty()) {
-    return "the process exited during the run; no test was running\n";
-  }
-  std::string line = "the process exited while running: ";
-  for (std::size_t i = 0; i < running.size(); ++i) {
-    line += (i == 0 ? "" : ", ") + std::string(running[i]);
-  }
-  return line + "\n";
+  return line_naming_running("the process exited", " during the run; no test was running",
+                             running);
 }
 
 extern "C" void on_premature_exit() {
