@@ -44,9 +44,6 @@ on_console() {
   return $status
 }
 
-# Our processes whose command line mentions $1: the environment carries this run's pid dir.
-ours() { processes_with_env "$1" "HANG_PID_DIR=$HANG_PID_DIR"; }
-
 # A passing check: "ok" in green, chosen by the runner itself because its output is a console.
 esc=$'\e'
 case_name=passing
@@ -98,8 +95,5 @@ status=$?
 # The terminal echoes the key as ^C before the line.
 grep -Eq '^(\^C)?interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/interrupted" ||
   fail "no line naming the running tests: $(cat -v "$work/interrupted")"
-if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
-  fail "tool processes outlived Ctrl+C: $(ours hang.exe)"
-  ours hang.exe | xargs -r kill -KILL
-fi
+expect_ours_end hang.exe "Ctrl+C"
 finish "console cases"

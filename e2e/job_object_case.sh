@@ -18,8 +18,6 @@ rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
 export WINEDEBUG=-all HANG_PID_DIR=$work/pids TMP=$work/tmp TEMP=$work/tmp
 export TOOL_BIN_EXE_vesk=$hang
 
-# Our processes whose command line mentions $1: the environment carries this run's pid dir.
-ours() { processes_with_env "$1" "HANG_PID_DIR=$HANG_PID_DIR"; }
 
 case_name="SIGKILL"
 "$wine" "$intake" --test-threads 2 >"$work/out" 2>"$work/err" &
@@ -31,10 +29,7 @@ fi
 tools=$(ours hang.exe)
 [[ -n $tools ]] || fail "no tool process found"
 ours new_alarm_intake.exe | xargs -r kill -KILL
-if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
-  fail "tool processes outlived the runner: $(ours hang.exe)"
-  ours hang.exe | xargs -r kill -KILL
-fi
+expect_ours_end hang.exe "the runner"
 # The runner had no chance to remove its trees; start the next case clean.
 rm -rf "$work/tmp" && mkdir -p "$work/tmp"
 
@@ -56,10 +51,7 @@ for hold in "" held; do
   [[ $status == 58 ]] || fail "Ctrl+C status $status, expected 58"
   grep -Eq '^interrupted by Ctrl\+C while running: [a-z_]+, [a-z_]+$' "$work/err" ||
     fail "no line naming the running tests: $(cat "$work/err")"
-  if ! wait_for '[[ -z $(ours hang.exe) ]]' 600; then
-    fail "tool processes outlived Ctrl+C: $(ours hang.exe)"
-    ours hang.exe | xargs -r kill -KILL
-  fi
+  expect_ours_end hang.exe "Ctrl+C"
   expect_empty "$work/tmp"
 done
 finish "job object cases"

@@ -44,6 +44,20 @@ processes_with_env() {
   done
 }
 
+# ours PATTERN: this run's processes matching PATTERN, told from other runs by the HANG_PID_DIR
+# its tools carry in their environment (the driver exports it).
+ours() { processes_with_env "$1" "HANG_PID_DIR=$HANG_PID_DIR"; }
+
+# expect_ours_end PATTERN WHAT: this run's processes matching PATTERN end within 60 s of WHAT,
+# or the case fails naming them and they are killed.
+expect_ours_end() {
+  local pattern=$1
+  if ! wait_for '[[ -z $(ours "$pattern") ]]' 600; then
+    fail "tool processes outlived $2: $(ours "$pattern")"
+    ours "$pattern" | xargs -r kill -KILL
+  fi
+}
+
 # expect_all_gone DIR: every process that wrote its id into DIR ends (bounded), or the case
 # fails naming it.
 expect_all_gone() {
