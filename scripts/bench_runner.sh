@@ -1,75 +1,143 @@
 #!/usr/bin/env bash
 # Runner overhead, side by side with its floors (native release build in build/bench):
-#   a) 10,000 empty tests with the pretty report, against a thread per item, 1 and 2 at a time;
-#      peak memory; the same tests on GoogleTest for information
-#   b) new_alarm_intake against vesk, against GoogleTest spawning vesk three times
-#   c) --help and --list, against an empty main linked the same way
-#   d) ToolCommand capturing 2 x 256 MiB, against a reference drainer; the three intake
-#      scenarios, against three bare spawns of vesk (toolrun_bench; BENCH_QUICK=1 skips the
-#      capture)
-# Each line gives a median time and its ratio to the first command of its group, the floor.
+#   intake   new_alarm_intake against vesk, against a program that only starts vesk the same
+#            three times, two at a time, with piped streams and a thread per stream
+#   1 / 2    10,000 empty tests on one and on two workers, against a 2 MiB-stack thread started
+#            and joined per test, one and two in flight
+#   list     --list, against an empty statically linked main (and, for information, --help and an
+#            empty main that loads the program's shared libraries)
+#   memory   the peak RSS of 10,000 tests
+# and, unless BENCH_QUICK=1, for information: the same tests on GoogleTest, and toolrun_bench
+# (ToolCommand capturing 2 x 256 MiB against a reference drainer; the three intake scenarios
+# against three bare spawns of vesk).
+#
+# BENCH_BASELINE=<rev> builds that revision too (a git worktree in build/bench-baseline/src,
+# built in build/bench-baseline/build) and times it in the same rounds, so that each line of the
+# baseline stands beside the same line of this tree: before and after from one run.
+#
+# The commands of a group take turns in short rounds, so that a change of the machine's load
+# weighs on all of them alike. Each line gives the median over the rounds of each round's median,
+# its ratio to the floor (the first line of the group), and the spread of that ratio: the lowest
+# and highest of the rounds' ratios. BENCH_RUNS (runs per command per round, 20) and
+# BENCH_ROUNDS (7) set the effort.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" hyperfine jq bc time
 build=${BENCH_BUILD_DIR:-$root/build/bench}
-runs=${BENCH_RUNS:-20}      # runs of each command per round
-rounds=${BENCH_ROUNDS:-5}
+runs=${BENCH_RUNS:-20}
+rounds=${BENCH_ROUNDS:-7}
+baseline=${BENCH_BASELINE:-}
 
 cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target empty_runner_tests empty_gtest_tests thread_floor \
-  gtest_spawn_vesk empty_main new_alarm_intake vesk toolrun_bench >/dev/null
+cmake --build "$build" --target empty_runner_tests empty_gtest_tests thread_floor process_floor \
+  empty_main empty_static_main new_alarm_intake vesk toolrun_bench >/dev/null
 intake=$build/bin/new_alarm_intake
+tests=$build/empty_runner_tests
+# Both builds run the same tool, so that only the runner differs.
 export TOOL_BIN_EXE_vesk=$build/bin/vesk
 
-# compare FLOOR COMMAND... : the median wall time of each command and its ratio to FLOOR's. The
-# commands take turns in short rounds, so that a change of the machine's load weighs on all of
-# them alike; each figure is the median over the rounds of each round's median.
+base_intake=
+base_tests=
+if [[ -n $baseline ]]; then
+  base_root=$root/build/bench-baseline
+  base_src=$base_root/src
+  base_build=$base_root/build
+  rev=$(git -C "$root" rev-parse --verify "$baseline^{commit}")
+  if [[ -d $base_src ]]; then
+    git -C "$base_src" checkout -q --detach "$rev"
+  else
+    mkdir -p "$base_root"
+    git -C "$root" worktree add -q --detach "$base_src" "$rev"
+  fi
+  cmake -S "$base_src/bench" -B "$base_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$base_build" --target empty_runner_tests new_alarm_intake >/dev/null
+  base_intake=$base_build/bin/new_alarm_intake
+  base_tests=$base_build/empty_runner_tests
+  echo "baseline: $(git -C "$root" log -1 --format='%h %s' "$rev")"
+fi
+echo "this tree: $(git -C "$root" log -1 --format='%h %s')$(git -C "$root" diff --quiet HEAD || echo ' (with changes)')"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs x $rounds rounds per command"
+
+# compare NAME=COMMAND... : times each command against the first, the floor (see the top).
 compare() {
-  local floor=$1
-  local -a commands=("$@")
   local dir
   dir=$(mktemp -d)
+  local -a names=() args=()
+  local pair
+  for pair in "$@"; do
+    names+=("${pair%%=*}")
+    args+=(-n "${pair%%=*}" "${pair#*=}")
+  done
   local round
   for ((round = 0; round < rounds; round++)); do
     hyperfine -N -i --warmup 2 --runs "$runs" --export-json "$dir/$round.json" \
-      "${commands[@]}" >/dev/null 2>&1
+      "${args[@]}" >/dev/null 2>&1
   done
-  local floor_ms=
-  local command
-  for command in "${commands[@]}"; do
-    local ms
-    ms=$(jq -s --arg c "$command" \
-      '[.[].results[] | select(.command == $c) | .median] | sort | .[length / 2 | floor] * 1000' \
-      "$dir"/*.json)
-    floor_ms=${floor_ms:-$ms}
-    printf '%9.2f ms  %5.2fx  %s\n' "$ms" "$(echo "$ms / $floor_ms" | bc -l)" "$command"
+  local name
+  for name in "${names[@]}"; do
+    jq -rs --arg c "$name" --arg floor "${names[0]}" '
+      def median: sort | .[length / 2 | floor];
+      def of($n): [.[] | .results[] | select(.command == $n) | .median];
+      (of($c)) as $ours | (of($floor)) as $base
+      | [range(0; $ours | length) | $ours[.] / $base[.]] as $ratios
+      | "\($ours | median * 1000 * 100 | round / 100) \($ratios | median) \($ratios | min) \($ratios | max)"' \
+      "$dir"/*.json | {
+      read -r ms ratio low high
+      printf '%9.2f ms  %5.2fx  (%4.2f-%4.2fx)  %s\n' "$ms" "$ratio" "$low" "$high" "$name"
+    }
   done
   rm -rf "$dir"
 }
 
+# The median peak RSS in KiB over five runs of a command.
 max_rss_kib() {
-  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
+  local i
+  for i in 1 2 3 4 5; do
+    /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
+  done | sort -n | sed -n 3p
 }
 
+# runner_lines PROGRAM BASE_PROGRAM ARGS... : the NAME=COMMAND lines of this tree's program and,
+# with a baseline, of the baseline's.
+runner_lines() {
+  local program=$1 base_program=$2
+  shift 2
+  echo "after=$program $*"
+  if [[ -n $base_program ]]; then
+    echo "before=$base_program $*"
+  fi
+}
+
+echo "== intake: new_alarm_intake against vesk, against its process floor (target 1.1x)"
+mapfile -t lines < <(runner_lines "$intake" "$base_intake")
+compare "floor=$build/process_floor $TOOL_BIN_EXE_vesk" "${lines[@]}"
+
 for threads in 1 2; do
-  echo "== a) 10,000 empty tests, $threads thread(s), against a thread per test (target 1.5x)"
-  compare "$build/thread_floor 10000 $threads" "$build/empty_runner_tests --test-threads $threads"
-  echo "max RSS: $(max_rss_kib "$build/empty_runner_tests" --test-threads "$threads") KiB (limit 65536)"
+  echo "== $threads worker(s): 10,000 empty tests, against a thread per test, $threads in flight" \
+    "(target 1.1x)"
+  mapfile -t lines < <(runner_lines "$tests" "$base_tests" --test-threads "$threads")
+  compare "floor=$build/thread_floor 10000 $threads" "${lines[@]}"
 done
-echo "== a) for information: against GoogleTest running 10,000 empty tests"
-compare "$build/empty_gtest_tests" "$build/empty_runner_tests --test-threads 1" \
-  "$build/empty_runner_tests --test-threads 2"
 
-echo "== b) new_alarm_intake against vesk, against GoogleTest spawning vesk (target 1.25x)"
-compare "$build/gtest_spawn_vesk" "$intake"
+echo "== list: --list against an empty statically linked main (target 1.1x)"
+mapfile -t lines < <(runner_lines "$intake" "$base_intake" --list)
+compare "floor=$build/empty_static_main" "${lines[@]}" \
+  "dynamic empty main=$build/empty_main" "after --help=$intake --help"
 
-echo "== c) --help and --list, against an empty main linked the same way (target 1.2x)"
-compare "$build/empty_main" "$intake --help" "$intake --list"
+echo "== memory: peak RSS of 10,000 empty tests (limit 16384 KiB)"
+for threads in 1 2; do
+  echo "after,  $threads worker(s): $(max_rss_kib "$tests" --test-threads "$threads") KiB"
+  if [[ -n $base_tests ]]; then
+    echo "before, $threads worker(s): $(max_rss_kib "$base_tests" --test-threads "$threads") KiB"
+  fi
+done
 
-echo "== d) tool runs (targets: capture >= 0.80, intake <= 1.50)"
 if [[ ${BENCH_QUICK:-0} == 1 ]]; then
-  "$build/bin/toolrun_bench" intake
-else
-  "$build/bin/toolrun_bench"
+  exit 0
 fi
+echo "== for information: against GoogleTest running 10,000 empty tests"
+compare "gtest=$build/empty_gtest_tests" "1 worker=$tests --test-threads 1" \
+  "2 workers=$tests --test-threads 2"
+echo "== for information: tool runs (targets: capture >= 0.80, intake <= 1.50)"
+"$build/bin/toolrun_bench"
