@@ -12,7 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/process_end.hpp"
 #include "platform/signals.hpp"
@@ -222,6 +226,51 @@ struct CrashNote::AltStack {
 
 namespace {
 
+// Every test runs on a new thread that needs an alternate stack, so the memory goes back to a
+// free list for the next one instead of to the thread's heap: a block freed at the top of a
+// thread's heap goes back to the OS, and the next thread would fault it in again. The list holds
+// as many blocks as threads ever held one at once. Never destroyed: threads abandoned by an early
+// end may still return their block while the process exits.
+class AltStackPool {
+ public:
+  static AltStackPool& instance() {
+    alignas(AltStackPool) static unsigned char storage[sizeof(AltStackPool)];
+    static AltStackPool* const pool = ::new (static_cast<void*>(storage)) AltStackPool;
+    return *pool;
+  }
+
+  std::unique_ptr<char[]> take() {
+    {
+      const std::lock_guard lock(m_mutex);
+      if (!m_free.empty()) {
+        std::unique_ptr<char[]> memory = std::move(m_free.back());
+        m_free.pop_back();
+        return memory;
+      }
+    }
+    // Left uncleared: the kernel only writes to it, and untouched pages cost nothing.
+    return std::make_unique_for_overwrite<char[]>(size());
+  }
+
+  // Called from destructors: when the list cannot grow, the block is simply freed.
+  void give(std::unique_ptr<char[]> memory) noexcept {
+    const std::lock_guard lock(m_mutex);
+    try {
+      m_free.push_back(std::move(memory));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  static std::size_t size() {
+    static const std::size_t bytes = alt_stack_size();
+    return bytes;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<char[]>> m_free;
+};
+
 // Gives the calling thread an alternate signal stack unless it has one; returns it, to be
 // removed again by drop_alt_stack.
 std::unique_ptr<CrashNote::AltStack> make_alt_stack() {
@@ -230,12 +279,12 @@ std::unique_ptr<CrashNote::AltStack> make_alt_stack() {
     return nullptr;
   }
   auto stack = std::make_unique<CrashNote::AltStack>();
-  const std::size_t size = alt_stack_size();
-  stack->memory = std::make_unique<char[]>(size);
+  stack->memory = AltStackPool::instance().take();
   stack_t wanted{};
   wanted.ss_sp = stack->memory.get();
-  wanted.ss_size = size;
+  wanted.ss_size = AltStackPool::size();
   if (::sigaltstack(&wanted, nullptr) != 0) {
+    AltStackPool::instance().give(std::move(stack->memory));
     return nullptr;
   }
   return stack;
@@ -246,6 +295,7 @@ void drop_alt_stack(std::unique_ptr<CrashNote::AltStack>& stack) {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     ::sigaltstack(&off, nullptr);
+    AltStackPool::instance().give(std::move(stack->memory));
     stack.reset();
   }
 }
