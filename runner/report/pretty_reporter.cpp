@@ -1,5 +1,6 @@
 #include "runner/report/pretty_reporter.hpp"
 
+#include <string>
 #include <utility>
 
 namespace runner {
@@ -68,41 +69,58 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
                                               std::optional<std::chrono::nanoseconds> exec_time,
                                               std::string_view, const RunSummary&) {
   m_line_open = false;
+  // Without colour the rest of the line is one write: one call into the console per test.
+  std::string line;
   if (m_multi_threaded) {
-    if (std::error_code error = m_writer.plain(test_name_line(test))) {
-      return error;
-    }
+    line = test_name_line(test);
   }
-  std::error_code error;
+  std::string word;
+  int colour = terminal::colour_green;
   switch (outcome.kind) {
     case OutcomeKind::Passed:
-      error = m_writer.coloured("ok", terminal::colour_green);
+      word = "ok";
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
-      error = m_writer.coloured("FAILED", terminal::colour_red);
+      word = "FAILED";
+      colour = terminal::colour_red;
       break;
     case OutcomeKind::TimeLimitExceeded:
-      error = m_writer.coloured("FAILED (time limit exceeded)", terminal::colour_red);
+      word = "FAILED (time limit exceeded)";
+      colour = terminal::colour_red;
       break;
     case OutcomeKind::Ignored:
-      error = m_writer.coloured(
-          test.ignore_message ? "ignored, " + std::string(*test.ignore_message) : "ignored",
-          terminal::colour_yellow);
+      word = test.ignore_message ? "ignored, " + std::string(*test.ignore_message) : "ignored";
+      colour = terminal::colour_yellow;
       break;
   }
-  if (error) {
+  std::string suffix;
+  std::optional<int> suffix_colour;
+  if (m_timing && exec_time && outcome.kind != OutcomeKind::Ignored) {
+    suffix = " <" + fixed_seconds(*exec_time, 3) + "s>";
+    if (m_writer.colour() && reaches_critical(*m_timing, test, *exec_time)) {
+      suffix_colour = terminal::colour_red;
+    } else if (m_writer.colour() && reaches_warn(*m_timing, test, *exec_time)) {
+      suffix_colour = terminal::colour_yellow;
+    }
+  }
+  if (!m_writer.colour()) {
+    line += word;
+    line += suffix;
+    line += '\n';
+    return m_writer.plain(line);
+  }
+  if (!line.empty()) {
+    if (std::error_code error = m_writer.plain(line)) {
+      return error;
+    }
+  }
+  if (std::error_code error = m_writer.coloured(word, colour)) {
     return error;
   }
-  if (m_timing && exec_time && outcome.kind != OutcomeKind::Ignored) {
-    const std::string suffix = " <" + fixed_seconds(*exec_time, 3) + "s>";
-    if (m_writer.colour() && reaches_critical(*m_timing, test, *exec_time)) {
-      error = m_writer.coloured(suffix, terminal::colour_red);
-    } else if (m_writer.colour() && reaches_warn(*m_timing, test, *exec_time)) {
-      error = m_writer.coloured(suffix, terminal::colour_yellow);
-    } else {
-      error = m_writer.plain(suffix);
-    }
+  if (!suffix.empty()) {
+    const std::error_code error = suffix_colour ? m_writer.coloured(suffix, *suffix_colour)
+                                                : m_writer.plain(suffix);
     if (error) {
       return error;
     }
