@@ -1,7 +1,9 @@
 // POSIX side of ChildProcess. Choices where the Windows rules have no direct counterpart:
-// - fork and execve start the child (posix_spawn cannot give it a process group and a parent
-//   death signal both); all our descriptors are O_CLOEXEC, so only the three dup2'ed pipe ends
-//   reach it, even with concurrent starts.
+// - On Linux the child is started by clone(CLONE_VM | CLONE_VFORK), as posix_spawn does, so no
+//   copy of our page tables is made; posix_spawn itself cannot give the child a parent death
+//   signal. Elsewhere, and in sanitizer builds (whose run-time library cannot follow a child on
+//   our memory), fork. All our descriptors are O_CLOEXEC, so only the three dup2'ed pipe ends
+//   reach the child, even with concurrent starts.
 // - Each argument is passed as it is in argv; there is no command line to quote.
 // - The child gets an empty signal mask and the default SIGPIPE action, whatever the starting
 //   thread had (the input feeder blocks SIGPIPE).
@@ -9,16 +11,19 @@
 //   exit code for callers that only know exit codes.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() and sigset_t are POSIX
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sched.h>
 #include <sys/prctl.h>
 #endif
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "platform/process.hpp"
@@ -28,49 +33,105 @@ namespace {
 
 std::error_code errno_error(int value) { return {value, std::system_category()}; }
 
-// The child's side of the start, between fork and exec. The tool leads a process group of its
-// own, so a stop ends it and everything it started with one kill of the group (a tool's child
-// that makes a group or session of its own leaves it). A group of its own also keeps the tools
-// out of a group kill aimed at the runner, so on Linux the tool gets SIGKILL when the thread
-// that started it ends (PR_SET_PDEATHSIG): a runner killed outright takes its tools along. The
-// signal mask is emptied and SIGPIPE gets its default back (the runner ignores it); signals
-// that the runner ignores otherwise stay ignored, as a shell would leave them.
-[[noreturn]] void run_child(const std::array<int, 3>& sources, int report, pid_t parent,
-                            const char* program, char* const* argv, char* const* envp) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLATFORM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define PLATFORM_SANITIZED 1
+#endif
+#endif
+
+// What the child's side of the start reads, all prepared before the start: it allocates nothing.
+struct ChildStart {
+  std::array<int, 3> sources;  // become the child's standard input, output and error
+  int report;                  // the write end of the pipe that carries a failed start's errno
+  pid_t parent;
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+};
+
+// The child's side of the start, between the start and exec; only async-signal-safe calls, as
+// it may share our memory, and other threads may have held any lock. The tool leads a process
+// group of its own, so a stop ends it and everything it started with one kill of the group (a
+// tool's child that makes a group or session of its own leaves it). A group of its own also
+// keeps the tools out of a group kill aimed at the runner, so on Linux the tool gets SIGKILL
+// when the thread that started it ends (PR_SET_PDEATHSIG): a runner killed outright takes its
+// tools along. The child starts with every signal blocked; our handlers are reset to the default
+// before the mask is emptied, so none of them can run in the child (on our memory, when it shares
+// it). SIGPIPE gets its default back (the runner ignores it); signals that the runner ignores
+// otherwise stay ignored, as a shell would leave them.
+[[noreturn]] void run_child(const ChildStart& start) {
   ::setpgid(0, 0);
 #ifdef __linux__
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) {
+  if (::getppid() != start.parent) {
     ::_exit(127);  // the runner ended before the death signal was armed
   }
-#else
-  static_cast<void>(parent);
 #endif
-  sigset_t empty;
-  sigemptyset(&empty);
-  // The forked child has one thread, so the process-wide mask is its own.
-  ::sigprocmask(SIG_SETMASK, &empty, nullptr);  // NOLINT(concurrency-mt-unsafe)
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
-  ::sigaction(SIGPIPE, &default_action, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (signal != SIGKILL && signal != SIGSTOP &&
+        ::sigaction(signal, nullptr, &current) == 0 &&
+        (signal == SIGPIPE || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN))) {
+      ::sigaction(signal, &default_action, nullptr);
+    }
+  }
+  sigset_t empty;
+  sigemptyset(&empty);
+  // The child has one thread, so the process-wide mask is its own.
+  ::sigprocmask(SIG_SETMASK, &empty, nullptr);  // NOLINT(concurrency-mt-unsafe)
   // Copies above 2 first, so a source that is itself 0, 1 or 2 is not overwritten before use;
   // dup2 then clears close-on-exec on exactly the three standard descriptors.
   std::array<int, 3> copies{};
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    copies[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
+  for (std::size_t i = 0; i < start.sources.size(); ++i) {
+    copies[i] = ::fcntl(start.sources[i], F_DUPFD_CLOEXEC, 3);
   }
   for (std::size_t i = 0; i < copies.size(); ++i) {
     if (copies[i] < 0 || ::dup2(copies[i], static_cast<int>(i)) < 0) {
       const int error = errno;
-      static_cast<void>(::write(report, &error, sizeof error));
+      static_cast<void>(::write(start.report, &error, sizeof error));
       ::_exit(127);
     }
   }
-  ::execve(program, argv, envp);
+  ::execve(start.program, start.argv, start.envp);
   const int error = errno;
-  static_cast<void>(::write(report, &error, sizeof error));
+  static_cast<void>(::write(start.report, &error, sizeof error));
   ::_exit(127);
+}
+
+#if defined(__linux__) && !defined(PLATFORM_SANITIZED)
+extern "C" int child_entry(void* start) { run_child(*static_cast<const ChildStart*>(start)); }
+#endif
+
+// Starts the child; its pid, or -1 with errno set. The calling thread blocks every signal
+// meanwhile, so the child starts with all of them blocked.
+pid_t start_child(const ChildStart& start) {
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t old;
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+#if defined(__linux__) && !defined(PLATFORM_SANITIZED)
+  // The child runs on a stack of its own until exec, while we wait (CLONE_VFORK): it shares our
+  // memory, so it must not use ours.
+  constexpr std::size_t stack_bytes = std::size_t{64} * 1024;
+  const auto stack = std::make_unique_for_overwrite<char[]>(stack_bytes);
+  const pid_t pid = ::clone(child_entry, stack.get() + stack_bytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                            const_cast<ChildStart*>(&start));
+#else
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    run_child(start);
+  }
+#endif
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return pid;
 }
 
 // Ends the child and its process group (what it started and left in the group).
@@ -200,16 +261,13 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
-  const pid_t parent = ::getpid();
+  const ChildStart start{sources, report[1], ::getpid(), program_text.c_str(), argv.data(),
+                         envp.data()};
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
-  const pid_t pid = ::fork();
+  const pid_t pid = start_child(start);
   if (pid < 0) {
     return errno_error(errno);
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on: other threads may have held any lock.
-    run_child(sources, report[1], parent, program_text.c_str(), argv.data(), envp.data());
   }
   // Also from here, so a stop that comes before the child ran a line still finds the group.
   ::setpgid(pid, pid);
