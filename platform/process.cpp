@@ -46,20 +46,24 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
   EnvironmentEntries environment =
       apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case);
 
+  // A program with a directory part is not searched for, so the directories (which cost a
+  // look at our own executable and environment) are gathered only for a bare name.
   std::vector<std::filesystem::path> dirs;
-  if (const std::string* path =
-          find_environment_entry(request.env_overrides, "PATH", ignore_case)) {
-    dirs = split_search_path(*path, path_separator);
-  }
-  if (const auto exe = current_exe()) {
-    dirs.push_back(exe->parent_path());
-  }
-  for (auto& dir : system_search_dirs()) {
-    dirs.push_back(std::move(dir));
-  }
-  if (const auto own_path = get_env("PATH")) {
-    for (auto& dir : split_search_path(*own_path, path_separator)) {
+  if (!request.program.has_parent_path()) {
+    if (const std::string* path =
+            find_environment_entry(request.env_overrides, "PATH", ignore_case)) {
+      dirs = split_search_path(*path, path_separator);
+    }
+    if (const auto exe = current_exe()) {
+      dirs.push_back(exe->parent_path());
+    }
+    for (auto& dir : system_search_dirs()) {
       dirs.push_back(std::move(dir));
+    }
+    if (const auto own_path = get_env("PATH")) {
+      for (auto& dir : split_search_path(*own_path, path_separator)) {
+        dirs.push_back(std::move(dir));
+      }
     }
   }
   const auto exists = [](const std::filesystem::path& path) {
