@@ -10,9 +10,15 @@
 namespace intake {
 namespace {
 
+// One mkdir in the usual case, a fresh scratch directory as the root; the parents are made only
+// when they are missing.
 void create_directories(const std::filesystem::path& path, std::source_location where) {
   std::error_code error;
-  std::filesystem::create_directories(path, error);
+  std::filesystem::create_directory(path, error);
+  if (error == std::errc::no_such_file_or_directory) {
+    error.clear();
+    std::filesystem::create_directories(path, error);
+  }
   must_succeed(error, where);
 }
 
