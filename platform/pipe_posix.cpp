@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/pipe.hpp"
+#include "platform/pipe_detail.hpp"
 
 namespace platform {
 namespace {
@@ -14,39 +15,6 @@ namespace {
 std::error_code last_error() { return {errno, std::system_category()}; }
 
 int fd_of(const UniqueHandle& handle) { return static_cast<int>(handle.get()); }
-
-// Blocks SIGPIPE on the calling thread for its lifetime, and swallows one that a write to a
-// closed pipe left pending, so a tool that exits without reading its input cannot kill us.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&m_pipe_only);
-    sigaddset(&m_pipe_only, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    m_was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    m_active = pthread_sigmask(SIG_BLOCK, &m_pipe_only, &m_old) == 0;
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  ~SigpipeBlock() {
-    if (!m_active) {
-      return;
-    }
-    if (!m_was_pending) {
-      const timespec no_wait{0, 0};
-      while (sigtimedwait(&m_pipe_only, nullptr, &no_wait) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-  }
-
- private:
-  sigset_t m_pipe_only{};
-  sigset_t m_old{};
-  bool m_was_pending = false;
-  bool m_active = false;
-};
 
 std::error_code read_fd(int fd, std::string& out) {
   char buffer[65536];
@@ -63,6 +31,31 @@ std::error_code read_fd(int fd, std::string& out) {
 }
 
 }  // namespace
+
+namespace detail {
+
+SigpipeBlock::SigpipeBlock() {
+  sigemptyset(&m_pipe_only);
+  sigaddset(&m_pipe_only, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  m_was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  m_active = pthread_sigmask(SIG_BLOCK, &m_pipe_only, &m_old) == 0;
+}
+
+SigpipeBlock::~SigpipeBlock() {
+  if (!m_active) {
+    return;
+  }
+  if (!m_was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&m_pipe_only, nullptr, &no_wait) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+}
+
+}  // namespace detail
 
 void UniqueHandle::reset() {
   if (m_value != invalid) {
@@ -81,7 +74,7 @@ std::variant<Pipe, std::error_code> Pipe::create() {
 }
 
 std::error_code write_all(const UniqueHandle& handle, std::string_view bytes) {
-  const SigpipeBlock block;
+  const detail::SigpipeBlock block;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_of(handle), bytes.data(), bytes.size());
     if (n >= 0) {

@@ -60,6 +60,16 @@ class ChildProcess {
   std::variant<std::uint32_t, std::error_code> wait(
       std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+  // Writes `input` to the child's standard input and closes it (at once without input; a child
+  // that stops reading ends the writing, unreported) while reading its output and error to their
+  // ends into `out` and `err`, then waits for it as wait(limit) does, the limit counted from the
+  // call. A failed read leaves that stream empty. On POSIX all of it happens on the calling thread
+  // (poll); on Windows on a thread per stream. Takes the three pipe ends; an exception (memory
+  // ran out) leaves the child to the destructor.
+  std::variant<std::uint32_t, std::error_code> communicate(
+      const std::optional<std::string>& input, std::string& out, std::string& err,
+      std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
   // Terminates the child if it has not been waited for yet; failures are ignored (it may have
   // ended on its own).
   void terminate();

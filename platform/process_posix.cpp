@@ -21,11 +21,14 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <cerrno>
 #include <memory>
 #include <thread>
 
+#include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
 
 namespace platform {
@@ -312,6 +315,116 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   }
   m_running = false;
   return exit_status_of(std::get<int>(reaped));
+}
+
+std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
+    const std::optional<std::string>& input, std::string& out, std::string& err,
+    std::optional<std::chrono::milliseconds> limit) {
+  if (!m_running) {
+    return std::make_error_code(std::errc::no_child_process);
+  }
+  const auto pid = static_cast<pid_t>(m_process);
+  // A plain time point beside a flag: GCC's optimiser takes an optional one for uninitialised.
+  bool has_deadline = limit.has_value();
+  const std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  UniqueHandle to_child = std::move(m_stdin);
+  UniqueHandle from_out = std::move(m_stdout);
+  UniqueHandle from_err = std::move(m_stderr);
+  std::string_view pending = input ? std::string_view(*input) : std::string_view();
+  if (pending.empty()) {
+    // Without input the tool must see end-of-input at once, not wait on us.
+    to_child.reset();
+  } else {
+    // Written as far as the pipe takes it, so that a tool that writes before it reads never
+    // waits for us while we wait for it.
+    const int fd = static_cast<int>(to_child.get());
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  // A tool that exits without reading its input gives EPIPE, never SIGPIPE.
+  const detail::SigpipeBlock sigpipe_block;
+  std::error_code out_failed;
+  std::error_code err_failed;
+  bool timed_out = false;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(65536);
+  // Reads what is there; end-of-file or a failure closes the stream.
+  const auto drain = [&buffer](UniqueHandle& from, std::string& into, std::error_code& failed) {
+    const ssize_t got = ::read(static_cast<int>(from.get()), buffer.get(), 65536);
+    if (got > 0) {
+      into.append(buffer.get(), static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      from.reset();
+    } else if (errno != EINTR && errno != EAGAIN) {
+      failed = errno_error(errno);
+      from.reset();
+    }
+  };
+  while (to_child || from_out || from_err) {
+    std::array<pollfd, 3> entries{};
+    entries[0] = {to_child ? static_cast<int>(to_child.get()) : -1, POLLOUT, 0};
+    entries[1] = {from_out ? static_cast<int>(from_out.get()) : -1, POLLIN, 0};
+    entries[2] = {from_err ? static_cast<int>(from_err.get()) : -1, POLLIN, 0};
+    int timeout = -1;
+    if (has_deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    const int ready = ::poll(entries.data(), entries.size(), timeout);
+    if (ready < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno_error(errno);
+    }
+    if (ready == 0) {
+      // The limit passed with the streams still open: a child still running is ended with its
+      // group, whose ends of the pipes then close. One that has ended keeps its status, and the
+      // streams are read to their ends as without a limit.
+      if (!ended_within(pid, std::chrono::milliseconds(0))) {
+        end_group(pid);
+        timed_out = true;
+      }
+      has_deadline = false;
+      continue;
+    }
+    if (entries[0].revents != 0) {
+      const ssize_t put = ::write(entries[0].fd, pending.data(), pending.size());
+      if (put >= 0) {
+        pending.remove_prefix(static_cast<std::size_t>(put));
+      }
+      if (pending.empty() || (put < 0 && errno != EINTR && errno != EAGAIN)) {
+        to_child.reset();
+      }
+    }
+    if (entries[1].revents != 0) {
+      drain(from_out, out, out_failed);
+    }
+    if (entries[2].revents != 0) {
+      drain(from_err, err, err_failed);
+    }
+  }
+  if (out_failed) {
+    out.clear();
+  }
+  if (err_failed) {
+    err.clear();
+  }
+  if (timed_out) {
+    m_exit_cleanup = ExitCleanup();
+    auto reaped = wait_pid(pid, 0);
+    if (auto* error = std::get_if<std::error_code>(&reaped)) {
+      return *error;
+    }
+    m_running = false;
+    return std::uint32_t{1};
+  }
+  if (!has_deadline) {
+    return wait(limit ? std::optional(std::chrono::milliseconds(0)) : std::nullopt);
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return wait(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void ChildProcess::terminate() {

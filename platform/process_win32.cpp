@@ -5,7 +5,10 @@
 // it starts can outlive us (see tool_job).
 #include <windows.h>
 
+#include <exception>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
@@ -14,6 +17,17 @@
 
 namespace platform {
 namespace {
+
+// Runs `body` and keeps whatever it throws for the owner to rethrow after joining, since no
+// exception may leave a thread function.
+template <typename Body>
+void keep_failure(std::exception_ptr& failure, Body&& body) {
+  try {
+    body();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
 
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
@@ -196,6 +210,71 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   }
   m_running = false;
   return static_cast<std::uint32_t>(code);
+}
+
+std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
+    const std::optional<std::string>& input, std::string& out, std::string& err,
+    std::optional<std::chrono::milliseconds> limit) {
+  if (!m_running) {
+    return std::make_error_code(std::errc::no_child_process);
+  }
+  UniqueHandle to_child = std::move(m_stdin);
+  const UniqueHandle from_out = std::move(m_stdout);
+  const UniqueHandle from_err = std::move(m_stderr);
+  std::exception_ptr out_failure;
+  std::exception_ptr err_failure;
+  std::exception_ptr in_failure;
+  std::variant<std::uint32_t, std::error_code> waited = std::uint32_t{0};
+  {
+    // Anonymous pipes have no waiting on several at once here: a thread per stream. A failed
+    // read leaves that stream empty rather than half-read.
+    std::jthread out_drain([&] {
+      keep_failure(out_failure, [&] {
+        if (read_all(from_out, out)) {
+          out.clear();
+        }
+      });
+    });
+    std::jthread err_drain([&] {
+      keep_failure(err_failure, [&] {
+        if (read_all(from_err, err)) {
+          err.clear();
+        }
+      });
+    });
+    std::optional<std::jthread> feeder;
+    // Declared after the drains and the feeder so that it is destroyed first: should anything
+    // below throw, the child dies before they are joined, or they would wait for it forever.
+    struct KillOnUnwind {
+      ChildProcess& child;
+      ~KillOnUnwind() { child.terminate(); }
+    } kill_on_unwind{*this};
+
+    if (input && !input->empty()) {
+      // The feeder runs while the child is awaited, so a time limit also ends a tool that never
+      // reads its input. Its write errors (a tool that exits without reading) are ignored on
+      // purpose.
+      feeder.emplace([&] {
+        keep_failure(in_failure, [&] {
+          (void)write_all(to_child, *input);
+          to_child.reset();
+        });
+      });
+    } else {
+      // Without input the tool must see end-of-input at once, not wait on us.
+      to_child.reset();
+    }
+    waited = wait(limit);
+    if (std::holds_alternative<std::error_code>(waited)) {
+      terminate();
+    }
+  }
+  for (const std::exception_ptr& failure : {in_failure, out_failure, err_failure}) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+  return waited;
 }
 
 void ChildProcess::terminate() {
