@@ -257,7 +257,7 @@ class Coordinator {
     auto started = platform::start_thread(
         test.descriptor.name, m_settings.stack_size,
         [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body] {
-          set_thread_name(std::string(test.descriptor.name));
+          set_thread_name(test.descriptor.name);
           // What escapes ends this thread by an exception, which join reports.
           hand_in(*queue, test, [&] { return run_body(test, exec); });
         });
