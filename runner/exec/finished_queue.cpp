@@ -2,15 +2,15 @@
 
 namespace runner {
 
-void FinishedQueue::push(FinishedTest test) {
+void FinishedQueue::push(FinishedTest test, bool thread_aborted) {
   {
     std::lock_guard lock(m_mutex);
-    m_results.push_back(std::move(test));
+    m_results.push_back(HandedIn{std::move(test), thread_aborted});
   }
   m_ready.notify_one();
 }
 
-std::optional<FinishedTest> FinishedQueue::pop(
+std::optional<HandedIn> FinishedQueue::pop(
     std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(m_mutex);
   const auto has_news = [this] { return !m_results.empty() || m_woken; };
@@ -25,9 +25,9 @@ std::optional<FinishedTest> FinishedQueue::pop(
     m_woken = false;
     return std::nullopt;
   }
-  FinishedTest test = std::move(m_results.front());
+  HandedIn handed = std::move(m_results.front());
   m_results.pop_front();
-  return test;
+  return handed;
 }
 
 void FinishedQueue::wake() {

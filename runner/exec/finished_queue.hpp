@@ -10,15 +10,23 @@
 
 namespace runner {
 
+// A finished test as its worker hands it in. `thread_aborted` is set when the worker's thread
+// ends by an exception right after handing in (a stand-in result, see the scheduler), so the
+// coordinator knows it before the thread has ended.
+struct HandedIn {
+  FinishedTest test;
+  bool thread_aborted = false;
+};
+
 // First-in, first-out hand-over of finished tests from the workers to the coordinator. Pushing
 // never blocks or fails; after a fail-fast stop it stays open for abandoned workers.
 class FinishedQueue {
  public:
-  void push(FinishedTest test);
+  void push(FinishedTest test, bool thread_aborted = false);
 
   // The oldest result, waiting for one until `deadline` (without bound when absent); nothing
   // when the deadline passed first, or when wake was called since the last empty-handed pop.
-  std::optional<FinishedTest> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
+  std::optional<HandedIn> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
 
   // Makes the waiting (or the next) pop return, with or without a result.
   void wake();
@@ -26,7 +34,7 @@ class FinishedQueue {
  private:
   std::mutex m_mutex;
   std::condition_variable m_ready;
-  std::deque<FinishedTest> m_results;
+  std::deque<HandedIn> m_results;
   bool m_woken = false;
 };
 

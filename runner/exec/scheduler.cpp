@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,14 +53,16 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
 // Queues the result of `run`. When something escapes it outside the test (memory ran out while
 // copying the output), a stand-in passing result is queued all the same, so the coordinator
 // never waits for a result that cannot come, and the exception goes on: the caller ends by it,
-// and the late-abort rule turns the stand-in into a failure.
+// and the late-abort rule turns the stand-in into a failure (the stand-in says so itself, so the
+// coordinator need not wait for the thread's end to learn it).
 void hand_in(FinishedQueue& queue, const SelectedTest& test,
              const std::function<FinishedTest()>& run) {
   std::optional<FinishedTest> finished;
   try {
     finished.emplace(run());
   } catch (...) {
-    queue.push(FinishedTest{test.id, test.descriptor, TestOutcome::passed(), std::nullopt, {}});
+    queue.push(FinishedTest{test.id, test.descriptor, TestOutcome::passed(), std::nullopt, {}},
+               true);
     throw;
   }
   queue.push(std::move(*finished));
@@ -109,6 +110,9 @@ class Coordinator {
   };
 
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
+    // The worker of the test before, which had handed in its result: joined once the next test
+    // has started, by when its thread has ended, so the coordinator does not sleep for it.
+    std::optional<std::size_t> ending;
     for (const SelectedTest& test : tests) {
       if (std::optional<ScheduleResult> stopped = stop_requested()) {
         return std::move(*stopped);
@@ -116,8 +120,11 @@ class Coordinator {
       if (std::optional<ScheduleResult> ended = begin(test)) {
         return std::move(*ended);
       }
+      if (ending) {
+        join_worker(*std::exchange(ending, std::nullopt));
+      }
       // The result is awaited before the worker's end, so a stop request can wake the wait.
-      std::optional<FinishedTest> result;
+      std::optional<HandedIn> result;
       while (!result) {
         result = m_queue->pop(m_hang_notice_due);
         if (!result) {
@@ -131,14 +138,19 @@ class Coordinator {
       if (std::optional<ScheduleResult> stopped = stop_requested()) {
         return std::move(*stopped);
       }
-      const bool thread_aborted = join_worker(test.id);
       bool stop = false;
-      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
-        return {error, std::nullopt, false, std::nullopt};
-      }
-      if (stop) {
+      const std::error_code error = handle(std::move(*result), stop);
+      if (error || stop) {
+        join_worker(test.id);
+        if (error) {
+          return {error, std::nullopt, false, std::nullopt};
+        }
         return {{}, std::nullopt, true, std::nullopt};
       }
+      ending = test.id;
+    }
+    if (ending) {
+      join_worker(*ending);
     }
     return {};
   }
@@ -157,7 +169,7 @@ class Coordinator {
           return std::move(*ended);
         }
       }
-      std::optional<FinishedTest> result;
+      std::optional<HandedIn> result;
       while (!result) {
         std::optional<Clock::time_point> wake = m_hang_notice_due;
         if (!deadlines.empty() && (!wake || deadlines.front().first < *wake)) {
@@ -181,10 +193,11 @@ class Coordinator {
         }
         give_hang_notice_if_due();
       }
-      const std::size_t id = result->id;
-      const bool thread_aborted = join_worker(id);
+      const std::size_t id = result->test.id;
       bool stop = false;
-      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
+      const std::error_code error = handle(std::move(*result), stop);
+      join_worker(id);
+      if (error) {
         return {error, std::nullopt, false, std::nullopt};
       }
       if (stop) {
@@ -271,30 +284,29 @@ class Coordinator {
         hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
       } catch (...) {
         // The coordinating thread stood in for the worker; what ended that run counts as the
-        // worker's thread ending by an abort.
-        m_inline_aborts.insert(test.id);
+        // worker's thread ending by an abort, which the stand-in result handed in says.
       }
       return std::nullopt;
     }
     return RunnerStop{"failed to spawn thread to run test: " + error.message()};
   }
 
-  // Waits for the worker of test `id` to end, if the test had one; true when its thread (or
-  // the run standing in for it) ended by an exception after handing in its result.
-  bool join_worker(std::size_t id) {
+  // Waits for the worker of test `id` to end, if the test had one. Called once its result has
+  // been reported: the worker has little left to do by then, so the coordinator seldom sleeps
+  // for it, and the result itself says whether the thread ends by an exception.
+  void join_worker(std::size_t id) {
     const auto worker = m_threads.find(id);
-    if (worker == m_threads.end()) {
-      return m_inline_aborts.erase(id) != 0;
+    if (worker != m_threads.end()) {
+      static_cast<void>(worker->second.join());
+      m_threads.erase(worker);
     }
-    const bool thread_aborted = worker->second.join();
-    m_threads.erase(worker);
-    return thread_aborted;
   }
 
-  std::error_code handle(FinishedTest test, bool thread_aborted, bool& stop) {
+  std::error_code handle(HandedIn handed, bool& stop) {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
-    test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
+    FinishedTest& test = handed.test;
+    test.outcome = apply_late_abort(std::move(test.outcome), handed.thread_aborted);
     stop = m_settings.fail_fast && test.outcome.is_failure();
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
@@ -316,7 +328,6 @@ class Coordinator {
   ResultLog* m_log;
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
   std::map<std::size_t, platform::Thread> m_threads;
-  std::set<std::size_t> m_inline_aborts;
   // The tests started and not yet handled, in start order.
   std::vector<RunningTest> m_running;
   std::optional<Clock::time_point> m_hang_notice_due;
