@@ -158,6 +158,9 @@ class Coordinator {
   ScheduleResult run_in_parallel(std::span<const SelectedTest> tests) {
     std::size_t next = 0;
     std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
+    // Workers that handed in a reported result: joined once the tests taking their places have
+    // started, by when their threads have ended (see run_one_at_a_time).
+    std::vector<std::size_t> ending;
     while (next < tests.size() || !m_running.empty()) {
       while (m_running.size() < m_settings.worker_limit && next < tests.size()) {
         if (std::optional<ScheduleResult> stopped = stop_requested()) {
@@ -169,6 +172,10 @@ class Coordinator {
           return std::move(*ended);
         }
       }
+      for (const std::size_t id : ending) {
+        join_worker(id);
+      }
+      ending.clear();
       std::optional<HandedIn> result;
       while (!result) {
         std::optional<Clock::time_point> wake = m_hang_notice_due;
@@ -196,13 +203,17 @@ class Coordinator {
       const std::size_t id = result->test.id;
       bool stop = false;
       const std::error_code error = handle(std::move(*result), stop);
-      join_worker(id);
-      if (error) {
-        return {error, std::nullopt, false, std::nullopt};
-      }
-      if (stop) {
+      if (error || stop) {
+        join_worker(id);
+        if (error) {
+          return {error, std::nullopt, false, std::nullopt};
+        }
         return {{}, std::nullopt, true, std::nullopt};
       }
+      ending.push_back(id);
+    }
+    for (const std::size_t id : ending) {
+      join_worker(id);
     }
     return {};
   }
