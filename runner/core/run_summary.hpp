@@ -23,7 +23,8 @@ struct RunRound {
   friend bool operator==(const RunRound&, const RunRound&) = default;
 };
 
-// The state and totals of a run (of one round, when it repeats). Only the coordinating thread touches it.
+// The state and totals of a run (of one round, when it repeats). Only the coordinating thread
+// touches it.
 struct RunSummary {
   std::size_t total = 0;
   std::size_t passed = 0;

@@ -139,8 +139,7 @@ class Coordinator {
           return std::move(*stopped);
         }
         const bool thread_aborted = join_worker(test.id);
-        if (std::optional<ScheduleResult> ended =
-                handle(std::move(*result), thread_aborted)) {
+        if (std::optional<ScheduleResult> ended = handle(std::move(*result), thread_aborted)) {
           return std::move(*ended);
         }
       } while (find_running(test.id) != nullptr);
@@ -300,8 +299,8 @@ class Coordinator {
     test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
     std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
     if (test.outcome.is_failure() && failed_attempts.size() < m_settings.retries) {
-      failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message),
-                                 test.exec_time, std::move(test.output)});
+      failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
+                                 std::move(test.output)});
       if (std::optional<RunnerStop> refused = start(*find_running(test.id)->test)) {
         return ScheduleResult{{}, std::move(refused), false, std::nullopt};
       }

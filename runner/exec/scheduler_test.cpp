@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -375,10 +375,12 @@ TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
     EXPECT_EQ(result.stopped_by_fail_fast, workers == 1);
     std::vector<std::string> events = reporter.events();
     std::sort(events.begin(), events.end());
-    const std::vector<std::string> expected = {
-        "finished always " + std::to_string(failed), "finished flaky " + std::to_string(passed),
-        "finished passes " + std::to_string(passed), "started always",
-        "started flaky",                             "started passes"};
+    const std::vector<std::string> expected = {"finished always " + std::to_string(failed),
+                                               "finished flaky " + std::to_string(passed),
+                                               "finished passes " + std::to_string(passed),
+                                               "started always",
+                                               "started flaky",
+                                               "started passes"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(runs, (std::map<std::string_view, int>{{"always", 3}, {"flaky", 3}, {"passes", 1}}));
     // Every attempt ran on a worker, none on the coordinating thread.

@@ -20,8 +20,8 @@ struct FileReport {
 // Then it goes to each file's report in order, unless that file failed: a failing file never
 // fails the operation, since one bad file must not stop the console report or the other files.
 // Its error is kept by its sink, and it is written no more. run_finished commits every sound
-// file once its report has written its end (of the last round, when the run repeats); run_stopped reaches the console report only, and
-// the files are dropped unwritten.
+// file once its report has written its end (of the last round, when the run repeats); run_stopped
+// reaches the console report only, and the files are dropped unwritten.
 class FanOutReporter final : public Reporter {
  public:
   FanOutReporter(std::unique_ptr<Reporter> console, std::vector<FileReport> files);

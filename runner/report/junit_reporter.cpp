@@ -38,7 +38,8 @@ void append_failed_attempt(std::string& out, std::string_view element,
                            const FailedAttempt& attempt) {
   out += '<';
   out += element;
-  out += attempt.kind == OutcomeKind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  out +=
+      attempt.kind == OutcomeKind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
   std::string body = attempt.output;
   if (attempt.kind == OutcomeKind::FailedWithMessage) {
     out += R"( message=")";

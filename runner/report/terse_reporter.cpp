@@ -73,8 +73,8 @@ std::error_code TerseReporter::test_finished(const TestDescriptor& test, const T
     return error;
   }
   const bool flaky = outcome.is_flaky();
-  if (std::error_code error = m_writer.coloured(flaky ? "ok" : "FAILED",
-                                                flaky ? terminal::colour_green : terminal::colour_red)) {
+  if (std::error_code error = m_writer.coloured(
+          flaky ? "ok" : "FAILED", flaky ? terminal::colour_green : terminal::colour_red)) {
     return error;
   }
   return m_writer.plain(attempts_note(outcome) + "\n");
