@@ -80,7 +80,7 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
     if (file.format == ReportFormat::Json) {
       report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output);
     } else {
-      report.report = std::make_unique<JunitReporter>(report.sink->writer(), show_output);
+      report.report = std::make_unique<JunitReporter>(report.sink->writer(), show_output, true);
     }
     sinks.push_back(report.sink.get());
     file_reports.push_back(std::move(report));

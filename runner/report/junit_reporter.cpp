@@ -32,6 +32,32 @@ void append_testcase_start(std::string& out, const JunitNames& names,
   out += '"';
 }
 
+// A failed attempt as an `element` (flakyFailure or rerunFailure): its type and message as a
+// failure has them, and its failure text (the output, then the message as a note) as the body.
+void append_failed_attempt(std::string& out, std::string_view element,
+                           const FailedAttempt& attempt) {
+  out += '<';
+  out += element;
+  out +=
+      attempt.kind == OutcomeKind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  std::string body = attempt.output;
+  if (attempt.kind == OutcomeKind::FailedWithMessage) {
+    out += R"( message=")";
+    out += text::xml_attribute(attempt.message);
+    out += '"';
+    body += "note: " + attempt.message;
+  }
+  if (body.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  out += text::xml_cdata(body);
+  out += "</";
+  out += element;
+  out += '>';
+}
+
 }  // namespace
 
 JunitNames junit_names(const TestDescriptor& test) {
@@ -62,8 +88,19 @@ JunitNames junit_names(const TestDescriptor& test) {
   return {"unknown", std::string(full)};
 }
 
-JunitReporter::JunitReporter(ReportWriter write, bool show_output)
-    : m_write(std::move(write)), m_show_output(show_output) {}
+JunitReporter::JunitReporter(ReportWriter write, bool show_output, bool report_file)
+    : m_write(std::move(write)), m_show_output(show_output), m_report_file(report_file) {}
+
+std::string JunitReporter::failed_attempts(std::string_view element,
+                                           const TestOutcome& outcome) const {
+  std::string elements;
+  if (m_report_file) {
+    for (const FailedAttempt& attempt : outcome.failed_attempts) {
+      append_failed_attempt(elements, element, attempt);
+    }
+  }
+  return elements;
+}
 
 std::error_code JunitReporter::listing_started() { return {}; }
 
@@ -94,9 +131,16 @@ std::error_code JunitReporter::test_finished(const TestDescriptor& test, const T
 }
 
 std::error_code JunitReporter::run_finished(const RunSummary& summary) {
-  std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-  document += "<testsuites>";
-  document += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
+  std::string document;
+  if (!summary.round || summary.round->number == 1) {
+    document += R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    document += "<testsuites>";
+  }
+  const std::string round =
+      summary.round ? " round " + std::to_string(summary.round->number) : std::string();
+  document += R"(<testsuite name="test)" + round + R"(" package="test" id=")";
+  document += summary.round ? std::to_string(summary.round->number - 1) : "0";
+  document += R"(" errors="0" failures=")";
   document += std::to_string(summary.failed);
   document += R"(" tests=")";
   document += std::to_string(summary.total);
@@ -109,16 +153,17 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
     switch (result.outcome.kind) {
       case OutcomeKind::Ignored:
         break;
-      case OutcomeKind::Passed:
+      case OutcomeKind::Passed: {
         append_testcase_start(document, names, result.duration);
+        std::string children = failed_attempts("flakyFailure", result.outcome);
         if (!result.output.empty() && m_show_output) {
-          document += "><system-out>";
-          document += text::xml_cdata(result.output);
-          document += "</system-out></testcase>";
-        } else {
-          document += "/>";
+          children += "<system-out>";
+          children += text::xml_cdata(result.output);
+          children += "</system-out>";
         }
+        document += children.empty() ? "/>" : ">" + children + "</testcase>";
         break;
+      }
       case OutcomeKind::Failed:
       case OutcomeKind::FailedWithMessage:
         append_testcase_start(document, names, result.duration);
@@ -130,6 +175,7 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
           document += text::xml_attribute(result.outcome.message);
           document += R"(" type="assert"/>)";
         }
+        document += failed_attempts("rerunFailure", result.outcome);
         if (!result.output.empty()) {
           document += "<system-out>";
           document += text::xml_cdata(result.output);
@@ -139,11 +185,16 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
         break;
       case OutcomeKind::TimeLimitExceeded:
         append_testcase_start(document, names, result.duration);
-        document += R"(><failure type="timeout"/></testcase>)";
+        document += R"(><failure type="timeout"/>)";
+        document += failed_attempts("rerunFailure", result.outcome);
+        document += "</testcase>";
         break;
     }
   }
-  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  document += "<system-out/><system-err/></testsuite>";
+  if (!summary.round || summary.round->last) {
+    document += "</testsuites>\n";
+  }
   m_results.clear();
   return m_write(document);
 }

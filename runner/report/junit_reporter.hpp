@@ -18,13 +18,16 @@ struct JunitNames {
 
 JunitNames junit_names(const TestDescriptor& test);
 
-// The JUnit XML document of a run, on one line: the declaration at run_started, everything
-// else at run_finished from the results collected until then. Serves no listing (the runner
+// The JUnit XML document of a run, on one line, written at run_finished from the results
+// collected until then; a repeated run has a testsuite per round ("test round K"), each written
+// at its round's end. Serves no listing (the runner
 // lists through the pretty report for this format): the listing operations write nothing.
 class JunitReporter final : public Reporter {
  public:
-  // `show_output` adds the captured output of passed tests to their testcase elements.
-  JunitReporter(ReportWriter write, bool show_output);
+  // `show_output` adds the captured output of passed tests to their testcase elements. A
+  // `report_file` also shows the failed attempts of a test run more than once, as flakyFailure
+  // (it passed on a retry) or rerunFailure (it failed every attempt) elements.
+  JunitReporter(ReportWriter write, bool show_output, bool report_file = false);
 
   [[nodiscard]] std::error_code listing_started() override;
   [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
@@ -50,8 +53,12 @@ class JunitReporter final : public Reporter {
     std::string output;
   };
 
+  // The failed attempts of `outcome` as `element`s, in a report file only.
+  std::string failed_attempts(std::string_view element, const TestOutcome& outcome) const;
+
   ReportWriter m_write;
   bool m_show_output;
+  bool m_report_file;
   std::vector<CollectedResult> m_results;
 };
 
