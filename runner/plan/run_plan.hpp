@@ -17,6 +17,7 @@
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "terminal/terminfo.hpp"
 
@@ -103,6 +104,9 @@ struct RunPlan {
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;
+  // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
+  // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
+  ToolCheckSettings tool_check;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -110,11 +114,12 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT) and a build system's test
-// protocol: fail fast, the shard, the status and premature-exit files and the report files. A
-// malformed TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner;
-// then inconsistent shard variables, a bad TEST_REPORT_FILE, both report variables naming one
-// file, or a TEST_RETRIES or TEST_REPEAT that does not read are a PlanError.
+// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT), the tool-checking kit's
+// settings and a build system's test protocol: fail fast, the shard, the status and
+// premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
+// when a seed must be drawn, stops the runner; then inconsistent shard variables, a bad
+// TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT that
+// does not read are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 
