@@ -1,5 +1,6 @@
 #include "runner/exec/scheduler.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_end.hpp"
 #include "platform/signals.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/abort_report.hpp"
@@ -106,6 +108,11 @@ class Coordinator {
     std::size_t id;
     const TestDescriptor* descriptor;
     Clock::time_point started;
+    // The tools the test starts; ended at its deadline, with the test left to finish.
+    std::shared_ptr<platform::ToolGroup> tools;
+    // When its tools are ended: its critical time limit under --ensure-time; none otherwise or
+    // once they have been.
+    std::optional<Clock::time_point> deadline;
   };
 
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
@@ -119,12 +126,13 @@ class Coordinator {
       // The result is awaited before the worker's end, so a stop request can wake the wait.
       std::optional<FinishedTest> result;
       while (!result) {
-        result = m_queue->pop(m_hang_notice_due);
+        result = m_queue->pop(earliest_deadline(m_hang_notice_due));
         if (!result) {
           if (std::optional<ScheduleResult> stopped = stop_requested()) {
             return std::move(*stopped);
           }
           give_hang_notice_if_due();
+          end_overdue_tools();
         }
       }
       // A result after the stop began may come from a tool that the stop itself ended.
@@ -147,7 +155,7 @@ class Coordinator {
     std::size_t next = 0;
     std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
     while (next < tests.size() || !m_running.empty()) {
-      while (m_running.size() < m_settings.worker_limit && next < tests.size()) {
+      while (next < tests.size() && may_start(tests[next])) {
         if (std::optional<ScheduleResult> stopped = stop_requested()) {
           return std::move(*stopped);
         }
@@ -159,7 +167,7 @@ class Coordinator {
       }
       std::optional<FinishedTest> result;
       while (!result) {
-        std::optional<Clock::time_point> wake = m_hang_notice_due;
+        std::optional<Clock::time_point> wake = earliest_deadline(m_hang_notice_due);
         if (!deadlines.empty() && (!wake || deadlines.front().first < *wake)) {
           wake = deadlines.front().first;
         }
@@ -180,6 +188,7 @@ class Coordinator {
           }
         }
         give_hang_notice_if_due();
+        end_overdue_tools();
       }
       const std::size_t id = result->id;
       const bool thread_aborted = join_worker(id);
@@ -222,6 +231,47 @@ class Coordinator {
     }
     m_settings.hang_notice->write(
         hang_notice_line(m_settings.hang_notice->run_limit_seconds, running));
+    // The outside limit ends the whole process soon: end every tool now, so that the tests
+    // finish and every report is whole before it. A later test's tools end as they start.
+    m_run_time_up = true;
+    for (RunningTest& test : m_running) {
+      test.deadline.reset();
+      test.tools->end_tools();
+    }
+  }
+
+  // A serial test starts on an idle run only, and nothing starts beside it.
+  bool may_start(const SelectedTest& test) const {
+    if (m_running.empty()) {
+      return true;
+    }
+    const auto runs_alone = [this](const TestDescriptor& descriptor) {
+      return descriptor.serial && m_settings.exec.tests_enabled && !descriptor.ignore;
+    };
+    return m_running.size() < m_settings.worker_limit && !runs_alone(test.descriptor) &&
+           std::none_of(m_running.begin(), m_running.end(), [&](const RunningTest& running) {
+             return runs_alone(*running.descriptor);
+           });
+  }
+
+  // The earlier of `other` and the next tool deadline of a running test.
+  std::optional<Clock::time_point> earliest_deadline(std::optional<Clock::time_point> other) const {
+    for (const RunningTest& test : m_running) {
+      if (test.deadline && (!other || *test.deadline < *other)) {
+        other = test.deadline;
+      }
+    }
+    return other;
+  }
+
+  void end_overdue_tools() {
+    const Clock::time_point now = Clock::now();
+    for (RunningTest& test : m_running) {
+      if (test.deadline && *test.deadline <= now) {
+        test.deadline.reset();
+        test.tools->end_tools();
+      }
+    }
   }
 
   const RunningTest* find_running(std::size_t id) const {
@@ -238,15 +288,27 @@ class Coordinator {
     if (std::error_code error = m_reporter.test_started(test.descriptor)) {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
-    m_running.push_back({test.id, &test.descriptor, Clock::now()});
-    if (std::optional<RunnerStop> stop = start(test)) {
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    const std::optional<TimingSettings>& timing = m_settings.exec.timing;
+    if (timing && timing->enforce) {
+      deadline = now + limits_for(*timing, test.descriptor.kind).critical;
+    }
+    RunningTest& running = m_running.emplace_back(RunningTest{
+        test.id, &test.descriptor, now, std::make_shared<platform::ToolGroup>(), deadline});
+    if (m_run_time_up) {
+      running.tools->end_tools();
+    }
+    if (std::optional<RunnerStop> stop = start(test, running.tools)) {
       return ScheduleResult{{}, std::move(stop), false, std::nullopt};
     }
     return std::nullopt;
   }
 
-  // Starts `test` on a worker of its own; a refused thread is the runner's stop.
-  std::optional<RunnerStop> start(const SelectedTest& test) {
+  // Starts `test` on a worker of its own, its tools in `tools`; a refused thread is the
+  // runner's stop.
+  std::optional<RunnerStop> start(const SelectedTest& test,
+                                  const std::shared_ptr<platform::ToolGroup>& tools) {
     if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
       m_queue->push(
           FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
@@ -256,8 +318,9 @@ class Coordinator {
     // fail fast can still finish and hand in a result nobody reads.
     auto started = platform::start_thread(
         test.descriptor.name, m_settings.stack_size,
-        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body] {
+        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body, tools] {
           set_thread_name(std::string(test.descriptor.name));
+          const platform::ToolGroupScope tool_scope(*tools);
           // What escapes ends this thread by an exception, which join reports.
           hand_in(*queue, test, [&] { return run_body(test, exec); });
         });
@@ -268,6 +331,7 @@ class Coordinator {
     const std::error_code error = std::get<std::error_code>(started);
     if (platform::is_would_block(error)) {
       try {
+        const platform::ToolGroupScope tool_scope(*tools);
         hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
       } catch (...) {
         // The coordinating thread stood in for the worker; what ended that run counts as the
@@ -295,6 +359,11 @@ class Coordinator {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
     test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
+    // A test whose tools a deadline ended failed by its time, whatever it made of their end.
+    const RunningTest* ended = find_running(test.id);
+    if (ended != nullptr && ended->tools->ended_a_tool()) {
+      test.outcome = TestOutcome::time_limit_exceeded();
+    }
     stop = m_settings.fail_fast && test.outcome.is_failure();
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
@@ -320,6 +389,8 @@ class Coordinator {
   // The tests started and not yet handled, in start order.
   std::vector<RunningTest> m_running;
   std::optional<Clock::time_point> m_hang_notice_due;
+  // The hang notice has been given: the run's outside limit is near.
+  bool m_run_time_up = false;
 };
 
 }  // namespace
