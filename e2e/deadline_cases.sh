@@ -60,8 +60,11 @@ deadline_case() {
   shift 4
   local dir=$work/$case_name
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  # Wine keeps its server's socket under TMPDIR: the Windows side reads TMP and TEMP.
+  local temp=(TMPDIR="$dir/tmp")
+  [[ -n $wine ]] && temp=(TMP="$dir/tmp" TEMP="$dir/tmp")
   # shellcheck disable=SC2086 # ENV is a list of words
-  env TMPDIR="$dir/tmp" TMP="$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$dir/pids" \
+  env "${temp[@]}" HANG_PID_DIR="$dir/pids" \
     DEADLINE_TOOL="$bin/$tool$suffix" TEST_ALLOW_UNSTABLE=1 XML_OUTPUT_FILE="$dir/report.xml" \
     $env timeout 120 "${launcher[@]}" "$program" -Z unstable-options --include-ignored --exact \
     hangs_in_a_tool passes_at_once "$@" >"$dir/out" 2>"$dir/err"
