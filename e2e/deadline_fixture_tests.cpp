@@ -24,9 +24,8 @@ void run_the_tool() {
   if (!tool) {
     runner::abort_test("DEADLINE_TOOL is not set");
   }
-  static_cast<void>(toolrun::ToolCommand(platform::path_from_os_string(*tool))
-                        .env("HOME", scratch.path())
-                        .run());
+  static_cast<void>(
+      toolrun::ToolCommand(platform::path_from_os_string(*tool)).env("HOME", scratch.path()).run());
 }
 
 // The serial tests' view of each other: the tests running now, and whether the serial one is.
