@@ -74,7 +74,8 @@ CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::Native
         slot.tree = tree;
         slot.group.store(group, std::memory_order_relaxed);
         slot.path = path;
-        slot.state.store(Armed, std::memory_order_release);
+        // Sequentially consistent, for ToolGroup::end_tools racing with a start (ending_process).
+        slot.state.store(Armed);
         return &slot;
       }
     }
@@ -170,9 +171,9 @@ ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tre
     if (crash_in_progress()) {
       detail::crash_end_process(process);
     }
-    // Either end_tools' pass sees the armed slot, or this sees the group ending: the fence
-    // pairs with the one in end_tools, so a start racing with the end is never missed.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Either end_tools' pass sees the armed slot, or this sees the group ending: the slot's
+    // state and m_ending are stored and then loaded crosswise, all sequentially consistent, so a
+    // start racing with the end is never missed.
     if (group != nullptr && group->m_ending.load()) {
       detail::end_tool(process, tree);
       group->m_ended_a_tool.store(true);
@@ -235,9 +236,9 @@ ToolGroup::ToolGroup() : m_id(next_tool_group_id.fetch_add(1)) {}
 
 void ToolGroup::end_tools() noexcept {
   m_ending.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   for_each_crash_slot([this](CrashSlot& slot) {
-    if (slot.group.load(std::memory_order_relaxed) != m_id) {
+    // The state first (see ending_process); Armed, its group is the one it was armed with.
+    if (slot.state.load() != Armed || slot.group.load(std::memory_order_relaxed) != m_id) {
       return;
     }
     // Claimed, the slot is ours: its owner waits before it reaps the process, so the id still
