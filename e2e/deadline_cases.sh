@@ -50,7 +50,7 @@ reports_whole() {
 }
 
 # deadline_case NAME TOOL CHECK ENV ARGS...
-#   TOOL   the never-ending tool in the bin dir
+#   TOOL   the never-ending tool in the bin dir (hang_tree: it and its child must start)
 #   CHECK  the check of standard output and the reports
 #   ENV    space-separated NAME=VALUE settings on top of the case's own
 # The run must end by itself with status 101, well inside GNU timeout's 120 s.
@@ -70,7 +70,9 @@ deadline_case() {
     hangs_in_a_tool passes_at_once "$@" >"$dir/out" 2>"$dir/err"
   local actual=$?
   [[ $actual == 101 ]] || fail "exit status $actual, expected 101: $(cat "$dir/err")"
-  (($(pid_count "$dir/pids") > 0)) || fail "the tool never started"
+  local started=1
+  [[ $tool == hang_tree ]] && started=2
+  (($(pid_count "$dir/pids") >= started)) || fail "only $(pid_count "$dir/pids") of $started tools started"
   "$check" "$dir"
   if [[ -n $wine ]]; then
     HANG_PID_DIR=$dir/pids expect_ours_end hang "the deadline"
@@ -82,18 +84,15 @@ deadline_case() {
 
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
-# Critical limits of 0.3 s for unit tests; one worker, and two.
-deadline_case critical_limit hang pretty_time_limit "TEST_TIME_UNIT=100,300" \
+# Critical limits for unit tests; one worker, and two.
+deadline_case critical_limit hang pretty_time_limit "TEST_TIME_UNIT=100,1000" \
   --ensure-time --test-threads 1
-if [[ -z $wine ]]; then
-  deadline_case critical_limit_tree hang_tree pretty_time_limit "TEST_TIME_UNIT=100,300" \
-    --ensure-time --test-threads 2
-fi
+# A tree takes longer to come up, under Wine above all: 3 s.
+deadline_case critical_limit_tree hang_tree pretty_time_limit "TEST_TIME_UNIT=100,3000" \
+  --ensure-time --test-threads 2
 # The notice comes 2.7 s into the run; no time option is given.
 deadline_case run_limit hang reports_whole "TEST_TIMEOUT=3" --format json --test-threads 2
-if [[ -z $wine ]]; then
-  deadline_case run_limit_tree hang_tree reports_whole "TEST_TIMEOUT=3" --format json \
-    --test-threads 1
-fi
+deadline_case run_limit_tree hang_tree reports_whole "TEST_TIMEOUT=3" --format json \
+  --test-threads 1
 
 finish "deadline cases"
