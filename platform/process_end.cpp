@@ -34,6 +34,11 @@ struct detail::CrashSlot {
   std::atomic<int> state{Free};
   SlotKind kind = SlotKind::EndProcess;
   std::intptr_t process = -1;
+  std::intptr_t tree = -1;
+  // The ToolGroup of an EndProcess slot, 0 for none. Atomic so that ToolGroup::end_tools may
+  // look at it before it claims the slot: a claim it does not need would hide the slot from a
+  // crash pass meanwhile.
+  std::atomic<std::uint64_t> group{0};
   detail::NativeChar* path = nullptr;  // owned by the slot while Armed
 };
 
@@ -57,7 +62,8 @@ SlotChunk first_chunk;
 // Spawns between their start and the registration of their process (SpawnGuard).
 std::atomic<int> spawns_in_flight{0};
 
-CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path) {
+CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path,
+                            std::intptr_t tree = -1, std::uint64_t group = 0) {
   SlotChunk* chunk = &first_chunk;
   for (;;) {
     for (CrashSlot& slot : chunk->slots) {
@@ -65,8 +71,11 @@ CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::Native
       if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
         slot.kind = kind;
         slot.process = process;
+        slot.tree = tree;
+        slot.group.store(group, std::memory_order_relaxed);
         slot.path = path;
-        slot.state.store(Armed, std::memory_order_release);
+        // Sequentially consistent, for ToolGroup::end_tools racing with a start (ending_process).
+        slot.state.store(Armed);
         return &slot;
       }
     }
@@ -101,6 +110,7 @@ bool release_crash_slot(CrashSlot& slot) {
     if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
       std::unique_ptr<detail::NativeChar[]> owned(slot.path);
       slot.path = nullptr;
+      slot.group.store(0, std::memory_order_relaxed);
       slot.state.store(Free, std::memory_order_release);
       return true;
     }
@@ -125,6 +135,11 @@ Registry& registry() {
   return *instance;
 }
 
+// The group whose tools the calling thread's starts join (ToolGroupScope).
+thread_local ToolGroup* current_tool_group = nullptr;
+
+std::atomic<std::uint64_t> next_tool_group_id{1};
+
 void run_ignoring_errors(const std::function<void()>& cleanup) {
   try {
     cleanup();
@@ -146,13 +161,22 @@ ExitCleanup::ExitCleanup(std::function<void()> cleanup) {
   r.cleanups.emplace(m_id, std::move(cleanup));
 }
 
-ExitCleanup ExitCleanup::ending_process(std::intptr_t process) {
+ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tree) {
   ExitCleanup cleanup([process] { detail::crash_end_process(process); });
   if (cleanup.m_id != 0) {
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::EndProcess, process, nullptr);
+    ToolGroup* group = current_tool_group;
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::EndProcess, process, nullptr, tree,
+                                            group != nullptr ? group->m_id : 0);
     // The crash path may have made its pass already: the process must not outlive it.
     if (crash_in_progress()) {
       detail::crash_end_process(process);
+    }
+    // Either end_tools' pass sees the armed slot, or this sees the group ending: the slot's
+    // state and m_ending are stored and then loaded crosswise, all sequentially consistent, so a
+    // start racing with the end is never missed.
+    if (group != nullptr && group->m_ending.load()) {
+      detail::end_tool(process, tree);
+      group->m_ended_a_tool.store(true);
     }
   }
   return cleanup;
@@ -207,6 +231,34 @@ SpawnGuard::SpawnGuard() {
 }
 
 SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
+
+ToolGroup::ToolGroup() : m_id(next_tool_group_id.fetch_add(1)) {}
+
+void ToolGroup::end_tools() noexcept {
+  m_ending.store(true);
+  for_each_crash_slot([this](CrashSlot& slot) {
+    // The state first (see ending_process); Armed, its group is the one it was armed with.
+    if (slot.state.load() != Armed || slot.group.load(std::memory_order_relaxed) != m_id) {
+      return;
+    }
+    // Claimed, the slot is ours: its owner waits before it reaps the process, so the id still
+    // names this tool. A slot Claimed by a crash pass or already Done is left to that pass.
+    int expected = Armed;
+    if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
+      return;
+    }
+    if (slot.kind == SlotKind::EndProcess && slot.group.load(std::memory_order_relaxed) == m_id) {
+      detail::end_tool(slot.process, slot.tree);
+      m_ended_a_tool.store(true);
+    }
+    slot.state.store(Armed, std::memory_order_release);
+  });
+}
+
+ToolGroupScope::ToolGroupScope(ToolGroup& group)
+    : m_outer(std::exchange(current_tool_group, &group)) {}
+
+ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
 
 void run_crash_cleanups() noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash

@@ -156,6 +156,49 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   EXPECT_EQ(summary.ignored_tests[0].first.name, "d_ignored");
 }
 
+// The coordinator's events show what ran beside what: a serial test starts once every earlier
+// test finished, and nothing starts before it finishes; the others still start together. The
+// finish order of tests running together varies, so each run of finishes is sorted.
+TEST(Scheduler, SerialTestsRunAloneBetweenParallelOnes) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string_view, bool>> tests;  // name, serial
+    std::vector<std::string> expected;
+  };
+  const std::string ok = " " + std::to_string(passed);
+  const std::vector<Row> rows = {
+      {"between two pairs",
+       {{"a", false}, {"b", false}, {"s", true}, {"c", false}, {"d", false}},
+       {"started a", "started b", "finished a" + ok, "finished b" + ok, "started s",
+        "finished s" + ok, "started c", "started d", "finished c" + ok, "finished d" + ok}},
+      {"first and last, and two in a row",
+       {{"s", true}, {"a", false}, {"b", false}, {"t", true}, {"u", true}},
+       {"started s", "finished s" + ok, "started a", "started b", "finished a" + ok,
+        "finished b" + ok, "started t", "finished t" + ok, "started u", "finished u" + ok}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<SelectedTest> tests;
+    for (const auto& [name, serial] : row.tests) {
+      tests.push_back(make_test(tests.size(), name, pass));
+      tests.back().descriptor.serial = serial;
+    }
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = 3;
+    run_scheduled(tests, settings, reporter, summary, nullptr);
+    std::vector<std::string> events = reporter.events();
+    for (auto run = events.begin(); run != events.end();) {
+      const auto is_finish = [](const std::string& event) { return event.starts_with("finished"); };
+      const auto end = std::find_if_not(run, events.end(), is_finish);
+      std::sort(run, end);
+      run = end == run ? end + 1 : end;
+    }
+    EXPECT_EQ(events, row.expected);
+  }
+}
+
 TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
   bool ran = false;
   std::vector<SelectedTest> tests = {make_test(0, "would_run", [&ran] {
