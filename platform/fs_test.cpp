@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/fs_detail.hpp"
 
@@ -95,6 +98,86 @@ TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
 
 TEST(RemoveTree, NothingThereIsSuccess) {
   EXPECT_FALSE(remove_tree(fs::absolute("remove_tree_never_created")));
+}
+
+// Appends from many threads at once, each line one call: every line arrives whole, after what
+// the file held, and a missing file is created by the first.
+TEST(AppendFile, KeepsLinesWholeUnderConcurrentAppends) {
+  const fs::path dir = fresh_dir("append_file");
+  struct Row {
+    const char* name;
+    std::string before;
+  };
+  for (const Row& row : {Row{"missing file", ""}, Row{"file with content", "earlier line\n"}}) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = dir / (std::string(row.name) + ".txt");
+    if (!row.before.empty()) {
+      std::ofstream(file) << row.before;
+    }
+    constexpr int threads = 4;
+    constexpr int lines = 200;
+    {
+      std::vector<std::jthread> writers;
+      for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&file, t] {
+          for (int i = 0; i < lines; ++i) {
+            const std::string line = "writer " + std::to_string(t) + " line " + std::to_string(i) +
+                                     std::string(static_cast<std::size_t>(i % 50), '.') + "\n";
+            EXPECT_FALSE(append_file(file, line));
+          }
+        });
+      }
+    }
+    std::ifstream in(file);
+    std::string first;
+    if (!row.before.empty()) {
+      std::getline(in, first);
+      EXPECT_EQ(first + "\n", row.before);
+    }
+    std::vector<int> next(threads, 0);
+    std::string line;
+    while (std::getline(in, line)) {
+      int t = -1;
+      int i = -1;
+      ASSERT_EQ(std::sscanf(line.c_str(), "writer %d line %d", &t, &i), 2) << line;
+      ASSERT_TRUE(t >= 0 && t < threads) << line;
+      EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << line;
+      next[static_cast<std::size_t>(t)] = i + 1;
+      EXPECT_EQ(line, "writer " + std::to_string(t) + " line " + std::to_string(i) +
+                          std::string(static_cast<std::size_t>(i % 50), '.'));
+    }
+    EXPECT_EQ(next, std::vector<int>(threads, lines));
+  }
+  EXPECT_FALSE(remove_tree(dir));
+}
+
+TEST(AppendFile, AMissingDirectoryIsAnError) {
+  EXPECT_EQ(append_file(fs::absolute("append_file_nowhere") / "file.txt", "x\n"),
+            std::errc::no_such_file_or_directory);
+}
+
+// The tree arrives whole at its new place (parents made) and the old place is gone; a target
+// that exists already, even as an empty directory, is refused and the source stays whole.
+TEST(MoveDirectory, MovesATreeAndRefusesATakenPlace) {
+  const fs::path dir = fresh_dir("move_directory");
+  const fs::path from = dir / "scratch";
+  fs::create_directories(from / "home" / ".config");
+  write_text(from / "home" / ".config" / "settings.json");
+  write_text(from / "msg.txt");
+
+  const fs::path to = dir / "outputs" / "test" / "scratch";
+  ASSERT_FALSE(move_directory(from, to));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_TRUE(fs::is_regular_file(to / "home" / ".config" / "settings.json"));
+  EXPECT_TRUE(fs::is_regular_file(to / "msg.txt"));
+
+  fs::create_directories(from);
+  write_text(from / "msg.txt");
+  fs::create_directories(dir / "taken");
+  EXPECT_EQ(move_directory(from, dir / "taken"), std::errc::file_exists);
+  EXPECT_EQ(move_directory(from, to), std::errc::file_exists);
+  EXPECT_TRUE(fs::is_regular_file(from / "msg.txt"));
+  EXPECT_FALSE(remove_tree(dir));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/std_streams.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/shuffle.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/fatal_abort.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/scheduler.hpp"
@@ -58,7 +59,10 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{
         run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
-        [](std::string_view line) { static_cast<void>(platform::write_stderr(line)); }};
+        [](std::string_view line) {
+          static_cast<void>(platform::write_stderr(line));
+          append_warning(line);
+        }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
   if (settings.exec.capture) {

@@ -10,10 +10,19 @@ std::filesystem::path& stored_scratch_base() {
   return base;
 }
 
+DriverFiles& stored_driver_files() {
+  static DriverFiles files;
+  return files;
+}
+
 }  // namespace
 
 void set_scratch_base(std::filesystem::path base) { stored_scratch_base() = std::move(base); }
 
 const std::filesystem::path& scratch_base() { return stored_scratch_base(); }
+
+void set_driver_files(DriverFiles files) { stored_driver_files() = std::move(files); }
+
+const DriverFiles& driver_files() { return stored_driver_files(); }
 
 }  // namespace runner

@@ -181,6 +181,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   plan.fail_if_no_tests =
       fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
   plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
+  plan.driver_files.warnings_file = file_variable(inputs.env, "TEST_WARNINGS_OUTPUT_FILE");
+  plan.driver_files.infrastructure_failure_file =
+      file_variable(inputs.env, "TEST_INFRASTRUCTURE_FAILURE_FILE");
+  plan.driver_files.undeclared_outputs_dir =
+      file_variable(inputs.env, "TEST_UNDECLARED_OUTPUTS_DIR");
   return plan;
 }
 
