@@ -60,8 +60,9 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     settings.hang_notice = HangNotice{
         run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
         [](std::string_view line) {
-          static_cast<void>(platform::write_stderr(line));
+          // The file first: a driver that kills the run on seeing the line finds it there too.
           append_warning(line);
+          static_cast<void>(platform::write_stderr(line));
         }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
