@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/exec/run_context.hpp"
@@ -111,7 +114,7 @@ TEST(DriverFiles, AppendWarningsAndInfrastructureFailures) {
   report_infrastructure_failure("not", "written");
   EXPECT_TRUE(fs::is_empty(fixture.dir()));
 
-  std::ofstream(warnings) << "earlier\n";
+  std::ofstream(warnings, std::ios::binary) << "earlier\n";
   set_driver_files({warnings, infrastructure, std::nullopt});
   append_warning("warning: one\n");
   TestDescriptor hangs;
@@ -126,6 +129,40 @@ TEST(DriverFiles, AppendWarningsAndInfrastructureFailures) {
             "tool vesk\nfirst line second  line\nscratch directory\nlater\n");
 }
 
+// Warnings come from any worker thread: each line arrives whole, in each thread's order.
+TEST(DriverFiles, KeepsLinesOfConcurrentWarningsWhole) {
+  const DriverFilesFixture fixture("driver_files_threads");
+  const fs::path warnings = fixture.dir() / "warnings.txt";
+  set_driver_files({warnings, std::nullopt, std::nullopt});
+  constexpr int threads = 4;
+  constexpr int lines = 100;
+  {
+    std::vector<std::jthread> writers;
+    for (int t = 0; t < threads; ++t) {
+      writers.emplace_back([t] {
+        for (int i = 0; i < lines; ++i) {
+          append_warning("writer " + std::to_string(t) + " line " + std::to_string(i) +
+                         std::string(static_cast<std::size_t>(i % 40), '.') + "\n");
+        }
+      });
+    }
+  }
+  std::istringstream in(test_support::read_file(warnings));
+  std::vector<int> next(threads, 0);
+  std::string line;
+  while (std::getline(in, line)) {
+    int t = -1;
+    int i = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "writer %d line %d", &t, &i), 2) << line;
+    ASSERT_TRUE(t >= 0 && t < threads) << line;
+    EXPECT_EQ(line, "writer " + std::to_string(t) + " line " +
+                        std::to_string(next[static_cast<std::size_t>(t)]) +
+                        std::string(static_cast<std::size_t>(i % 40), '.'));
+    next[static_cast<std::size_t>(t)] = i + 1;
+  }
+  EXPECT_EQ(next, std::vector<int>(threads, lines));
+}
+
 // The scratch moves under the test's own directory, without its leading dot; a second one of
 // the same name (a retry) gets a suffix. Without an outputs directory nothing moves.
 TEST(DriverFiles, KeepsAFailedScratchUnderTheOutputs) {
@@ -133,7 +170,7 @@ TEST(DriverFiles, KeepsAFailedScratchUnderTheOutputs) {
   const fs::path outputs = fixture.dir() / "outputs";
   auto make_scratch = [&](const fs::path& path) {
     fs::create_directories(path / "home");
-    std::ofstream(path / "home" / "settings.json") << "{}";
+    std::ofstream(path / "home" / "settings.json", std::ios::binary) << "{}";
   };
   const fs::path scratch = fixture.dir() / ".tmpAbC123";
 
