@@ -96,6 +96,10 @@ struct RunPlan {
   // directory (TEST_WARNINGS_OUTPUT_FILE, TEST_INFRASTRUCTURE_FAILURE_FILE,
   // TEST_UNDECLARED_OUTPUTS_DIR), each absent when unset or empty; published to the tests.
   DriverFiles driver_files;
+
+  // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
+  // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
+  ToolCheckSettings tool_check;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -103,9 +107,9 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR), the driver files and a build system's test protocol: fail fast,
-// the shard, the status and premature-exit files and the report files. A malformed
-// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
+// (TEST_TMPDIR), the driver files, the tool-checking kit's settings and a build system's test
+// protocol: fail fast, the shard, the status and premature-exit files and the report files. A
+// malformed TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
 // inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
 // are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
