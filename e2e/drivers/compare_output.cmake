@@ -10,13 +10,16 @@
 # environment the expectation files are rewritten from the (masked) actual output instead.
 
 # Everything that varies from run to run is masked here, and only here: run times, thread ids,
-# the source positions inside the runner's own files, and the program path the help shows.
+# the source positions inside the runner's own files, the program path the help shows, and the
+# full path of a scratch directory that could not be made.
 function(mask_varying text_var)
   set(text "${${text_var}}")
   string(REGEX REPLACE "^Usage: [^ ]+ " "Usage: <program> " text "${text}")
   string(REGEX REPLACE "finished in [0-9]+\\.[0-9]+s" "finished in <time>s" text "${text}")
   string(REGEX REPLACE "<[0-9]+\\.[0-9][0-9][0-9]s>" "<<time>s>" text "${text}")
   string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")
+  string(REGEX REPLACE "path: \"[^\"]*[/\\]\\.tmp[A-Za-z0-9]+\"" "path: \"<scratch>\""
+         text "${text}")
   string(REGEX REPLACE " took [0-9]+\\.[0-9][0-9][0-9] s," " took <time> s," text "${text}")
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
   string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
