@@ -96,9 +96,13 @@ std::filesystem::path Scratch::write_file(const std::filesystem::path& relative,
 
 std::string Scratch::read_file(const std::filesystem::path& relative,
                                std::source_location where) const {
-  std::ifstream in(path() / relative, std::ios::binary);
+  const std::filesystem::path file = path() / relative;
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    must_succeed(std::make_error_code(std::errc::no_such_file_or_directory), where);
+    abort_had_to_succeed(
+        PathError{file, std::make_error_code(std::errc::no_such_file_or_directory), {}}
+            .debug_string(),
+        where);
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

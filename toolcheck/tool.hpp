@@ -36,7 +36,9 @@ class Tool {
   Tool& arg(const std::filesystem::path& argument);
   Tool& args(std::initializer_list<std::string_view> arguments);
   Tool& env(std::string name, std::string value);
-  Tool& env(std::string name, const char* value) { return env(std::move(name), std::string(value)); }
+  Tool& env(std::string name, const char* value) {
+    return env(std::move(name), std::string(value));
+  }
   Tool& env(std::string name, const std::filesystem::path& value);
   Tool& unset(std::string name);
   // The bytes the tool reads on standard input (none by default: it sees end-of-input at once).
