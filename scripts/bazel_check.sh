@@ -101,9 +101,11 @@ sh_test(
 BUILD
 
 cd "$workspace"
+# Never a cached result: the program lies outside the workspace, so Bazel cannot see it change,
+# and the copies compared below are made only by a run.
 bazel_test() {
   timeout "$limit" "${bazel_cmd[@]}" test "$@" \
-    --nosandbox_debug --spawn_strategy=local --noshow_progress \
+    --nosandbox_debug --spawn_strategy=local --noshow_progress --nocache_test_results \
     --override_repository=remote_coverage_tools="$stand_ins/remote_coverage_tools" \
     --override_repository=rules_cc="$stand_ins/rules_cc" \
     --override_repository=rules_java="$stand_ins/rules_java"
