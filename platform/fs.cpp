@@ -83,8 +83,7 @@ std::error_code append_file(const std::filesystem::path& path, std::string_view 
   return written ? written : closed;
 }
 
-std::error_code move_directory(const std::filesystem::path& from,
-                               const std::filesystem::path& to) {
+std::error_code move_directory(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   std::filesystem::create_directories(to.parent_path(), error);
   if (error) {

@@ -70,8 +70,9 @@ std::string seconds_text(std::chrono::nanoseconds time) {
 
 bool is_device_name(std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
-  std::transform(stem.begin(), stem.end(), stem.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(stem.begin(), stem.end(), stem.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   constexpr std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
   if (std::find(plain.begin(), plain.end(), stem) != plain.end()) {
     return true;
@@ -102,8 +103,7 @@ std::optional<std::string> time_limit_warning(const TestDescriptor& test,
     return std::nullopt;
   }
   return "warning: test " + std::string(test.name) + " took " + seconds_text(exec_time) +
-         " s, at or above its " + std::string(which) + " limit of " + seconds_text(limit) +
-         " s\n";
+         " s, at or above its " + std::string(which) + " limit of " + seconds_text(limit) + " s\n";
 }
 
 std::string long_running_warning(const TestDescriptor& test) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -184,8 +184,7 @@ TEST(DriverFiles, KeepsAFailedScratchUnderTheOutputs) {
   EXPECT_EQ(keep_in_undeclared_outputs(scratch, "a::test"), outputs / "a__test" / "tmpAbC123-2");
   EXPECT_FALSE(fs::exists(scratch));
   for (const char* kept : {"tmpAbC123", "tmpAbC123-2"}) {
-    EXPECT_EQ(test_support::read_file(outputs / "a__test" / kept / "home" / "settings.json"),
-              "{}");
+    EXPECT_EQ(test_support::read_file(outputs / "a__test" / kept / "home" / "settings.json"), "{}");
   }
 }
 
