@@ -50,9 +50,13 @@ void Result::fail(std::string headline, std::optional<Stream> shown,
   }
   if (m_scratch) {
     message.append("scratch: ").append(platform::os_string_of(*m_scratch));
-    message.append(runner::tool_check_settings().keep_failed_scratch
-                       ? " (kept)"
-                       : " (removed; TOOLCHECK_KEEP_SCRATCH=1 keeps it)");
+    if (runner::tool_check_settings().keep_failed_scratch) {
+      message.append(" (kept)");
+    } else if (runner::driver_files().undeclared_outputs_dir) {
+      message.append(" (kept in TEST_UNDECLARED_OUTPUTS_DIR)");
+    } else {
+      message.append(" (removed; TOOLCHECK_KEEP_SCRATCH=1 keeps it)");
+    }
   } else {
     message.pop_back();
   }

@@ -3,12 +3,18 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <type_traits>
+#include <variant>
 
 #include "platform/fs.hpp"
 #include "platform/home_environment.hpp"
 #include "platform/os_string.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/run_context.hpp"
+#include "runner/exec/thread_name.hpp"
 #include "toolcheck/must_succeed.hpp"
 
 namespace toolcheck {
@@ -22,22 +28,53 @@ void create_directories(const std::filesystem::path& path, std::source_location 
 
 }  // namespace
 
-std::filesystem::path keep_failed_scratch(ScratchDir& dir) {
+std::optional<std::filesystem::path> keep_failed_scratch(ScratchDir& dir) {
+  // A build system's outputs directory first: it keeps the tree with the test's results.
+  if (std::optional<std::filesystem::path> moved =
+          runner::keep_in_undeclared_outputs(dir.path(), runner::current_thread_name())) {
+    dir.set_keep(true);
+    return moved;
+  }
+  if (!runner::tool_check_settings().keep_failed_scratch) {
+    return std::nullopt;
+  }
   dir.set_keep(true);
   return dir.path();
 }
 
-Scratch::Scratch(std::source_location where) : m_dir(must_succeed(ScratchDir::create(), where)) {}
+namespace {
+
+// The scratch directory, or the test's abort; a failure to make it is the infrastructure's, and
+// a build system watching for that is told before the abort.
+ScratchDir create_scratch_dir(std::source_location where) {
+  ScratchDir::Created created = ScratchDir::create();
+  std::visit(
+      [](const auto& result) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(result)>, ScratchDir>) {
+          runner::report_infrastructure_failure(
+              "scratch directory",
+              std::string(runner::current_thread_name()) + ": " + debug_rendering(result));
+        }
+      },
+      created);
+  return must_succeed(std::move(created), where);
+}
+
+}  // namespace
+
+Scratch::Scratch(std::source_location where) : m_dir(create_scratch_dir(where)) {}
 
 Scratch::~Scratch() {
-  if (path().empty() || std::uncaught_exceptions() <= m_uncaught_at_creation ||
-      !runner::tool_check_settings().keep_failed_scratch) {
+  if (path().empty() || std::uncaught_exceptions() <= m_uncaught_at_creation) {
     return;
   }
-  // Written to the test's own standard error, which the report shows with the failure; a
-  // destructor may not throw, and a stream that fails only loses the note.
-  std::cerr << "note: kept the scratch directory "
-            << platform::os_string_of(keep_failed_scratch(m_dir)) << '\n';
+  const std::optional<std::filesystem::path> kept = keep_failed_scratch(m_dir);
+  // Only on request: a scratch kept in a build system's outputs changes no test output.
+  if (kept && runner::tool_check_settings().keep_failed_scratch) {
+    // Written to the test's own standard error, which the report shows with the failure; a
+    // destructor may not throw, and a stream that fails only loses the note.
+    std::cerr << "note: kept the scratch directory " << platform::os_string_of(*kept) << '\n';
+  }
 }
 
 Scratch& Scratch::point_into(std::string name, const std::filesystem::path& relative,

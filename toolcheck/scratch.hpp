@@ -24,10 +24,13 @@ struct EnvChange {
 // A test's scratch directory, which is also the private home of the tools it runs (home() is
 // path()). Created in the run's scratch base (TEST_TMPDIR, else the system's temporary
 // directory); removed with everything in it when the object goes, unless the test is failing
-// and the run keeps failed scratch directories (TOOLCHECK_KEEP_SCRATCH=1): then it stays, and a
-// line "note: kept the scratch directory <path>" goes to the test's standard error. "Failing"
-// means an exception (a failed check's abort) is unwinding through the destructor; a test that
-// fails otherwise, or a process that ends early, does not keep it. Move-only.
+// and the run keeps failed scratch directories (keep_failed_scratch below): moved into a build
+// system's undeclared outputs directory, silently, or left in place when TOOLCHECK_KEEP_SCRATCH=1
+// asks, and then a line "note: kept the scratch directory <path>" goes to the test's standard
+// error. "Failing" means an exception (a failed check's abort) is unwinding through the
+// destructor; a test that fails otherwise, or a process that ends early, does not keep it.
+// A directory that cannot be made is also told to the infrastructure failure file
+// (TEST_INFRASTRUCTURE_FAILURE_FILE) before the test aborts. Move-only.
 //
 // The home variables a tool gets through Tool::home (see home_environment()):
 //   POSIX:   HOME; XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME are taken
@@ -78,9 +81,11 @@ class Scratch {
   int m_uncaught_at_creation = std::uncaught_exceptions();
 };
 
-// Where a failed test's scratch directory goes when the run keeps it, and the one place that
-// decides it: takes `dir` over (it is no longer removed) and returns the path it now has. Today
-// it stays where it is.
-std::filesystem::path keep_failed_scratch(ScratchDir& dir);
+// Where a failed test's scratch directory goes, and the one place that decides it: moved under
+// a build system's undeclared outputs directory (TEST_UNDECLARED_OUTPUTS_DIR) as
+// <test name>/<scratch name>, else left where it is when TOOLCHECK_KEEP_SCRATCH asks. Takes
+// `dir` over (it is no longer removed) and returns where the tree now is; nothing when the run
+// keeps no failed scratch, or the move failed and nothing else asks to keep it.
+std::optional<std::filesystem::path> keep_failed_scratch(ScratchDir& dir);
 
 }  // namespace toolcheck

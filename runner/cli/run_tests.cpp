@@ -9,6 +9,7 @@
 #include "platform/std_streams.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/shuffle.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/fatal_abort.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/scheduler.hpp"
@@ -42,7 +43,11 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{
         run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
-        [](std::string_view line) { static_cast<void>(platform::write_stderr(line)); }};
+        [](std::string_view line) {
+          // The file first: a driver that kills the run on seeing the line finds it there too.
+          append_warning(line);
+          static_cast<void>(platform::write_stderr(line));
+        }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
   if (settings.exec.capture) {

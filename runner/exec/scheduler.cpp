@@ -18,6 +18,7 @@
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/classify.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
@@ -190,6 +191,7 @@ class Coordinator {
             if (std::error_code error = m_reporter.test_long_running(*running->descriptor)) {
               return {error, std::nullopt, false, std::nullopt};
             }
+            append_warning(long_running_warning(*running->descriptor));
           }
         }
         give_hang_notice_if_due();
@@ -441,6 +443,10 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   std::optional<std::chrono::nanoseconds> exec_time;
   if (settings.timing) {
     exec_time = Clock::now() - started;
+    if (std::optional<std::string> warning =
+            time_limit_warning(test.descriptor, *exec_time, *settings.timing)) {
+      append_warning(*warning);
+    }
   }
   set_thread_capture(nullptr);
   TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);

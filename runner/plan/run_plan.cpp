@@ -231,6 +231,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     return std::move(*error);
   }
   plan.repeat = std::get<Repeat>(repeat);
+  plan.driver_files.warnings_file = file_variable(inputs.env, "TEST_WARNINGS_OUTPUT_FILE");
+  plan.driver_files.infrastructure_failure_file =
+      file_variable(inputs.env, "TEST_INFRASTRUCTURE_FAILURE_FILE");
+  plan.driver_files.undeclared_outputs_dir =
+      file_variable(inputs.env, "TEST_UNDECLARED_OUTPUTS_DIR");
   plan.tool_check.update_golden = switched_on(inputs.env("TOOLCHECK_UPDATE_GOLDEN"));
   plan.tool_check.keep_failed_scratch = switched_on(inputs.env("TOOLCHECK_KEEP_SCRATCH"));
   return plan;

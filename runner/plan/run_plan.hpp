@@ -104,6 +104,11 @@ struct RunPlan {
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;
+  // A build system's warnings file, infrastructure failure file and undeclared outputs
+  // directory (TEST_WARNINGS_OUTPUT_FILE, TEST_INFRASTRUCTURE_FAILURE_FILE,
+  // TEST_UNDECLARED_OUTPUTS_DIR), each absent when unset or empty; published to the tests.
+  DriverFiles driver_files;
+
   // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
   // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
   ToolCheckSettings tool_check;
@@ -114,12 +119,12 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT), the tool-checking kit's
-// settings and a build system's test protocol: fail fast, the shard, the status and
-// premature-exit files and the report files. A malformed TEST_THREADS, then a clock before 1970
-// when a seed must be drawn, stops the runner; then inconsistent shard variables, a bad
-// TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT that
-// does not read are a PlanError.
+// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT), the driver files, the
+// tool-checking kit's settings and a build system's test protocol: fail fast, the shard, the
+// status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
+// before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
+// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT
+// that does not read are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 

@@ -111,6 +111,36 @@ TEST(PlanRun, SettlesTheToolCheckSwitches) {
   }
 }
 
+// Each driver file from its own variable; an empty value is unset, as a build system's unset
+// exports often arrive.
+TEST(PlanRun, TakesTheDriverFilesFromTheirVariables) {
+  struct Row {
+    const char* name;
+    Env env;
+    DriverFiles files;
+  };
+  const std::vector<Row> rows = {
+      {"none", {}, {}},
+      {"all three",
+       {{"TEST_WARNINGS_OUTPUT_FILE", "/t/warnings"},
+        {"TEST_INFRASTRUCTURE_FAILURE_FILE", "/t/infra"},
+        {"TEST_UNDECLARED_OUTPUTS_DIR", "/t/outputs"}},
+       {"/t/warnings", "/t/infra", "/t/outputs"}},
+      {"empty values are unset",
+       {{"TEST_WARNINGS_OUTPUT_FILE", ""},
+        {"TEST_INFRASTRUCTURE_FAILURE_FILE", ""},
+        {"TEST_UNDECLARED_OUTPUTS_DIR", ""}},
+       {}},
+      {"outputs alone", {{"TEST_UNDECLARED_OUTPUTS_DIR", "out"}}, {{}, {}, "out"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).driver_files, row.files);
+  }
+}
+
 // The command line's worker limit wins, and running gets the options through the plan.
 TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
   RunnerOptions options;
