@@ -13,8 +13,8 @@
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
-#include "tests/must_succeed.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_command.hpp"
 
 namespace {
@@ -38,7 +38,7 @@ void wait_for_a_tool() {
 
 // Runs STOP_TOOL (a tool that never ends) with its home in a scratch directory.
 RUNNER_TEST(runs_a_tool, runner::ignore) {
-  const intake::ScratchDir scratch = intake::must_succeed(intake::ScratchDir::create());
+  const toolcheck::ScratchDir scratch = toolcheck::must_succeed(toolcheck::ScratchDir::create());
   const auto tool = platform::get_env("STOP_TOOL");
   if (!tool) {
     return;

@@ -43,8 +43,9 @@ std::error_code make_error_code(ProcessErrc code) {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessRequest& request) {
   const bool ignore_case = environment_names_equal("a", "A");
-  EnvironmentEntries environment =
-      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case);
+  const EnvironmentEntries environment = remove_environment_entries(
+      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case),
+      request.env_removals, ignore_case);
 
   std::vector<std::filesystem::path> dirs;
   if (const std::string* path =

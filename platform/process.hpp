@@ -17,11 +17,13 @@
 namespace platform {
 
 // What to start: the program (a path, or a bare name to search for), its arguments after the
-// program name, and environment variables set on top of this process's environment.
+// program name, environment variables set on top of this process's environment, and variables
+// taken out of it (applied after the overrides).
 struct ProcessRequest {
   std::filesystem::path program;
   std::vector<std::string> arguments;
   EnvironmentEntries env_overrides;
+  std::vector<std::string> env_removals = {};
 };
 
 // Errors of the process start that the OS does not report itself.

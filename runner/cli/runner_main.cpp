@@ -279,6 +279,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   install_capturing_streams();
   set_scratch_base(plan.scratch_base);
+  set_tool_check_settings(plan.tool_check);
   exit_is_premature.store(true);
   const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
   exit_is_premature.store(false);

@@ -10,10 +10,21 @@ std::filesystem::path& stored_scratch_base() {
   return base;
 }
 
+ToolCheckSettings& stored_tool_check_settings() {
+  static ToolCheckSettings settings;
+  return settings;
+}
+
 }  // namespace
 
 void set_scratch_base(std::filesystem::path base) { stored_scratch_base() = std::move(base); }
 
 const std::filesystem::path& scratch_base() { return stored_scratch_base(); }
+
+void set_tool_check_settings(ToolCheckSettings settings) {
+  stored_tool_check_settings() = settings;
+}
+
+const ToolCheckSettings& tool_check_settings() { return stored_tool_check_settings(); }
 
 }  // namespace runner

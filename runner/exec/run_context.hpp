@@ -16,4 +16,18 @@ void set_scratch_base(std::filesystem::path base);
 // The run's scratch base; empty when nothing has set it (a program that is not a run).
 const std::filesystem::path& scratch_base();
 
+// What the tool-checking kit does differently in this run, settled by the plan.
+struct ToolCheckSettings {
+  // TOOLCHECK_UPDATE_GOLDEN: golden checks write the text they are given instead of comparing.
+  bool update_golden = false;
+  // TOOLCHECK_KEEP_SCRATCH: a scratch directory whose test fails stays behind for inspection.
+  bool keep_failed_scratch = false;
+
+  friend bool operator==(const ToolCheckSettings&, const ToolCheckSettings&) = default;
+};
+
+// Set and read like the scratch base: once, before any worker starts. Both off until set.
+void set_tool_check_settings(ToolCheckSettings settings);
+const ToolCheckSettings& tool_check_settings();
+
 }  // namespace runner

@@ -106,6 +106,11 @@ std::filesystem::path scratch_base_from(const platform::EnvReader& env,
   return system_temp;
 }
 
+// A switch variable: on when set to anything but "" or "0".
+bool switched_on(const std::optional<std::string>& value) {
+  return value && !value->empty() && *value != "0";
+}
+
 std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
   if (!value) {
     return std::nullopt;
@@ -177,10 +182,10 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     plan.report_files.push_back(std::move(*file));
   }
   plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
-  const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
-  plan.fail_if_no_tests =
-      fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
+  plan.fail_if_no_tests = switched_on(inputs.env("TEST_FAIL_IF_NO_TESTS"));
   plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
+  plan.tool_check.update_golden = switched_on(inputs.env("TOOLCHECK_UPDATE_GOLDEN"));
+  plan.tool_check.keep_failed_scratch = switched_on(inputs.env("TOOLCHECK_KEEP_SCRATCH"));
   return plan;
 }
 

@@ -17,6 +17,7 @@
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "terminal/terminfo.hpp"
 
@@ -91,6 +92,9 @@ struct RunPlan {
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;
+  // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
+  // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
+  ToolCheckSettings tool_check;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -98,7 +102,7 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR) and a build system's test protocol: fail fast,
+// (TEST_TMPDIR), the tool-checking kit's settings and a build system's test protocol: fail fast,
 // the shard, the status and premature-exit files and the report files. A malformed
 // TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
 // inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file

@@ -87,6 +87,30 @@ TEST(PlanRun, SettlesTheRunSettingsFromTheEnvironment) {
   }
 }
 
+// The tool-checking kit's switches: on for any value but "" and "0", each from its own variable.
+TEST(PlanRun, SettlesTheToolCheckSwitches) {
+  struct Row {
+    const char* name;
+    Env env;
+    ToolCheckSettings expected;
+  };
+  const std::vector<Row> rows = {
+      {"nothing set", {}, {false, false}},
+      {"update golden", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}}, {true, false}},
+      {"keep scratch, any value", {{"TOOLCHECK_KEEP_SCRATCH", "yes"}}, {false, true}},
+      {"both", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}, {"TOOLCHECK_KEEP_SCRATCH", "1"}}, {true, true}},
+      {"0 is off", {{"TOOLCHECK_UPDATE_GOLDEN", "0"}, {"TOOLCHECK_KEEP_SCRATCH", "0"}}, {}},
+      {"empty is off", {{"TOOLCHECK_UPDATE_GOLDEN", ""}, {"TOOLCHECK_KEEP_SCRATCH", ""}}, {}},
+      {"the project's own golden switch is not the kit's", {{"UPDATE_GOLDEN", "1"}}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).tool_check, row.expected);
+  }
+}
+
 // The command line's worker limit wins, and running gets the options through the plan.
 TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
   RunnerOptions options;

@@ -1,9 +1,9 @@
-#include "tests/must_succeed.hpp"
+#include "toolcheck/must_succeed.hpp"
 
 #include "platform/os_error.hpp"
 #include "runner/exec/test_abort.hpp"
 
-namespace intake {
+namespace toolcheck {
 
 void abort_had_to_succeed(std::string_view debug_rendering, std::source_location where) {
   std::string message = "an operation that had to succeed returned an error: ";
@@ -29,4 +29,4 @@ toolrun::ToolCommand must_prepare(toolrun::PreparedTool prepared, std::source_lo
   return std::move(std::get<toolrun::ToolCommand>(prepared));
 }
 
-}  // namespace intake
+}  // namespace toolcheck

@@ -10,7 +10,7 @@
 
 #include "toolrun/tool_lookup.hpp"
 
-namespace intake {
+namespace toolcheck {
 
 // Fails the running test because a set-up step returned an error: the fixed sentence, ": "
 // and `debug_rendering`, at the step's location.
@@ -53,4 +53,4 @@ toolrun::ToolCommand must_succeed(toolrun::PreparedTool prepared,
                                   std::source_location where = std::source_location::current()) =
     delete;
 
-}  // namespace intake
+}  // namespace toolcheck

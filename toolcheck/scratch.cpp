@@ -1,0 +1,87 @@
+#include "toolcheck/scratch.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/fs.hpp"
+#include "platform/home_environment.hpp"
+#include "platform/os_string.hpp"
+#include "runner/exec/run_context.hpp"
+#include "toolcheck/must_succeed.hpp"
+
+namespace toolcheck {
+namespace {
+
+void create_directories(const std::filesystem::path& path, std::source_location where) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  must_succeed(error, where);
+}
+
+}  // namespace
+
+std::filesystem::path keep_failed_scratch(ScratchDir& dir) {
+  dir.set_keep(true);
+  return dir.path();
+}
+
+Scratch::Scratch(std::source_location where) : m_dir(must_succeed(ScratchDir::create(), where)) {}
+
+Scratch::~Scratch() {
+  if (path().empty() || std::uncaught_exceptions() <= m_uncaught_at_creation ||
+      !runner::tool_check_settings().keep_failed_scratch) {
+    return;
+  }
+  // Written to the test's own standard error, which the report shows with the failure; a
+  // destructor may not throw, and a stream that fails only loses the note.
+  std::cerr << "note: kept the scratch directory " << platform::os_string_of(keep_failed_scratch(m_dir))
+            << '\n';
+}
+
+Scratch& Scratch::point_into(std::string name, const std::filesystem::path& relative,
+                             std::source_location where) {
+  const std::filesystem::path target = relative.empty() ? home() : home() / relative;
+  create_directories(target, where);
+  m_pointed.emplace_back(std::move(name), target);
+  return *this;
+}
+
+std::filesystem::path Scratch::write_file(const std::filesystem::path& relative,
+                                          std::string_view bytes,
+                                          std::source_location where) const {
+  const std::filesystem::path file = path() / relative;
+  create_directories(file.parent_path(), where);
+  must_succeed(platform::write_file(file, bytes), where);
+  return file;
+}
+
+std::string Scratch::read_file(const std::filesystem::path& relative,
+                               std::source_location where) const {
+  std::ifstream in(path() / relative, std::ios::binary);
+  if (!in) {
+    must_succeed(std::make_error_code(std::errc::no_such_file_or_directory), where);
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path Scratch::make_dir(const std::filesystem::path& relative,
+                                        std::source_location where) const {
+  const std::filesystem::path dir = path() / relative;
+  create_directories(dir, where);
+  return dir;
+}
+
+std::vector<EnvChange> Scratch::home_environment() const {
+  std::vector<EnvChange> changes;
+  for (auto& [name, value] : platform::home_environment(home())) {
+    changes.push_back({std::move(name), std::move(value)});
+  }
+  for (const auto& [name, target] : m_pointed) {
+    changes.push_back({name, platform::os_string_of(target)});
+  }
+  return changes;
+}
+
+}  // namespace toolcheck
