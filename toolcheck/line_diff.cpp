@@ -80,12 +80,14 @@ std::vector<DiffLine> diff_lines(const std::vector<std::string>& a,
       out.push_back({' ', &a[i]});
       ++i;
       ++j;
-    } else if (j < b.size() && (i == a.size() || lcs[i * width + j + 1] >= lcs[(i + 1) * width + j])) {
-      out.push_back({'+', &b[j]});
-      ++j;
-    } else {
+    } else if (i < a.size() &&
+               (j == b.size() || lcs[(i + 1) * width + j] >= lcs[i * width + j + 1])) {
+      // Removals before additions, as readers of diffs expect.
       out.push_back({'-', &a[i]});
       ++i;
+    } else {
+      out.push_back({'+', &b[j]});
+      ++j;
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "toolcheck/redaction.hpp"
 #include "toolcheck/result.hpp"
@@ -30,9 +31,12 @@ class Tool {
   Tool(std::string name, toolrun::ToolCommand command, std::filesystem::path tool_path);
 
   Tool& arg(std::string argument);
+  Tool& arg(const char* argument) { return arg(std::string(argument)); }
+  // A path goes as its OS text, exact even when it is not valid Unicode.
   Tool& arg(const std::filesystem::path& argument);
   Tool& args(std::initializer_list<std::string_view> arguments);
   Tool& env(std::string name, std::string value);
+  Tool& env(std::string name, const char* value) { return env(std::move(name), std::string(value)); }
   Tool& env(std::string name, const std::filesystem::path& value);
   Tool& unset(std::string name);
   // The bytes the tool reads on standard input (none by default: it sees end-of-input at once).
