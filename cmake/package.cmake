@@ -3,23 +3,26 @@
 # (add_subdirectory, FetchContent) the same Runner:: names are aliases of the targets here, so a
 # consumer's CMakeLists reads the same either way.
 #
-#   Runner::runner  the runner library: markers, abort, registry, runner_main; no main
-#   Runner::main    Runner::runner plus the entry with main and the default catalogue
+#   Runner::runner     the runner library: markers, abort, registry, runner_main; no main
+#   Runner::main       Runner::runner plus the entry with main and the default catalogue
+#   Runner::toolcheck  the kit for checking a command-line tool from a test
 #
 # The libraries beneath them travel too, since a static library needs what it links; they are
 # exported as Runner::internal_<library>, names that promise nothing.
 
 set_target_properties(runner_cli PROPERTIES EXPORT_NAME runner)
 set_target_properties(runner_main_entry PROPERTIES EXPORT_NAME main)
+set_target_properties(toolcheck PROPERTIES EXPORT_NAME toolcheck)
 add_library(Runner::runner ALIAS runner_cli)
 add_library(Runner::main ALIAS runner_main_entry)
+add_library(Runner::toolcheck ALIAS toolcheck)
 
 set(runner_internal_libraries platform text terminal toolrun runner_core runner_exec
   runner_report runner_plan runner_default_catalogue)
 foreach(library IN LISTS runner_internal_libraries)
   set_target_properties(${library} PROPERTIES EXPORT_NAME internal_${library})
 endforeach()
-set(runner_package_targets runner_cli runner_main_entry ${runner_internal_libraries})
+set(runner_package_targets runner_cli runner_main_entry toolcheck ${runner_internal_libraries})
 
 if(NOT PROJECT_IS_TOP_LEVEL)
   # A consumer that installs its own project does not install ours with it.
