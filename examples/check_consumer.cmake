@@ -97,6 +97,19 @@ run(${CMAKE_COMMAND} --build ${consumer_build})
 run(${CMAKE_CTEST_COMMAND} --test-dir ${consumer_build} --output-on-failure --no-tests=error)
 message(STATUS "${run_output}")
 
+# A subproject brings its libraries alone: none of its programs, test programs or GoogleTest.
+if(MODE STREQUAL "subdirectory")
+  file(GLOB_RECURSE paths LIST_DIRECTORIES true ${consumer_build}/runner/*)
+  foreach(path IN LISTS paths)
+    if(path MATCHES "/CMakeFiles/([^/]+)\\.dir$")
+      set(target ${CMAKE_MATCH_1})
+      if(target MATCHES "_test$|^gtest|^gmock|^vesk$|^new_alarm_intake$|^e2e_|_bench$")
+        message(FATAL_ERROR "the subproject brought its target ${target} along")
+      endif()
+    endif()
+  endforeach()
+endif()
+
 # The tests CTest ran are the consumer's own, found by runner_discover_tests, and no others (a
 # subproject brings none of its own).
 run(${CMAKE_CTEST_COMMAND} --test-dir ${consumer_build} -N)
