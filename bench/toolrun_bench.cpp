@@ -23,9 +23,9 @@
 
 #include "platform/current_exe.hpp"
 #include "runner/exec/test_abort.hpp"
-#include "toolcheck/must_succeed.hpp"
 #include "tests/new_alarm_intake.hpp"
 #include "tests/sandbox_home.hpp"
+#include "toolcheck/must_succeed.hpp"
 #include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_command.hpp"
 
@@ -196,7 +196,8 @@ void bench_intake(const fs::path& bin) {
   // The scenarios' own file work without the tool: scratch directory, sandbox, removal.
   const double sandboxes_only = best_seconds(intake_rounds, [] {
     for (int i = 0; i < 3; ++i) {
-      const toolcheck::ScratchDir scratch = toolcheck::must_succeed(toolcheck::ScratchDir::create());
+      const toolcheck::ScratchDir scratch =
+          toolcheck::must_succeed(toolcheck::ScratchDir::create());
       (void)intake::build_sandbox(scratch.path());
     }
   });

@@ -1,5 +1,4 @@
 #include "platform/home_environment.hpp"
-
 #include "platform/os_string.hpp"
 
 namespace platform {

@@ -62,7 +62,7 @@ void stdin_body_accepted() {
 void message_file_body_accepted() {
   const toolcheck::Scratch scratch;
   const std::filesystem::path message_file =
-      scratch.write_file("msg.txt", "reminder from file\n");
+      scratch.write_file(std::filesystem::path("msg.txt"), "reminder from file\n");
   const toolcheck::Result vesk_run =
       run_tool(build_sandbox(scratch.path())
                    .args({"new-alarm", "test-id", "+1h", "--message-file"})

@@ -26,6 +26,6 @@ std::string settings_json(std::string_view tool_path);
 // keeping everything else. Returns the command for `vesk` with HOME, USERPROFILE and VORN_HOME
 // set, and nothing else. Aborts the running test when a step fails; `where` is reported then.
 toolcheck::Tool build_sandbox(const std::filesystem::path& root,
-                                   std::source_location where = std::source_location::current());
+                              std::source_location where = std::source_location::current());
 
 }  // namespace intake

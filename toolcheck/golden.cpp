@@ -27,8 +27,7 @@ std::optional<std::string> golden_mismatch(std::string_view subject, std::string
       error = platform::write_file(golden, redacted);
     }
     if (error) {
-      return "cannot write the golden file " + name + about + ": " +
-             platform::debug_string(error);
+      return "cannot write the golden file " + name + about + ": " + platform::debug_string(error);
     }
     return std::nullopt;
   }
@@ -48,7 +47,8 @@ std::optional<std::string> golden_mismatch(std::string_view subject, std::string
 
 void expect_golden(std::string_view actual, const std::filesystem::path& golden,
                    const Redactions& redactions, std::source_location where) {
-  if (std::optional<std::string> mismatch = golden_mismatch("the text", redactions.apply(actual), golden)) {
+  if (std::optional<std::string> mismatch =
+          golden_mismatch("the text", redactions.apply(actual), golden)) {
     if (mismatch->ends_with('\n')) {
       mismatch->pop_back();
     }

@@ -24,7 +24,8 @@ TEST(Redactions, ReplaceWhatVariesAndNothingElse) {
       {"digits inside a word stay", "v1.2s x86s abc3s", "v1.2s x86s abc3s"},
       {"a version's last part stays", "1.2.3s", "1.2.3s"},
       {"two blanks are no duration", "4  s", "4  s"},
-      {"the exe suffix ends a word", "vesk.exe: usage\nC:\\b\\vesk.exe", "vesk: usage\nC:\\b\\vesk"},
+      {"the exe suffix ends a word", "vesk.exe: usage\nC:\\b\\vesk.exe",
+       "vesk: usage\nC:\\b\\vesk"},
       {"the exe suffix inside a word stays", "file.exec a.exe_b", "file.exec a.exe_b"},
       {"duration after an exe", "vesk.exe 2ms", "vesk [DURATION]"},
   };

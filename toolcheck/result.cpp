@@ -15,7 +15,13 @@ namespace {
 std::string_view stream_name(bool out) { return out ? "stdout" : "stderr"; }
 
 // A short text within a headline: in double quotes, control characters escaped.
-std::string quoted_text(std::string_view text) { return "\"" + escaped_text(text) + "\""; }
+std::string quoted_text(std::string_view text) {
+  // Appended rather than added: GCC 12 at -O3 misreports a chain of operator+ here
+  // (-Wrestrict).
+  std::string out = "\"";
+  out.append(escaped_text(text)).append(1, '"');
+  return out;
+}
 
 }  // namespace
 

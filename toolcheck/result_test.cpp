@@ -117,8 +117,7 @@ TEST(ResultExpectations, PassWithoutAborting) {
                   .expect_stderr_matches("^$");
             }),
             "(passed)");
-  EXPECT_EQ(abort_message([] { result(0, "", "").expect_success().expect_status(0); }),
-            "(passed)");
+  EXPECT_EQ(abort_message([] { result(0, "", "").expect_success().expect_status(0); }), "(passed)");
 }
 
 // Far from a change, unchanged lines shrink to "  ..."; three stay on each side of it.

@@ -36,8 +36,8 @@ Scratch::~Scratch() {
   }
   // Written to the test's own standard error, which the report shows with the failure; a
   // destructor may not throw, and a stream that fails only loses the note.
-  std::cerr << "note: kept the scratch directory " << platform::os_string_of(keep_failed_scratch(m_dir))
-            << '\n';
+  std::cerr << "note: kept the scratch directory "
+            << platform::os_string_of(keep_failed_scratch(m_dir)) << '\n';
 }
 
 Scratch& Scratch::point_into(std::string name, const std::filesystem::path& relative,
@@ -59,9 +59,13 @@ std::filesystem::path Scratch::write_file(const std::filesystem::path& relative,
 
 std::string Scratch::read_file(const std::filesystem::path& relative,
                                std::source_location where) const {
-  std::ifstream in(path() / relative, std::ios::binary);
+  const std::filesystem::path file = path() / relative;
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    must_succeed(std::make_error_code(std::errc::no_such_file_or_directory), where);
+    abort_had_to_succeed(
+        PathError{file, std::make_error_code(std::errc::no_such_file_or_directory), {}}
+            .debug_string(),
+        where);
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -57,16 +57,16 @@ class Scratch {
 
   // Creates or replaces the file path()/`relative` with `bytes`, making missing parent
   // directories; returns its absolute path. Aborts the running test when it cannot.
-  std::filesystem::path write_file(const std::filesystem::path& relative, std::string_view bytes,
-                                   std::source_location where = std::source_location::current())
-      const;
+  std::filesystem::path write_file(
+      const std::filesystem::path& relative, std::string_view bytes,
+      std::source_location where = std::source_location::current()) const;
   // The whole content of path()/`relative`; aborts when it cannot be read.
   std::string read_file(const std::filesystem::path& relative,
                         std::source_location where = std::source_location::current()) const;
   // Creates the directory path()/`relative` and its parents; returns its absolute path.
-  std::filesystem::path make_dir(const std::filesystem::path& relative,
-                                 std::source_location where = std::source_location::current())
-      const;
+  std::filesystem::path make_dir(
+      const std::filesystem::path& relative,
+      std::source_location where = std::source_location::current()) const;
 
   // The platform's home variables and the pointed-into ones, in that order.
   std::vector<EnvChange> home_environment() const;

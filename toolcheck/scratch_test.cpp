@@ -65,9 +65,9 @@ TEST(Scratch, KeptOnlyForAFailedCheckWhenAsked) {
     } catch (const runner::TestAbort&) {
     }
     EXPECT_EQ(fs::exists(path), row.kept);
-    EXPECT_EQ(cerr.text(),
-              row.kept ? "note: kept the scratch directory " + platform::os_string_of(path) + "\n"
-                       : "");
+    EXPECT_EQ(
+        cerr.text(),
+        row.kept ? "note: kept the scratch directory " + platform::os_string_of(path) + "\n" : "");
     if (row.kept) {
       EXPECT_EQ(::test_support::read_file(path / "out" / "result.txt"), "kept for a look");
       (void)platform::remove_tree(path);
@@ -130,8 +130,7 @@ TEST(Scratch, WriteFileFailureAbortsAsASetUpStep) {
     scratch.write_file("plain/inside.txt", "x");
     FAIL() << "write_file returned";
   } catch (const runner::TestAbort& abort) {
-    EXPECT_EQ(abort.message().rfind("an operation that had to succeed returned an error: ", 0),
-              0u)
+    EXPECT_EQ(abort.message().rfind("an operation that had to succeed returned an error: ", 0), 0u)
         << abort.message();
   }
 }

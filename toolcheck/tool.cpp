@@ -17,8 +17,8 @@ namespace {
 // A word of the command line as messages show it: as it is when that reads back unambiguously,
 // else in single quotes (a quote inside as '\'').
 std::string shown_word(std::string_view word) {
-  const bool plain = !word.empty() && word.find_first_of(" \t\n\r'\"\\$`*?;&|<>()") ==
-                                          std::string_view::npos;
+  const bool plain =
+      !word.empty() && word.find_first_of(" \t\n\r'\"\\$`*?;&|<>()") == std::string_view::npos;
   if (plain) {
     return std::string(word);
   }
@@ -145,9 +145,9 @@ Result Tool::run(std::source_location where) const {
 Tool tool(std::string_view name, std::source_location where) {
   toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool(name), where);
   // Started through a runner, the tool's own path is the command's last argument.
-  std::filesystem::path tool_path =
-      command.arguments().empty() ? command.program()
-                                  : platform::path_from_os_string(command.arguments().back());
+  std::filesystem::path tool_path = command.arguments().empty()
+                                        ? command.program()
+                                        : platform::path_from_os_string(command.arguments().back());
   return Tool(std::string(name), std::move(command), std::move(tool_path));
 }
 

@@ -31,6 +31,18 @@ std::string abort_message(const std::function<void()>& check) {
   return "(passed)";
 }
 
+// `text` as tool_double's output variables take it: a backslash (a Windows path's) doubled.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    if (c == '\\') {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The helper programs are built beside this test program, where tool() looks without a variable.
 class ToolRun : public testing::Test {
  protected:
@@ -46,25 +58,25 @@ TEST_F(ToolRun, RunsTheToolAndReturnsWhatItGave) {
   const Scratch scratch;
   const fs::path record = scratch.path() / "record";
   Tool double_tool = tool("tool_double");
-  const std::string tool_text = platform::os_string_of(double_tool.tool_path());
+  const std::string tool_text = escaped(platform::os_string_of(double_tool.tool_path()));
   const Result ran =
       double_tool.home(scratch)
           .args({"new-alarm", "", "a \"b\" c"})
           .arg(fs::path("x") / "y")
           .env("TOOL_DOUBLE_RECORD", record)
-          .env("TOOL_DOUBLE_STDOUT",
-               platform::os_string_of(scratch.path()) + " ran in 0.25s\\n" + tool_text + "\\n")
+          .env("TOOL_DOUBLE_STDOUT", escaped(platform::os_string_of(scratch.path())) +
+                                         " ran in 0.25s\\n" + tool_text + "\\n")
           .env("TOOL_DOUBLE_STDERR", "warn\\x00ing")
           .env("TOOL_DOUBLE_STATUS", "4")
           .input(std::string("body\0end", 8))
           .run();
   ran.expect_status(4).expect_stderr(std::string("warn\0ing", 8));
-  EXPECT_EQ(::test_support::read_file(record),
-            std::string("new-alarm\0\0a \"b\" c\0", 19) +
-                platform::os_string_of(fs::path("x") / "y") + std::string("\0--stdin--\nbody\0end", 19));
+  EXPECT_EQ(::test_support::read_file(record), std::string("new-alarm\0\0a \"b\" c\0", 19) +
+                                                   platform::os_string_of(fs::path("x") / "y") +
+                                                   std::string("\0--stdin--\nbody\0end", 19));
   EXPECT_EQ(ran.redactions().apply(ran.out()), "[SCRATCH] ran in [DURATION]\n[TOOL]\n");
-  EXPECT_EQ(ran.command().rfind(platform::os_string_of(double_tool.command().program()), 0), 0u)
-      << ran.command();
+  EXPECT_EQ(ran.command(), double_tool.command_line());
+  EXPECT_NE(ran.command().find(" new-alarm '' 'a \"b\" c' "), std::string::npos) << ran.command();
 }
 
 // A variable the test program has reaches the tool unless the command takes it out; the last
@@ -81,11 +93,9 @@ TEST_F(ToolRun, EnvironmentChangesApplyInOrder) {
       {"overridden", [](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "set"); }, "set"},
       {"removed", [](Tool& t) { t.unset("TOOL_DOUBLE_STDOUT"); }, ""},
       {"set then removed",
-       [](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "set").unset("TOOL_DOUBLE_STDOUT"); },
-       ""},
+       [](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "set").unset("TOOL_DOUBLE_STDOUT"); }, ""},
       {"removed then set",
-       [](Tool& t) { t.unset("TOOL_DOUBLE_STDOUT").env("TOOL_DOUBLE_STDOUT", "again"); },
-       "again"},
+       [](Tool& t) { t.unset("TOOL_DOUBLE_STDOUT").env("TOOL_DOUBLE_STDOUT", "again"); }, "again"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
