@@ -70,8 +70,8 @@ set(consumer_build ${WORK_DIR}/build)
 
 # The consumer is built as this build was (a sanitizer's flags must match the libraries'), with
 # warnings as errors: neither the examples nor the headers they include from a subproject warn.
-set(configure ${CMAKE_COMMAND} -G ${GENERATOR} -B ${consumer_build}
-  -DCMAKE_BUILD_TYPE=${BUILD_TYPE} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Wpedantic -Werror")
+set(configure ${CMAKE_COMMAND} -G ${GENERATOR} -B ${consumer_build} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} -Wall -Wextra -Wpedantic -Werror")
 if(TOOLCHAIN_FILE)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
 elseif(CXX_COMPILER)
