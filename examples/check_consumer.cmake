@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Builds a consumer project of the runner as another project would, and runs its tests:
-#   MODE=install       installs BUILD_DIR into a fresh prefix and builds CONSUMER against it
-#                      through find_package
+#   MODE=install       installs BUILD_DIR into a fresh prefix, moves it, and builds CONSUMER
+#                      against it through find_package
 #   MODE=subdirectory  builds CONSUMER with the runner's source tree as a subproject
 #   MODE=readme        the same as install, with CONSUMER made of the two blocks of the README's
 #                      section "Using it in another project": ```cmake as CMakeLists.txt,
@@ -81,7 +81,9 @@ endif()
 if(MODE STREQUAL "subdirectory")
   list(APPEND configure -S ${CONSUMER} -DRUNNER_SOURCE_DIR=${SOURCE_DIR})
 else()
-  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  # Installed elsewhere, then moved: the package must not depend on where it was installed.
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/installed)
+  file(RENAME ${WORK_DIR}/installed ${prefix})
   if(MODE STREQUAL "readme")
     set(CONSUMER ${WORK_DIR}/readme)
     readme_block(cmake_text ${README} "Using it in another project" cmake)
