@@ -26,3 +26,20 @@ function(apply_environment assignments)
     set(ENV{${name}} "${value}")
   endforeach()
 endfunction()
+
+# Validates the JUnit report file `xml_file` against `schema` with xmllint, apart from the
+# per-test `file` and `line` attributes, which CI tools read and the schema does not list: a
+# copy without them (beside the file, ".schema_view.xml" added) is what gets validated. Sets
+# `valid_var` to xmllint's status and `errors_var` to what it said.
+function(validate_junit_file xml_file schema valid_var errors_var)
+  find_program(xmllint NAMES xmllint REQUIRED)
+  file(READ "${xml_file}" xml)
+  string(REGEX REPLACE " file=\"[^\"]*\" line=\"[0-9]+\"" "" xml "${xml}")
+  file(WRITE "${xml_file}.schema_view.xml" "${xml}")
+  execute_process(
+    COMMAND "${xmllint}" --noout --schema "${schema}" "${xml_file}.schema_view.xml"
+    RESULT_VARIABLE valid
+    ERROR_VARIABLE errors)
+  set(${valid_var} "${valid}" PARENT_SCOPE)
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+endfunction()

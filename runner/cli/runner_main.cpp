@@ -15,6 +15,7 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/host_name.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
@@ -78,9 +79,11 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
     }
     FileReport report{std::move(std::get<std::unique_ptr<ReportSink>>(created)), nullptr};
     if (file.format == ReportFormat::Json) {
-      report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output);
+      report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output, true);
     } else {
-      report.report = std::make_unique<JunitReporter>(report.sink->writer(), show_output);
+      report.report = std::make_unique<JunitReporter>(
+          report.sink->writer(), JunitFileFacts{platform::host_name(), std::chrono::system_clock::now,
+                                                std::chrono::steady_clock::now});
     }
     sinks.push_back(report.sink.get());
     file_reports.push_back(std::move(report));
@@ -125,8 +128,12 @@ std::string interrupted_line(const platform::StopSignal& signal,
 // every scratch directory removed) and the end by the same signal. It runs on the main thread
 // between report calls, so every report line written so far is whole.
 [[noreturn]] void end_interrupted(const platform::StopSignal& signal,
-                                  const std::vector<std::string_view>& running) {
-  write_err(interrupted_line(signal, running));
+                                  const std::vector<TestDescriptor>& running) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : running) {
+    names.push_back(test.name);
+  }
+  write_err(interrupted_line(signal, names));
   platform::end_by_signal(signal);
 }
 
@@ -204,7 +211,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   RunInterrupt interrupt;
   const platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
     if (interrupt.request(signal)) {
-      platform::run_crash_cleanups();
+      // The report files stay: the main thread still writes their end and puts them in place.
+      platform::run_stop_cleanups();
     }
   });
   const platform::CrashWatch crash_watch;
@@ -290,6 +298,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   const RunEnd& end = std::get<RunEnd>(ended);
   if (end.interrupted) {
+    static_cast<void>(report_files_failed(report_sinks));
     end_interrupted(end.interrupted->signal, end.interrupted->running);
   }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner

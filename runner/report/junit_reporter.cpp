@@ -1,5 +1,6 @@
 #include "runner/report/junit_reporter.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "runner/report/time_format.hpp"
@@ -21,6 +22,9 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// What a report file's failure says of a time limit, in its attribute and its body.
+constexpr std::string_view time_limit_text = "time limit exceeded";
+
 void append_testcase_start(std::string& out, const JunitNames& names,
                            std::chrono::nanoseconds duration) {
   out += "<testcase classname=\"";
@@ -32,7 +36,47 @@ void append_testcase_start(std::string& out, const JunitNames& names,
   out += '"';
 }
 
+// A report file's testcase start tag: the console's attributes plus the source file and marker
+// line, and the time with three decimals.
+void append_file_testcase_start(std::string& out, const TestDescriptor& test,
+                                std::chrono::nanoseconds duration) {
+  const JunitNames names = junit_names(test);
+  out += "<testcase classname=\"";
+  out += text::xml_attribute(names.classname);
+  out += "\" name=\"";
+  out += text::xml_attribute(names.name);
+  out += "\" file=\"";
+  out += text::xml_attribute(repository_path(test.source_path));
+  out += "\" line=\"";
+  out += std::to_string(test.start_line);
+  out += "\" time=\"";
+  out += format_milliseconds(duration);
+  out += "\">";
+}
+
+// <name type="type" message="text">text</name>: CI tools show the body, others the attribute.
+void append_problem(std::string& out, std::string_view name, std::string_view type,
+                    std::string_view message) {
+  out += '<';
+  out += name;
+  out += " message=\"";
+  out += text::xml_attribute(message);
+  out += "\" type=\"";
+  out += type;
+  out += "\">";
+  out += text::xml_cdata(message);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
 }  // namespace
+
+std::string repository_path(std::string_view recorded) {
+  std::string path(recorded);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
 
 JunitNames junit_names(const TestDescriptor& test) {
   const std::string_view full = test.name;
@@ -65,6 +109,9 @@ JunitNames junit_names(const TestDescriptor& test) {
 JunitReporter::JunitReporter(ReportWriter write, bool show_output)
     : m_write(std::move(write)), m_show_output(show_output) {}
 
+JunitReporter::JunitReporter(ReportWriter write, JunitFileFacts facts)
+    : m_write(std::move(write)), m_file(std::move(facts)) {}
+
 std::error_code JunitReporter::listing_started() { return {}; }
 
 std::error_code JunitReporter::test_listed(const TestDescriptor& /*test*/,
@@ -76,11 +123,19 @@ std::error_code JunitReporter::listing_finished(const ListingCounts& /*counts*/)
 
 std::error_code JunitReporter::run_started(std::size_t /*test_count*/,
                                            std::optional<std::uint64_t> /*shuffle_seed*/) {
-  // The whole document goes out at run_finished: a run stopped before it leaves none.
+  // The whole document goes out at run_finished (or, for a file, at run_stopped).
+  if (m_file) {
+    m_run_started = m_file->wall_clock();
+  }
   return {};
 }
 
-std::error_code JunitReporter::test_started(const TestDescriptor& /*test*/) { return {}; }
+std::error_code JunitReporter::test_started(const TestDescriptor& test) {
+  if (m_file) {
+    m_test_started[test.name] = m_file->steady_clock();
+  }
+  return {};
+}
 
 std::error_code JunitReporter::test_long_running(const TestDescriptor& /*test*/) { return {}; }
 
@@ -88,12 +143,116 @@ std::error_code JunitReporter::test_finished(const TestDescriptor& test, const T
                                              std::optional<std::chrono::nanoseconds> exec_time,
                                              std::string_view output,
                                              const RunSummary& /*summary*/) {
-  m_results.push_back(
-      {test, outcome, exec_time.value_or(std::chrono::nanoseconds{0}), std::string(output)});
+  std::chrono::nanoseconds duration = exec_time.value_or(std::chrono::nanoseconds{0});
+  if (m_file) {
+    const auto started = m_test_started.find(test.name);
+    if (started != m_test_started.end()) {
+      if (!exec_time && outcome.kind != OutcomeKind::Ignored) {
+        duration = m_file->steady_clock() - started->second;
+      }
+      m_test_started.erase(started);
+    }
+  }
+  m_results.push_back({test, outcome, duration, std::string(output)});
   return {};
 }
 
 std::error_code JunitReporter::run_finished(const RunSummary& summary) {
+  std::string document = m_file ? file_document(summary, nullptr) : console_document(summary);
+  m_results.clear();
+  return m_write(document);
+}
+
+std::error_code JunitReporter::run_stopped(const RunSummary& summary,
+                                           const RunInterruption& interruption) {
+  if (!m_file) {
+    return {};
+  }
+  std::string document = file_document(summary, &interruption);
+  m_results.clear();
+  return m_write(document);
+}
+
+std::string JunitReporter::file_document(const RunSummary& summary,
+                                         const RunInterruption* interruption) const {
+  const std::size_t interrupted = interruption != nullptr ? interruption->running.size() : 0;
+  // A stopped run names only the tests that started; the others never ran.
+  const std::size_t tests =
+      interruption != nullptr ? m_results.size() + interrupted : summary.total;
+  std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+  document += "<testsuites>";
+  document += R"(<testsuite name="test" package="test" id="0" errors=")";
+  document += std::to_string(interrupted);
+  document += R"(" failures=")";
+  document += std::to_string(summary.failed);
+  document += R"(" tests=")";
+  document += std::to_string(tests);
+  document += R"(" skipped=")";
+  document += std::to_string(summary.ignored);
+  if (summary.elapsed) {
+    document += R"(" time=")";
+    document += format_milliseconds(*summary.elapsed);
+  }
+  document += R"(" timestamp=")";
+  document += format_timestamp(m_run_started);
+  document += R"(" hostname=")";
+  document += text::xml_attribute(m_file->hostname);
+  document += R"(">)";
+
+  for (const CollectedResult& result : m_results) {
+    append_file_testcase_start(document, result.descriptor, result.duration);
+    switch (result.outcome.kind) {
+      case OutcomeKind::Passed:
+        break;
+      case OutcomeKind::Ignored:
+        if (result.descriptor.ignore_message) {
+          document += R"(<skipped message=")";
+          document += text::xml_attribute(*result.descriptor.ignore_message);
+          document += R"("/>)";
+        } else {
+          document += "<skipped/>";
+        }
+        break;
+      case OutcomeKind::Failed:
+        // The abort report is in the captured output: it is the failure's text.
+        if (result.output.empty()) {
+          document += R"(<failure type="assert"/>)";
+        } else {
+          document += R"(<failure type="assert">)";
+          document += text::xml_cdata(result.output);
+          document += "</failure>";
+        }
+        break;
+      case OutcomeKind::FailedWithMessage:
+        append_problem(document, "failure", "assert", result.outcome.message);
+        break;
+      case OutcomeKind::TimeLimitExceeded:
+        append_problem(document, "failure", "timeout", time_limit_text);
+        break;
+    }
+    if (!result.output.empty()) {
+      document += "<system-out>";
+      document += text::xml_cdata(result.output);
+      document += "</system-out>";
+    }
+    document += "</testcase>";
+  }
+  if (interruption != nullptr) {
+    const auto now = m_file->steady_clock();
+    for (const TestDescriptor& test : interruption->running) {
+      const auto started = m_test_started.find(test.name);
+      append_file_testcase_start(
+          document, test,
+          started != m_test_started.end() ? now - started->second : std::chrono::nanoseconds{0});
+      append_problem(document, "error", "interrupted", interruption->reason);
+      document += "</testcase>";
+    }
+  }
+  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  return document;
+}
+
+std::string JunitReporter::console_document(const RunSummary& summary) const {
   std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
   document += "<testsuites>";
   document += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
@@ -144,8 +303,7 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
     }
   }
   document += "<system-out/><system-err/></testsuite></testsuites>\n";
-  m_results.clear();
-  return m_write(document);
+  return document;
 }
 
 }  // namespace runner
