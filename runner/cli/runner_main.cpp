@@ -33,6 +33,7 @@
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
+#include "runner/report/annotating_reporter.hpp"
 #include "runner/report/fan_out_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
@@ -89,6 +90,36 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
     file_reports.push_back(std::move(report));
   }
   return std::make_unique<FanOutReporter>(std::move(console), std::move(file_reports));
+}
+
+// The console report with a CI runner's annotation for each failing test. The runner reads them
+// from standard output, where the pretty report ends each result's line and the terse one only
+// its last line (so they follow its end). A machine-readable report on standard output must
+// stay whole: beside JSON or JUnit they go to standard error, which the runner reads too.
+std::unique_ptr<Reporter> with_annotations(std::unique_ptr<Reporter> console,
+                                           ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Pretty:
+      break;
+    case ReportFormat::Terse:
+      return std::make_unique<AnnotatingReporter>(
+          std::move(console),
+          [](std::string_view text) { return platform::write_stdout(text); },
+          AnnotationTiming::AtTheEnd);
+    case ReportFormat::Json:
+    case ReportFormat::Junit:
+      // Ignored, as every other line on standard error: the report goes on without them.
+      return std::make_unique<AnnotatingReporter>(
+          std::move(console),
+          [](std::string_view text) {
+            write_err(text);
+            return std::error_code{};
+          },
+          AnnotationTiming::AtEachFailure);
+  }
+  return std::make_unique<AnnotatingReporter>(
+      std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
+      AnnotationTiming::AtEachFailure);
 }
 
 // A line on standard error for each report file that failed during the run (a write, the
@@ -269,9 +300,13 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + error->message);
   }
   std::vector<const ReportSink*> report_sinks;
+  std::unique_ptr<Reporter> console =
+      make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal);
+  if (plan.annotations) {
+    console = with_annotations(std::move(console), options.format);
+  }
   const std::unique_ptr<Reporter> reporter =
-      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal),
-                        plan.report_files, options.show_output, report_sinks);
+      with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +

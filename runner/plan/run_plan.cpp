@@ -180,6 +180,8 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
   plan.fail_if_no_tests =
       fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
+  plan.annotations =
+      inputs.env("GITHUB_ACTIONS") == "true" && inputs.env("TEST_ANNOTATIONS") != "0";
   plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
   return plan;
 }

@@ -88,6 +88,9 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
+  // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
+  // writes a workflow command that annotates its source line.
+  bool annotations = false;
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;

@@ -1,8 +1,8 @@
 #include "runner/report/junit_reporter.hpp"
 
-#include <algorithm>
 #include <utility>
 
+#include "runner/report/repository_path.hpp"
 #include "runner/report/time_format.hpp"
 #include "text/xml_text.hpp"
 
@@ -71,12 +71,6 @@ void append_problem(std::string& out, std::string_view name, std::string_view ty
 }
 
 }  // namespace
-
-std::string repository_path(std::string_view recorded) {
-  std::string path(recorded);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
 
 JunitNames junit_names(const TestDescriptor& test) {
   const std::string_view full = test.name;

@@ -22,10 +22,6 @@ struct JunitNames {
 
 JunitNames junit_names(const TestDescriptor& test);
 
-// A test's source path as CI tools match it against the repository: the path as the compiler
-// recorded it (project-relative), with '/' between its parts on every platform.
-std::string repository_path(std::string_view recorded);
-
 // What a JUnit report file adds to the document of the console, for the CI tools that read it.
 struct JunitFileFacts {
   // The suite's hostname.
