@@ -4,7 +4,8 @@
 # schema does not list) and read field by field by junitparser; the file of a run that GNU
 # timeout stops; the workflow commands of a GitHub Actions job on standard output or error.
 #
-#   ci_report_cases.sh <e2e_fixture_tests> <e2e_stop_tests> <schema.xsd> <python3> <work dir>
+#   ci_report_cases.sh <e2e_fixture_tests> <e2e_stop_tests> <e2e_flaky_tests> <schema.xsd>
+#                      <python3> <work dir>
 # The python3 must have junitparser (Debian: python3-junitparser).
 set -uo pipefail
 
@@ -12,9 +13,10 @@ source "$(dirname "$0")/lib.sh"
 
 fixture=$(realpath "$1")
 stop_tests=$(realpath "$2")
-schema=$(realpath "$3")
-python=$4
-work=$5
+flaky_tests=$(realpath "$3")
+schema=$(realpath "$4")
+python=$5
+work=$6
 reader=$(dirname "$(realpath "$0")")/read_junit_report.py
 host=$(uname -n)
 
@@ -94,6 +96,7 @@ valid_and_read "$dir/stopped.xml" "{
 
 fixture_line="::error file=e2e/fixture_tests.cpp,line=19,title=fails_with_message::about to fail%0A%0Athread 'fails_with_message' \\([0-9]+\\) panicked at e2e/fixture_tests.cpp:21:21:%0Athe check failed%0Anote: run with \`TEST_BACKTRACE=1\` environment variable to display a backtrace"
 message_line="::error file=e2e/stop_fixture_tests.cpp,line=[0-9]+,title=aborts_with_other_text::panic did not contain expected string%0A +panic message: \"other text, 100%25: a\\\\nb\"%0A expected substring: \"the wanted text\""
+flaky_line="::warning file=e2e/flaky_fixture_tests.cpp,line=[0-9]+,title=fails_once::passed on attempt 2 after failing: run 1%0A.*failed on run 1.*"
 # annotation_case NAME ENV STREAM AFTER PROGRAM ARGS...: exactly one workflow command, matching
 # the program's expected line, on STREAM (out, err, or none: nowhere), on the line right after
 # one matching AFTER (empty: anywhere; END: as the last line); standard output stays whole JSON lines for JSON.
@@ -101,12 +104,14 @@ annotation_case() {
   setup_case "$1"
   local env=$2 stream=$3 after=$4 program=$5
   shift 5
-  local expected=$fixture_line
+  local expected=$fixture_line wanted_status=101
   [[ $program == "$stop_tests" ]] && expected=$message_line
+  [[ $program == "$flaky_tests" ]] && expected=$flaky_line wanted_status=0
+  mkdir "$dir/state"
   # shellcheck disable=SC2086 # ENV is a list of words
-  env $env "$program" "$@" >"$dir/out" 2>"$dir/err"
+  env FLAKY_STATE_DIR="$dir/state" $env "$program" "$@" >"$dir/out" 2>"$dir/err"
   local status=$?
-  [[ $status == 101 ]] || fail "exit status $status, expected 101"
+  [[ $status == "$wanted_status" ]] || fail "exit status $status, expected $wanted_status"
   local commands
   commands=$(cat "$dir/out" "$dir/err" | grep -c '^::')
   if [[ $stream == none ]]; then
@@ -130,7 +135,11 @@ annotation_case() {
 one_failure=(--exact fails_with_message passes_quietly)
 while IFS=';' read -r name env stream after program args; do
   [[ -z $name || $name == \#* ]] && continue
-  [[ $program == stop ]] && program=$stop_tests || program=$fixture
+  case $program in
+    stop) program=$stop_tests ;;
+    flaky) program=$flaky_tests ;;
+    *) program=$fixture ;;
+  esac
   # shellcheck disable=SC2086 # ARGS is a list of words
   annotation_case "$name" "$env" "$stream" "$after" "$program" $args
 done <<TABLE
@@ -139,6 +148,7 @@ pretty, one worker;GITHUB_ACTIONS=true;out;^test fails_with_message \.\.\. FAILE
 pretty, two workers;GITHUB_ACTIONS=true;out;^test fails_with_message \.\.\. FAILED$;fixture;${one_failure[*]} --test-threads 2
 terse, after its end;GITHUB_ACTIONS=true;out;END;fixture;${one_failure[*]} -q --test-threads 2
 escaped message;GITHUB_ACTIONS=true;out;;stop;--include-ignored --exact aborts_with_other_text
+flaky, a warning;GITHUB_ACTIONS=true TEST_RETRIES=1;out;^test fails_once \.\.\. ok;flaky;--exact fails_once --test-threads 1
 json keeps standard output;GITHUB_ACTIONS=true TEST_ALLOW_UNSTABLE=1;err;;fixture;${one_failure[*]} --format json -Z unstable-options
 junit keeps standard output;GITHUB_ACTIONS=true TEST_ALLOW_UNSTABLE=1;err;;fixture;${one_failure[*]} --format junit -Z unstable-options
 turned off;GITHUB_ACTIONS=true TEST_ANNOTATIONS=0;none;;fixture;${one_failure[*]}

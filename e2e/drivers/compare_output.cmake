@@ -3,7 +3,7 @@
 #
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
 #   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
-#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file] [-DFRESH_DIR=name-in-WORKDIR]
 #
 # Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
 # environment the expectation files are rewritten from the (masked) actual output instead.
@@ -45,6 +45,10 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+endif()
+if(FRESH_DIR)
+  file(REMOVE_RECURSE "${WORKDIR}/${FRESH_DIR}")
+  file(MAKE_DIRECTORY "${WORKDIR}/${FRESH_DIR}")
 endif()
 
 clear_runner_environment()

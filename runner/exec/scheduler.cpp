@@ -30,6 +30,9 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
   switch (test.outcome.kind) {
     case OutcomeKind::Passed:
       ++summary.passed;
+      if (test.outcome.is_flaky()) {
+        ++summary.flaky;
+      }
       summary.successes.emplace_back(test.descriptor, test.output);
       break;
     case OutcomeKind::Failed:
@@ -106,6 +109,8 @@ class Coordinator {
     std::size_t id;
     const TestDescriptor* descriptor;
     Clock::time_point started;
+    // What a retry starts again.
+    const SelectedTest* test;
   };
 
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
@@ -116,29 +121,28 @@ class Coordinator {
       if (std::optional<ScheduleResult> ended = begin(test)) {
         return std::move(*ended);
       }
-      // The result is awaited before the worker's end, so a stop request can wake the wait.
-      std::optional<FinishedTest> result;
-      while (!result) {
-        result = m_queue->pop(m_hang_notice_due);
-        if (!result) {
-          if (std::optional<ScheduleResult> stopped = stop_requested()) {
-            return std::move(*stopped);
+      // A test run again stays running until its last attempt is handled.
+      do {
+        // The result is awaited before the worker's end, so a stop request can wake the wait.
+        std::optional<FinishedTest> result;
+        while (!result) {
+          result = m_queue->pop(m_hang_notice_due);
+          if (!result) {
+            if (std::optional<ScheduleResult> stopped = stop_requested()) {
+              return std::move(*stopped);
+            }
+            give_hang_notice_if_due();
           }
-          give_hang_notice_if_due();
         }
-      }
-      // A result after the stop began may come from a tool that the stop itself ended.
-      if (std::optional<ScheduleResult> stopped = stop_requested()) {
-        return std::move(*stopped);
-      }
-      const bool thread_aborted = join_worker(test.id);
-      bool stop = false;
-      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
-        return {error, std::nullopt, false, std::nullopt};
-      }
-      if (stop) {
-        return {{}, std::nullopt, true, std::nullopt};
-      }
+        // A result after the stop began may come from a tool that the stop itself ended.
+        if (std::optional<ScheduleResult> stopped = stop_requested()) {
+          return std::move(*stopped);
+        }
+        const bool thread_aborted = join_worker(test.id);
+        if (std::optional<ScheduleResult> ended = handle(std::move(*result), thread_aborted)) {
+          return std::move(*ended);
+        }
+      } while (find_running(test.id) != nullptr);
     }
     return {};
   }
@@ -183,12 +187,8 @@ class Coordinator {
       }
       const std::size_t id = result->id;
       const bool thread_aborted = join_worker(id);
-      bool stop = false;
-      if (std::error_code error = handle(std::move(*result), thread_aborted, stop)) {
-        return {error, std::nullopt, false, std::nullopt};
-      }
-      if (stop) {
-        return {{}, std::nullopt, true, std::nullopt};
+      if (std::optional<ScheduleResult> ended = handle(std::move(*result), thread_aborted)) {
+        return std::move(*ended);
       }
     }
     return {};
@@ -238,7 +238,7 @@ class Coordinator {
     if (std::error_code error = m_reporter.test_started(test.descriptor)) {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
-    m_running.push_back({test.id, &test.descriptor, Clock::now()});
+    m_running.push_back({test.id, &test.descriptor, Clock::now(), &test});
     if (std::optional<RunnerStop> stop = start(test)) {
       return ScheduleResult{{}, std::move(stop), false, std::nullopt};
     }
@@ -291,23 +291,38 @@ class Coordinator {
     return thread_aborted;
   }
 
-  std::error_code handle(FinishedTest test, bool thread_aborted, bool& stop) {
+  // Reports and counts a result, or starts a failed test again while it has retries left (it
+  // then stays running); what ends the run early, if anything.
+  std::optional<ScheduleResult> handle(FinishedTest test, bool thread_aborted) {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
     test.outcome = apply_late_abort(std::move(test.outcome), thread_aborted);
-    stop = m_settings.fail_fast && test.outcome.is_failure();
+    std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
+    if (test.outcome.is_failure() && failed_attempts.size() < m_settings.retries) {
+      failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
+                                 std::move(test.output)});
+      if (std::optional<RunnerStop> refused = start(*find_running(test.id)->test)) {
+        return ScheduleResult{{}, std::move(refused), false, std::nullopt};
+      }
+      return std::nullopt;
+    }
+    test.outcome.failed_attempts = std::move(failed_attempts);
+    m_failed_attempts.erase(test.id);
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
-        return error;
+        return ScheduleResult{error, std::nullopt, false, std::nullopt};
       }
     }
     if (std::error_code error = m_reporter.test_finished(test.descriptor, test.outcome,
                                                          test.exec_time, test.output, m_summary)) {
-      return error;
+      return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
     record_result(m_summary, test);
     std::erase_if(m_running, [&test](const RunningTest& running) { return running.id == test.id; });
-    return {};
+    if (m_settings.fail_fast && test.outcome.is_failure()) {
+      return ScheduleResult{{}, std::nullopt, true, std::nullopt};
+    }
+    return std::nullopt;
   }
 
   const SchedulerSettings& m_settings;
@@ -317,6 +332,8 @@ class Coordinator {
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
   std::map<std::size_t, platform::Thread> m_threads;
   std::set<std::size_t> m_inline_aborts;
+  // The failed attempts of the tests being run again.
+  std::map<std::size_t, std::vector<FailedAttempt>> m_failed_attempts;
   // The tests started and not yet handled, in start order.
   std::vector<RunningTest> m_running;
   std::optional<Clock::time_point> m_hang_notice_due;

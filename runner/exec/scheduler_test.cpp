@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <random>
+#include <set>
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -46,6 +49,7 @@ class RecordingReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds>, std::string_view,
                                 const RunSummary& summary) override {
     finished_counts_before.push_back(summary.passed + summary.failed + summary.ignored);
+    outcomes.push_back(outcome);
     record("finished " + std::string(test.name) + " " +
            std::to_string(static_cast<int>(outcome.kind)));
     return {};
@@ -63,6 +67,7 @@ class RecordingReporter : public Reporter {
   }
 
   std::vector<std::size_t> finished_counts_before;
+  std::vector<TestOutcome> outcomes;
 
  private:
   void record(std::string event) {
@@ -332,6 +337,80 @@ TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
   EXPECT_EQ(reporter.events(), expected);
   EXPECT_EQ(summary.failed, 1u);
   EXPECT_EQ(summary.passed, 0u);
+}
+
+// A failed test runs again on a fresh thread until it passes or its retries are spent, and is
+// announced and reported once, with its failed attempts; only its final failure stops fail fast.
+TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(workers);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::map<std::string_view, int> runs;
+    // Fails its first `failures` runs (a returned text fails without a message), printing
+    // which run it is.
+    const auto failing_first = [&](std::string_view name, int failures) {
+      return [&, name, failures]() -> TestResult {
+        int run = 0;
+        {
+          std::lock_guard lock(mutex);
+          threads.insert(std::this_thread::get_id());
+          run = ++runs[name];
+        }
+        std::cout << "run " << run << "\n";
+        if (run <= failures) {
+          return TestResult("failed run " + std::to_string(run));
+        }
+        return pass();
+      };
+    };
+    std::vector<SelectedTest> tests = {
+        make_test(0, "flaky", failing_first("flaky", 2)),
+        make_test(1, "passes", failing_first("passes", 0)),
+        make_test(2, "always", failing_first("always", 100)),
+    };
+    install_capturing_streams();
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.retries = 2;
+    // One at a time, the flaky test's failed attempts must not stop the tests after it; with
+    // several, which final result comes last is up to the threads.
+    settings.fail_fast = workers == 1;
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+
+    EXPECT_EQ(result.stopped_by_fail_fast, workers == 1);
+    std::vector<std::string> events = reporter.events();
+    std::sort(events.begin(), events.end());
+    const std::vector<std::string> expected = {"finished always " + std::to_string(failed),
+                                               "finished flaky " + std::to_string(passed),
+                                               "finished passes " + std::to_string(passed),
+                                               "started always",
+                                               "started flaky",
+                                               "started passes"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(runs, (std::map<std::string_view, int>{{"always", 3}, {"flaky", 3}, {"passes", 1}}));
+    // Every attempt ran on a worker, none on the coordinating thread.
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    const std::vector<FailedAttempt> flaky_attempts = {
+        {OutcomeKind::Failed, "", std::nullopt, "run 1\n"},
+        {OutcomeKind::Failed, "", std::nullopt, "run 2\n"}};
+    for (const TestOutcome& outcome : reporter.outcomes) {
+      if (outcome.kind == OutcomeKind::Failed) {
+        EXPECT_EQ(outcome.attempts(), 3u);
+      } else if (outcome.is_flaky()) {
+        EXPECT_EQ(outcome.failed_attempts, flaky_attempts);
+      } else {
+        EXPECT_EQ(outcome.attempts(), 1u);
+      }
+    }
+    EXPECT_EQ(summary.passed, 2u);
+    EXPECT_EQ(summary.flaky, 1u);
+    EXPECT_EQ(summary.failed, 1u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].second, "run 3\n");
+  }
 }
 
 TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {

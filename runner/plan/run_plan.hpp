@@ -55,6 +55,15 @@ struct PlanError {
   friend bool operator==(const PlanError&, const PlanError&) = default;
 };
 
+// TEST_REPEAT: the selection runs `rounds` times; with `until_fail`, no round follows one with a
+// failure.
+struct Repeat {
+  std::size_t rounds = 1;
+  bool until_fail = false;
+
+  friend bool operator==(const Repeat&, const Repeat&) = default;
+};
+
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
@@ -88,6 +97,9 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
+  // TEST_RETRIES: how many more times a failed test runs before its failure stands.
+  std::size_t retries = 0;
+  Repeat repeat;
   // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
   // writes a workflow command that annotates its source line.
   bool annotations = false;
@@ -101,11 +113,11 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR) and a build system's test protocol: fail fast,
-// the shard, the status and premature-exit files and the report files. A malformed
-// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
-// inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
-// are a PlanError.
+// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT) and a build system's test
+// protocol: fail fast, the shard, the status and premature-exit files and the report files. A
+// malformed TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner;
+// then inconsistent shard variables, a bad TEST_REPORT_FILE, both report variables naming one
+// file, or a TEST_RETRIES or TEST_REPEAT that does not read are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 

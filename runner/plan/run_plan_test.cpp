@@ -207,6 +207,56 @@ TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
   }
 }
 
+// TEST_RETRIES counts retries from 0; TEST_REPEAT counts rounds from 1, optionally until a
+// failure. Empty reads as unset; anything else that does not read is a PlanError.
+TEST(PlanRun, ReadsRetriesAndRepeats) {
+  struct Row {
+    const char* name;
+    Env env;
+    std::size_t retries;
+    Repeat repeat;
+    const char* error;
+  };
+  const char* bad_retries = "TEST_RETRIES is `{}`, should be a number of retries";
+  const char* bad_repeat =
+      "TEST_REPEAT is `{}`, should be a positive number of rounds or until-fail:ROUNDS";
+  const std::vector<Row> rows = {
+      {"unset", {}, 0, {1, false}, nullptr},
+      {"empty", {{"TEST_RETRIES", ""}, {"TEST_REPEAT", ""}}, 0, {1, false}, nullptr},
+      {"no retries", {{"TEST_RETRIES", "0"}}, 0, {1, false}, nullptr},
+      {"retries", {{"TEST_RETRIES", "+3"}}, 3, {1, false}, nullptr},
+      {"rounds", {{"TEST_REPEAT", "5"}}, 0, {5, false}, nullptr},
+      {"one round", {{"TEST_REPEAT", "1"}}, 0, {1, false}, nullptr},
+      {"until a failure", {{"TEST_REPEAT", "until-fail:20"}}, 0, {20, true}, nullptr},
+      {"both", {{"TEST_RETRIES", "2"}, {"TEST_REPEAT", "until-fail:+4"}}, 2, {4, true}, nullptr},
+      {"retries negative", {{"TEST_RETRIES", "-1"}}, 0, {}, bad_retries},
+      {"retries a word", {{"TEST_RETRIES", "twice"}}, 0, {}, bad_retries},
+      {"retries spaced", {{"TEST_RETRIES", " 2"}}, 0, {}, bad_retries},
+      {"retries beyond the limit", {{"TEST_RETRIES", "99999999999"}}, 0, {}, bad_retries},
+      {"zero rounds", {{"TEST_REPEAT", "0"}}, 0, {}, bad_repeat},
+      {"until a failure, no count", {{"TEST_REPEAT", "until-fail:"}}, 0, {}, bad_repeat},
+      {"until a failure, zero", {{"TEST_REPEAT", "until-fail:0"}}, 0, {}, bad_repeat},
+      {"until a failure, no colon", {{"TEST_REPEAT", "until-fail"}}, 0, {}, bad_repeat},
+      {"unknown mode", {{"TEST_REPEAT", "until-pass:3"}}, 0, {}, bad_repeat},
+      {"rounds with a unit", {{"TEST_REPEAT", "3x"}}, 0, {}, bad_repeat},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    if (row.error != nullptr) {
+      ASSERT_TRUE(std::holds_alternative<PlanError>(planned));
+      std::string expected = row.error;
+      const std::string& value = row.env.begin()->second;
+      expected.replace(expected.find("{}"), 2, value);
+      EXPECT_EQ(std::get<PlanError>(planned).message, expected);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).retries, row.retries);
+    EXPECT_EQ(std::get<RunPlan>(planned).repeat, row.repeat);
+  }
+}
+
 // The console's terminal description is chosen with colour, from the same environment; without
 // colour nothing is looked up.
 TEST(PlanRun, ChoosesTheTerminalDescriptionOnlyWithColour) {

@@ -29,29 +29,36 @@ std::string_view output_tail(std::string_view output) {
   return output.substr(start);
 }
 
+// What a failed run says: its message, the time limit, or else its captured output's end.
+std::string_view failure_text(OutcomeKind kind, std::string_view message, std::string_view output) {
+  switch (kind) {
+    case OutcomeKind::FailedWithMessage:
+      return message;
+    case OutcomeKind::TimeLimitExceeded:
+      return "time limit exceeded";
+    case OutcomeKind::Failed:
+    case OutcomeKind::Passed:
+    case OutcomeKind::Ignored:
+      break;
+  }
+  const std::string_view tail = output_tail(output);
+  return tail.empty() ? "test failed" : tail;
+}
+
 }  // namespace
 
 std::string failure_annotation(const TestDescriptor& test, const TestOutcome& outcome,
                                std::string_view output) {
-  std::string_view message;
-  switch (outcome.kind) {
-    case OutcomeKind::FailedWithMessage:
-      message = outcome.message;
-      break;
-    case OutcomeKind::TimeLimitExceeded:
-      message = "time limit exceeded";
-      break;
-    case OutcomeKind::Failed:
-    case OutcomeKind::Passed:
-    case OutcomeKind::Ignored:
-      message = output_tail(output);
-      if (message.empty()) {
-        message = "test failed";
-      }
-      break;
+  const std::string file = repository_path(test.source_path);
+  if (outcome.is_flaky()) {
+    const FailedAttempt& first = outcome.failed_attempts.front();
+    const std::string message = "passed on attempt " + std::to_string(outcome.attempts()) +
+                                " after failing: " +
+                                std::string(failure_text(first.kind, first.message, first.output));
+    return workflow_command("warning", file, test.start_line, test.name, message);
   }
-  return workflow_command("error", repository_path(test.source_path), test.start_line, test.name,
-                          message);
+  return workflow_command("error", file, test.start_line, test.name,
+                          failure_text(outcome.kind, outcome.message, output));
 }
 
 AnnotatingReporter::AnnotatingReporter(std::unique_ptr<Reporter> console, ReportWriter annotate,
@@ -67,6 +74,10 @@ std::error_code AnnotatingReporter::test_listed(const TestDescriptor& test,
 
 std::error_code AnnotatingReporter::listing_finished(const ListingCounts& counts) {
   return m_console->listing_finished(counts);
+}
+
+std::error_code AnnotatingReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_console->round_started(number, rounds);
 }
 
 std::error_code AnnotatingReporter::run_started(std::size_t test_count,
@@ -90,7 +101,7 @@ std::error_code AnnotatingReporter::test_finished(const TestDescriptor& test,
   if (std::error_code error = m_console->test_finished(test, outcome, exec_time, output, summary)) {
     return error;
   }
-  if (!outcome.is_failure()) {
+  if (!outcome.is_failure() && !outcome.is_flaky()) {
     return {};
   }
   std::string annotation = failure_annotation(test, outcome, output);

@@ -19,11 +19,12 @@ enum class AnnotationTiming {
 
 // The workflow command for a failed test: "::error" naming its source file (with '/'), its
 // marker line and its name, with the failure's text: the outcome's message, the time limit, or
-// else the captured output (where the abort report is), its last 4 KiB at most.
+// else the captured output (where the abort report is), its last 4 KiB at most. A flaky test
+// (passed on a retry) gets a "::warning" with the attempts and its first failure's text.
 std::string failure_annotation(const TestDescriptor& test, const TestOutcome& outcome,
                                std::string_view output);
 
-// The console report, plus a failure_annotation for each failing test, written through
+// The console report, plus a failure_annotation for each failing or flaky test, written through
 // `annotate` in the order the failures come: a CI runner shows only the first few of a step.
 // Every operation goes to the console report first; an annotation's write error ends the
 // operation as the console's would.
@@ -37,6 +38,7 @@ class AnnotatingReporter final : public Reporter {
                                             std::string_view kind) override;
   [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
 
+  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
   [[nodiscard]] std::error_code run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) override;
   [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;

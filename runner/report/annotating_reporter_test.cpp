@@ -48,6 +48,17 @@ TEST(FailureAnnotation, TextByOutcome) {
   }
 }
 
+// Passed on a retry: a warning naming the attempts and what the first failure said.
+TEST(FailureAnnotation, FlakyTestIsAWarning) {
+  const TestDescriptor test = at("flakes", "e2e/flaky.cpp", 43);
+  TestOutcome outcome = TestOutcome::passed();
+  outcome.failed_attempts = {{OutcomeKind::Failed, "", std::nullopt, "run 1\nfailed, once\n"},
+                             {OutcomeKind::TimeLimitExceeded, "", std::nullopt, ""}};
+  EXPECT_EQ(failure_annotation(test, outcome, "run 3\n"),
+            "::warning file=e2e/flaky.cpp,line=43,title=flakes::passed on attempt 3 after "
+            "failing: run 1%0Afailed, once\n");
+}
+
 // The console's lines and the annotations on one stream, as a CI runner reads them.
 struct Stream {
   std::string text;

@@ -70,6 +70,48 @@ void append_problem(std::string& out, std::string_view name, std::string_view ty
   out += '>';
 }
 
+// A failed attempt as an `element` (flakyFailure or rerunFailure): its type and message as a
+// failure has them, and its failure text (the output, then the message as a note) as the body.
+void append_failed_attempt(std::string& out, std::string_view element,
+                           const FailedAttempt& attempt) {
+  out += '<';
+  out += element;
+  out +=
+      attempt.kind == OutcomeKind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  std::string body = attempt.output;
+  if (attempt.kind == OutcomeKind::FailedWithMessage) {
+    out += R"( message=")";
+    out += text::xml_attribute(attempt.message);
+    out += '"';
+    body += "note: " + attempt.message;
+  }
+  if (body.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  out += text::xml_cdata(body);
+  out += "</";
+  out += element;
+  out += '>';
+}
+
+// The document's start in the first round (or a run that does not repeat), then the testsuite
+// start tag up to the value of its errors attribute; a repeated run's suite is "test round K".
+std::string suite_start(const RunSummary& summary) {
+  std::string document;
+  if (!summary.round || summary.round->number == 1) {
+    document += R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    document += "<testsuites>";
+  }
+  const std::string round =
+      summary.round ? " round " + std::to_string(summary.round->number) : std::string();
+  document += R"(<testsuite name="test)" + round + R"(" package="test" id=")";
+  document += summary.round ? std::to_string(summary.round->number - 1) : "0";
+  document += R"(" errors=")";
+  return document;
+}
+
 }  // namespace
 
 JunitNames junit_names(const TestDescriptor& test) {
@@ -102,6 +144,17 @@ JunitNames junit_names(const TestDescriptor& test) {
 
 JunitReporter::JunitReporter(ReportWriter write, bool show_output)
     : m_write(std::move(write)), m_show_output(show_output) {}
+
+std::string JunitReporter::failed_attempts(std::string_view element,
+                                           const TestOutcome& outcome) const {
+  std::string elements;
+  if (m_file) {
+    for (const FailedAttempt& attempt : outcome.failed_attempts) {
+      append_failed_attempt(elements, element, attempt);
+    }
+  }
+  return elements;
+}
 
 JunitReporter::JunitReporter(ReportWriter write, JunitFileFacts facts)
     : m_write(std::move(write)), m_file(std::move(facts)) {}
@@ -173,9 +226,7 @@ std::string JunitReporter::file_document(const RunSummary& summary,
   // A stopped run names only the tests that started; the others never ran.
   const std::size_t tests =
       interruption != nullptr ? m_results.size() + interrupted : summary.total;
-  std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-  document += "<testsuites>";
-  document += R"(<testsuite name="test" package="test" id="0" errors=")";
+  std::string document = suite_start(summary);
   document += std::to_string(interrupted);
   document += R"(" failures=")";
   document += std::to_string(summary.failed);
@@ -224,6 +275,8 @@ std::string JunitReporter::file_document(const RunSummary& summary,
         append_problem(document, "failure", "timeout", time_limit_text);
         break;
     }
+    document += failed_attempts(result.outcome.is_failure() ? "rerunFailure" : "flakyFailure",
+                                result.outcome);
     if (!result.output.empty()) {
       document += "<system-out>";
       document += text::xml_cdata(result.output);
@@ -242,14 +295,17 @@ std::string JunitReporter::file_document(const RunSummary& summary,
       document += "</testcase>";
     }
   }
-  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  document += "<system-out/><system-err/></testsuite>";
+  // A stop ends a repeated run in the round it comes in.
+  if (!summary.round || summary.round->last || interruption != nullptr) {
+    document += "</testsuites>\n";
+  }
   return document;
 }
 
 std::string JunitReporter::console_document(const RunSummary& summary) const {
-  std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-  document += "<testsuites>";
-  document += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")";
+  std::string document = suite_start(summary);
+  document += R"(0" failures=")";
   document += std::to_string(summary.failed);
   document += R"(" tests=")";
   document += std::to_string(summary.total);
@@ -296,7 +352,10 @@ std::string JunitReporter::console_document(const RunSummary& summary) const {
         break;
     }
   }
-  document += "<system-out/><system-err/></testsuite></testsuites>\n";
+  document += "<system-out/><system-err/></testsuite>";
+  if (!summary.round || summary.round->last) {
+    document += "</testsuites>\n";
+  }
   return document;
 }
 

@@ -32,14 +32,17 @@ struct JunitFileFacts {
   std::function<std::chrono::steady_clock::time_point()> steady_clock;
 };
 
-// The JUnit XML document of a run, on one line, written whole at run_finished from the results
-// collected until then. Serves no listing (the runner lists through the pretty report for this
+// The JUnit XML document of a run, on one line, written at run_finished from the results
+// collected until then; a repeated run has a testsuite per round ("test round K"), each written
+// at its round's end. Serves no listing (the runner lists through the pretty report for this
 // format): the listing operations write nothing.
 //
 // A report file (the second constructor) adds what CI tools read: the suite's time, timestamp
 // and hostname; each test case's source file and marker line and its time with three decimals;
 // a failure's text in the element's body too; a skipped element for an ignored test; every
-// test's captured output. A stopped run still writes it, each test that was running as an error.
+// test's captured output; the failed attempts of a test run more than once, as flakyFailure (it
+// passed on a retry) or rerunFailure (it failed every attempt) elements. A stopped run still
+// writes its end, each test that was running as an error.
 class JunitReporter final : public Reporter {
  public:
   // The console document. `show_output` adds the captured output of passed tests to their
@@ -74,6 +77,8 @@ class JunitReporter final : public Reporter {
     std::string output;
   };
 
+  // The failed attempts of `outcome` as `element`s, in a report file only.
+  std::string failed_attempts(std::string_view element, const TestOutcome& outcome) const;
   std::string console_document(const RunSummary& summary) const;
   std::string file_document(const RunSummary& summary, const RunInterruption* interruption) const;
 

@@ -362,6 +362,13 @@ TEST(JunitReporter, ReportFileCarriesWhatCiToolsRead) {
   ignored_with_reason.ignore_message = "waits for the \"new\" tool";
   std::vector<Result> results = every_outcome;
   results.push_back({ignored_with_reason, TestOutcome::ignored(), std::nullopt, ""});
+  // Run again: passed on its second attempt, or failed both.
+  TestOutcome flaky = TestOutcome::passed();
+  flaky.failed_attempts = {{OutcomeKind::FailedWithMessage, "first <try>", 4ms, "run 1\n"}};
+  results.push_back({at_line(named("flaky"), 90), flaky, 5ms, "run 2\n"});
+  TestOutcome spent = TestOutcome::time_limit_exceeded();
+  spent.failed_attempts = {{OutcomeKind::Failed, "", 4ms, "run 1\n"}};
+  results.push_back({at_line(named("spent"), 95), spent, 5ms, ""});
   const std::string document = run_file_report(results);
   test_support::expect_golden(TESTDATA_DIR "/junit_file_run.xml", document);
   expect_valid_junit("file", without_file_and_line(document));

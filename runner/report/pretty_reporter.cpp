@@ -46,6 +46,10 @@ std::error_code PrettyReporter::listing_finished(const ListingCounts& counts) {
   return m_writer.listing_counts(counts.tests, counts.benchmarks);
 }
 
+std::error_code PrettyReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_writer.round_header(number, rounds);
+}
+
 std::error_code PrettyReporter::run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) {
   return m_writer.run_header(test_count, shuffle_seed);
@@ -93,6 +97,11 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
   }
   if (error) {
     return error;
+  }
+  if (const std::string note = attempts_note(outcome); !note.empty()) {
+    if (std::error_code note_error = m_writer.plain(note)) {
+      return note_error;
+    }
   }
   if (m_timing && exec_time && outcome.kind != OutcomeKind::Ignored) {
     const std::string suffix = " <" + fixed_seconds(*exec_time, 3) + "s>";

@@ -21,6 +21,7 @@ class TerseReporter : public Reporter {
   std::error_code test_listed(const TestDescriptor& test, std::string_view kind) override;
   std::error_code listing_finished(const ListingCounts& counts) override;
 
+  std::error_code round_started(std::size_t number, std::size_t rounds) override;
   std::error_code run_started(std::size_t test_count,
                               std::optional<std::uint64_t> shuffle_seed) override;
   std::error_code test_started(const TestDescriptor& test) override;
