@@ -177,8 +177,7 @@ ExitCleanup ExitCleanup::removing(const std::filesystem::path& path, bool kept_a
     const auto& native = path.native();
     auto copy = std::make_unique<detail::NativeChar[]>(native.size() + 1);
     std::memcpy(copy.get(), native.c_str(), (native.size() + 1) * sizeof(detail::NativeChar));
-    cleanup.m_crash_slot =
-        claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), kept_at_stop);
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), kept_at_stop);
     if (crash_in_progress()) {
       static_cast<void>(remove_tree(path));
     }

@@ -83,8 +83,9 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
       report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output, true);
     } else {
       report.report = std::make_unique<JunitReporter>(
-          report.sink->writer(), JunitFileFacts{platform::host_name(), std::chrono::system_clock::now,
-                                                std::chrono::steady_clock::now});
+          report.sink->writer(),
+          JunitFileFacts{platform::host_name(), std::chrono::system_clock::now,
+                         std::chrono::steady_clock::now});
     }
     sinks.push_back(report.sink.get());
     file_reports.push_back(std::move(report));
@@ -96,15 +97,13 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
 // from standard output, where the pretty report ends each result's line and the terse one only
 // its last line (so they follow its end). A machine-readable report on standard output must
 // stay whole: beside JSON or JUnit they go to standard error, which the runner reads too.
-std::unique_ptr<Reporter> with_annotations(std::unique_ptr<Reporter> console,
-                                           ReportFormat format) {
+std::unique_ptr<Reporter> with_annotations(std::unique_ptr<Reporter> console, ReportFormat format) {
   switch (format) {
     case ReportFormat::Pretty:
       break;
     case ReportFormat::Terse:
       return std::make_unique<AnnotatingReporter>(
-          std::move(console),
-          [](std::string_view text) { return platform::write_stdout(text); },
+          std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
           AnnotationTiming::AtTheEnd);
     case ReportFormat::Json:
     case ReportFormat::Junit:

@@ -52,9 +52,9 @@ std::string failure_annotation(const TestDescriptor& test, const TestOutcome& ou
   const std::string file = repository_path(test.source_path);
   if (outcome.is_flaky()) {
     const FailedAttempt& first = outcome.failed_attempts.front();
-    const std::string message = "passed on attempt " + std::to_string(outcome.attempts()) +
-                                " after failing: " +
-                                std::string(failure_text(first.kind, first.message, first.output));
+    const std::string message =
+        "passed on attempt " + std::to_string(outcome.attempts()) +
+        " after failing: " + std::string(failure_text(first.kind, first.message, first.output));
     return workflow_command("warning", file, test.start_line, test.name, message);
   }
   return workflow_command("error", file, test.start_line, test.name,
@@ -67,8 +67,7 @@ AnnotatingReporter::AnnotatingReporter(std::unique_ptr<Reporter> console, Report
 
 std::error_code AnnotatingReporter::listing_started() { return m_console->listing_started(); }
 
-std::error_code AnnotatingReporter::test_listed(const TestDescriptor& test,
-                                                std::string_view kind) {
+std::error_code AnnotatingReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
   return m_console->test_listed(test, kind);
 }
 

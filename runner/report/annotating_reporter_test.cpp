@@ -74,8 +74,7 @@ TEST(AnnotatingReporter, AnnotationsFollowTheConsoleLineOrItsEnd) {
   const TestDescriptor passes = at("passes", "a.cpp", 3);
   const TestDescriptor first = at("first", "a.cpp", 5);
   const TestDescriptor second = at("second", "b.cpp", 9);
-  const std::string events =
-      "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n";
+  const std::string events = "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n";
   const std::string first_failed =
       "{ \"type\": \"test\", \"name\": \"first\", \"event\": \"failed\", \"message\": \"one\" }\n";
   const std::string second_failed =

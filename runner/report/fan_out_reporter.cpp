@@ -74,8 +74,8 @@ std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
 
 std::error_code FanOutReporter::run_stopped(const RunSummary& summary,
                                             const RunInterruption& interruption) {
-  if (std::error_code error = each(
-          [&](Reporter& report) { return report.run_stopped(summary, interruption); })) {
+  if (std::error_code error =
+          each([&](Reporter& report) { return report.run_stopped(summary, interruption); })) {
     return error;
   }
   commit_files();

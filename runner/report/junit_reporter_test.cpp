@@ -290,8 +290,7 @@ TEST(JunitReporter, HostileTextStaysWellFormed) {
 // moves a quarter second at each reading.
 JunitFileFacts fixed_facts() {
   auto ticks = std::make_shared<int>(0);
-  return {"ci-runner-7 & <co>",
-          [] { return std::chrono::system_clock::time_point{1781623063s}; },
+  return {"ci-runner-7 & <co>", [] { return std::chrono::system_clock::time_point{1781623063s}; },
           [ticks] { return std::chrono::steady_clock::time_point{250ms * ++*ticks}; }};
 }
 
