@@ -54,8 +54,9 @@ flaky_case(retries_junit_stdout STATUS 101
 # The report files above, as their golden files hold them, are valid against the schema.
 find_program(XMLLINT_PROGRAM xmllint)
 if(XMLLINT_PROGRAM)
-  add_test(NAME e2e.retry_reports_valid COMMAND ${XMLLINT_PROGRAM} --noout
-    --schema ${PROJECT_SOURCE_DIR}/runner/report/testdata/junit-jenkins-xunit-10.xsd
-    ${CMAKE_CURRENT_SOURCE_DIR}/expected/retries_report_file.log
-    ${CMAKE_CURRENT_SOURCE_DIR}/expected/repeat_json.log)
+  add_test(NAME e2e.retry_reports_valid COMMAND ${CMAKE_COMMAND}
+    "-DFILES=${CMAKE_CURRENT_SOURCE_DIR}/expected/retries_report_file.log|${CMAKE_CURRENT_SOURCE_DIR}/expected/repeat_json.log"
+    -DJUNIT_SCHEMA=${PROJECT_SOURCE_DIR}/runner/report/testdata/junit-jenkins-xunit-10.xsd
+    -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/retry_reports_valid
+    -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_junit_goldens.cmake)
 endif()

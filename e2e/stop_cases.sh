@@ -147,7 +147,7 @@ done <<TABLE
 SIGINT;130;^interrupted by SIGINT while running: $two_running;;by_int;2;whole_json_lines;;${json[*]}
 SIGTERM;143;^interrupted by SIGTERM while running: $two_running;;by_term;2;whole_json_lines;;${json[*]}
 SIGHUP;129;^interrupted by SIGHUP while running: $two_running;;by_hup;2;whole_json_lines;;${json[*]}
-timeout;124|143;;;by_timeout;2;whole_json_lines;;${json[*]}
+timeout;124|143;^interrupted by SIGTERM while running: $two_running;;by_timeout;2;whole_json_lines;;${json[*]}
 two signals;143;;;by_two_terms;2;whole_json_lines;;${json[*]}
 tool with a child;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree;${json[*]}
 tool holding a file;130;^interrupted by SIGINT;;by_int;2;whole_json_lines;HANG_HOLD_FILE=held;${json[*]}

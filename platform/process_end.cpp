@@ -33,6 +33,8 @@ enum class SlotKind { EndProcess, RemoveTree };
 struct detail::CrashSlot {
   std::atomic<int> state{Free};
   SlotKind kind = SlotKind::EndProcess;
+  // Left alone by a stop's cleanup (removing_unfinished_file).
+  bool kept_at_stop = false;
   std::intptr_t process = -1;
   std::intptr_t tree = -1;
   // The ToolGroup of an EndProcess slot, 0 for none. Atomic so that ToolGroup::end_tools may
@@ -63,13 +65,15 @@ SlotChunk first_chunk;
 std::atomic<int> spawns_in_flight{0};
 
 CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path,
-                            std::intptr_t tree = -1, std::uint64_t group = 0) {
+                            std::intptr_t tree = -1, std::uint64_t group = 0,
+                            bool kept_at_stop = false) {
   SlotChunk* chunk = &first_chunk;
   for (;;) {
     for (CrashSlot& slot : chunk->slots) {
       int expected = Free;
       if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
         slot.kind = kind;
+        slot.kept_at_stop = kept_at_stop;
         slot.process = process;
         slot.tree = tree;
         slot.group.store(group, std::memory_order_relaxed);
@@ -183,13 +187,22 @@ ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tre
 }
 
 ExitCleanup ExitCleanup::removing_tree(const std::filesystem::path& path) {
+  return removing(path, false);
+}
+
+ExitCleanup ExitCleanup::removing_unfinished_file(const std::filesystem::path& path) {
+  return removing(path, true);
+}
+
+ExitCleanup ExitCleanup::removing(const std::filesystem::path& path, bool kept_at_stop) {
   // Ignored: the process is ending and has nobody to tell.
   ExitCleanup cleanup([path] { static_cast<void>(remove_tree(path)); });
   if (cleanup.m_id != 0) {
     const auto& native = path.native();
     auto copy = std::make_unique<detail::NativeChar[]>(native.size() + 1);
     std::memcpy(copy.get(), native.c_str(), (native.size() + 1) * sizeof(detail::NativeChar));
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release());
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), -1, 0,
+                                            kept_at_stop);
     if (crash_in_progress()) {
       static_cast<void>(remove_tree(path));
     }
@@ -260,7 +273,10 @@ ToolGroupScope::ToolGroupScope(ToolGroup& group)
 
 ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
 
-void run_crash_cleanups() noexcept {
+namespace {
+
+// The pass of run_crash_cleanups; a stop's pass (`stopping`) leaves the slots kept at a stop.
+void run_slot_cleanups(bool stopping) noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash
   // (ending_process): wait for those, within a bound, so no tool starts after the pass.
   for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
@@ -269,12 +285,12 @@ void run_crash_cleanups() noexcept {
   // Processes first: a tool that still runs may hold files open in a tree.
   std::size_t trees_left = 0;
   for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
-    for_each_crash_slot([kind, &trees_left](CrashSlot& slot) {
+    for_each_crash_slot([kind, &trees_left, stopping](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
         return;
       }
-      if (slot.kind != kind) {
+      if (slot.kind != kind || (stopping && slot.kept_at_stop)) {
         slot.state.store(Armed, std::memory_order_release);
         return;
       }
@@ -297,6 +313,12 @@ void run_crash_cleanups() noexcept {
     detail::write_crash_text(note.view());
   }
 }
+
+}  // namespace
+
+void run_crash_cleanups() noexcept { run_slot_cleanups(false); }
+
+void run_stop_cleanups() noexcept { run_slot_cleanups(true); }
 
 namespace {
 

@@ -26,6 +26,9 @@ class ExitCleanup {
   static ExitCleanup ending_process(std::intptr_t process, std::intptr_t tree = -1);
   // Removes the directory tree at the absolute `path`, also when the process crashes.
   static ExitCleanup removing_tree(const std::filesystem::path& path);
+  // Removes the unfinished file (or tree) at the absolute `path` when the process ends early or
+  // crashes, but not in a stop's cleanup (run_stop_cleanups): its owner may still finish it.
+  static ExitCleanup removing_unfinished_file(const std::filesystem::path& path);
   ExitCleanup(ExitCleanup&& other) noexcept : m_id(other.m_id), m_crash_slot(other.m_crash_slot) {
     other.m_id = 0;
     other.m_crash_slot = nullptr;
@@ -37,6 +40,7 @@ class ExitCleanup {
   ~ExitCleanup();
 
  private:
+  static ExitCleanup removing(const std::filesystem::path& path, bool kept_at_stop);
   void drop() noexcept;
 
   std::uint64_t m_id = 0;
@@ -107,6 +111,10 @@ void run_exit_cleanups();
 // be removed whole is noted on standard error. Once a crash is being handled
 // (crash_in_progress), a cleanup registered later is carried out at once by its registration.
 void run_crash_cleanups() noexcept;
+
+// run_crash_cleanups for a stop request: the same, except that what removing_unfinished_file
+// registered stays for its owner (it is removed at the exit, unless the owner finished it).
+void run_stop_cleanups() noexcept;
 
 // Has `handler` called by exit() and, where the C library has it, by quick_exit() (the mingw
 // runtime on the old C library has none).

@@ -109,13 +109,21 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
         scheduled_run.interrupted = Interrupted{*late, {}};
       }
     }
+    summary.elapsed = std::chrono::steady_clock::now() - round_clock;
     if (scheduled_run.interrupted) {
-      // Ignored: the process ends by the signal either way, and the line goes to standard error.
-      static_cast<void>(reporter.run_stopped());
+      // The round a stop ends is the last one.
+      if (summary.round) {
+        summary.round->last = true;
+      }
+      // Ignored: the process ends by the signal either way, and the line goes to standard
+      // error; a report file that fails keeps its error, as at the end of a run.
+      static_cast<void>(reporter.run_stopped(
+          summary,
+          RunInterruption{"interrupted by " + std::string(scheduled_run.interrupted->signal.name),
+                          scheduled_run.interrupted->running}));
       return RunEnd{false, false, std::move(scheduled_run.interrupted)};
     }
 
-    summary.elapsed = std::chrono::steady_clock::now() - round_clock;
     if (summary.round) {
       summary.round->last = last;
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runner/core/listing_counts.hpp"
+#include "runner/core/run_interruption.hpp"
 #include "runner/core/run_summary.hpp"
 #include "runner/core/test_descriptor.hpp"
 #include "runner/core/test_outcome.hpp"
@@ -54,8 +55,13 @@ class Reporter {
       std::optional<std::chrono::nanoseconds> exec_time, std::string_view output,
       const RunSummary& summary) = 0;
   [[nodiscard]] virtual std::error_code run_finished(const RunSummary& summary) = 0;
-  // The run stops early instead (a stop request): end a line left open, write nothing else.
-  [[nodiscard]] virtual std::error_code run_stopped() { return {}; }
+  // The run stops early instead (a stop request), with `summary` as it stood: a console report
+  // ends a line left open and writes nothing else; a report file writes its end, naming the
+  // tests still running as interrupted, so it can be kept whole.
+  [[nodiscard]] virtual std::error_code run_stopped(const RunSummary& /*summary*/,
+                                                    const RunInterruption& /*interruption*/) {
+    return {};
+  }
 };
 
 }  // namespace runner

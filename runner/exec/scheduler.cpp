@@ -217,7 +217,7 @@ class Coordinator {
     }
     Interrupted interrupted{*signal, {}};
     for (const RunningTest& running : m_running) {
-      interrupted.running.push_back(running.descriptor->name);
+      interrupted.running.push_back(*running.descriptor);
     }
     return ScheduleResult{{}, std::nullopt, false, std::move(interrupted)};
   }

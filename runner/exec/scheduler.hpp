@@ -61,7 +61,7 @@ struct SchedulerSettings {
 // A run that a stop request ended: the request and the tests still running, in start order.
 struct Interrupted {
   platform::StopSignal signal;
-  std::vector<std::string_view> running;
+  std::vector<TestDescriptor> running;
 };
 
 struct ScheduleResult {

@@ -114,6 +114,14 @@ SelectedTest make_test(std::size_t id, std::string_view name, std::function<Test
 
 TestResult pass() { return std::nullopt; }
 
+std::vector<std::string_view> names_of(const std::vector<TestDescriptor>& tests) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : tests) {
+    names.push_back(test.name);
+  }
+  return names;
+}
+
 TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   std::vector<SelectedTest> tests = {
       make_test(0, "a_prints",
@@ -507,7 +515,7 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
     const std::vector<std::string_view> running =
         workers == 1 ? std::vector<std::string_view>{"first"}
                      : std::vector<std::string_view>{"first", "second"};
-    EXPECT_EQ(result.interrupted->running, running);
+    EXPECT_EQ(names_of(result.interrupted->running), running);
     for (const std::string& event : reporter.events()) {
       EXPECT_EQ(event.rfind("started", 0), 0u) << event;
       EXPECT_NE(event, "started third");
@@ -532,7 +540,7 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
     settings.interrupt = &interrupt;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
     ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(result.interrupted->running, std::vector<std::string_view>{"first"});
+    EXPECT_EQ(names_of(result.interrupted->running), std::vector<std::string_view>{"first"});
     EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
   }
 }

@@ -220,6 +220,8 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   }
   plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
   plan.fail_if_no_tests = switched_on(inputs.env("TEST_FAIL_IF_NO_TESTS"));
+  plan.annotations =
+      inputs.env("GITHUB_ACTIONS") == "true" && inputs.env("TEST_ANNOTATIONS") != "0";
   plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
   auto retries = retries_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&retries)) {

@@ -101,6 +101,9 @@ struct RunPlan {
   // TEST_RETRIES: how many more times a failed test runs before its failure stands.
   std::size_t retries = 0;
   Repeat repeat;
+  // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
+  // writes a workflow command that annotates its source line.
+  bool annotations = false;
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;

@@ -485,5 +485,26 @@ TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
   }
 }
 
+TEST(PlanRun, AnnotatesOnlyInAGithubActionsJob) {
+  struct Row {
+    const char* name;
+    Env env;
+    bool annotations;
+  };
+  const Row rows[] = {
+      {"outside a CI job", {}, false},
+      {"in a GitHub Actions job", {{"GITHUB_ACTIONS", "true"}}, true},
+      {"only the exact value counts", {{"GITHUB_ACTIONS", "1"}}, false},
+      {"turned off", {{"GITHUB_ACTIONS", "true"}, {"TEST_ANNOTATIONS", "0"}}, false},
+      {"other values keep them", {{"GITHUB_ACTIONS", "true"}, {"TEST_ANNOTATIONS", ""}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).annotations, row.annotations);
+  }
+}
+
 }  // namespace
 }  // namespace runner

@@ -68,12 +68,24 @@ std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
   if (summary.round && !summary.round->last) {
     return {};
   }
-  for (FileReport& file : m_files) {
-    file.sink->commit();
-  }
+  commit_files();
   return {};
 }
 
-std::error_code FanOutReporter::run_stopped() { return m_console->run_stopped(); }
+std::error_code FanOutReporter::run_stopped(const RunSummary& summary,
+                                            const RunInterruption& interruption) {
+  if (std::error_code error =
+          each([&](Reporter& report) { return report.run_stopped(summary, interruption); })) {
+    return error;
+  }
+  commit_files();
+  return {};
+}
+
+void FanOutReporter::commit_files() {
+  for (FileReport& file : m_files) {
+    file.sink->commit();
+  }
+}
 
 }  // namespace runner

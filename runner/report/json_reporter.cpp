@@ -81,10 +81,29 @@ void append_failure(JsonLine& line, OutcomeKind kind, std::string_view message) 
   }
 }
 
+// The suite's end: "ok" or "failed" with the counts, `failed` counting every failure.
+std::string suite_end(const RunSummary& summary, std::size_t failed) {
+  JsonLine line;
+  line.text("type", "suite")
+      .text("event", failed == 0 ? "ok" : "failed")
+      .number("passed", summary.passed)
+      .number("failed", failed)
+      .number("ignored", summary.ignored)
+      .number("measured", summary.measured)
+      .number("filtered_out", summary.filtered_out);
+  if (summary.flaky != 0) {
+    line.number("flaky", summary.flaky);
+  }
+  if (summary.elapsed) {
+    line.seconds("exec_time", *summary.elapsed);
+  }
+  return line.finish();
+}
+
 }  // namespace
 
-JsonReporter::JsonReporter(ReportWriter write, bool show_output)
-    : m_write(std::move(write)), m_show_output(show_output) {}
+JsonReporter::JsonReporter(ReportWriter write, bool show_output, bool to_file)
+    : m_write(std::move(write)), m_show_output(show_output), m_to_file(to_file) {}
 
 std::error_code JsonReporter::listing_started() {
   return m_write(JsonLine().text("type", "suite").text("event", "discovery").finish());
@@ -197,21 +216,25 @@ std::error_code JsonReporter::test_finished(const TestDescriptor& test, const Te
 }
 
 std::error_code JsonReporter::run_finished(const RunSummary& summary) {
-  JsonLine line;
-  line.text("type", "suite")
-      .text("event", run_succeeded(summary) ? "ok" : "failed")
-      .number("passed", summary.passed)
-      .number("failed", summary.failed)
-      .number("ignored", summary.ignored)
-      .number("measured", summary.measured)
-      .number("filtered_out", summary.filtered_out);
-  if (summary.flaky != 0) {
-    line.number("flaky", summary.flaky);
+  return m_write(suite_end(summary, summary.failed));
+}
+
+std::error_code JsonReporter::run_stopped(const RunSummary& summary,
+                                          const RunInterruption& interruption) {
+  if (!m_to_file) {
+    return {};
   }
-  if (summary.elapsed) {
-    line.seconds("exec_time", *summary.elapsed);
+  for (const TestDescriptor& test : interruption.running) {
+    if (std::error_code error = m_write(JsonLine()
+                                            .text("type", "test")
+                                            .text("name", test.name)
+                                            .text("event", "failed")
+                                            .text("message", interruption.reason)
+                                            .finish())) {
+      return error;
+    }
   }
-  return m_write(line.finish());
+  return m_write(suite_end(summary, summary.failed + interruption.running.size()));
 }
 
 }  // namespace runner

@@ -12,7 +12,9 @@ namespace runner {
 class JsonReporter final : public Reporter {
  public:
   // `show_output` adds the captured output of passed tests ("stdout") to their result events.
-  JsonReporter(ReportWriter write, bool show_output);
+  // A report file (`to_file`) also ends a stopped run: a failed event for each test still
+  // running, then the suite's end; on the console a stopped run writes nothing more.
+  JsonReporter(ReportWriter write, bool show_output, bool to_file = false);
 
   [[nodiscard]] std::error_code listing_started() override;
   [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
@@ -30,10 +32,13 @@ class JsonReporter final : public Reporter {
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
+  [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
+                                            const RunInterruption& interruption) override;
 
  private:
   ReportWriter m_write;
   bool m_show_output;
+  bool m_to_file;
 };
 
 }  // namespace runner

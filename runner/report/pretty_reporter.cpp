@@ -141,7 +141,8 @@ std::error_code PrettyReporter::run_finished(const RunSummary& summary) {
   return m_writer.summary_line(summary);
 }
 
-std::error_code PrettyReporter::run_stopped() {
+std::error_code PrettyReporter::run_stopped(const RunSummary& /*summary*/,
+                                            const RunInterruption& /*interruption*/) {
   return std::exchange(m_line_open, false) ? m_writer.plain("\n") : std::error_code{};
 }
 

@@ -32,7 +32,8 @@ class PrettyReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds> exec_time,
                                 std::string_view output, const RunSummary& summary) override;
   std::error_code run_finished(const RunSummary& summary) override;
-  std::error_code run_stopped() override;
+  std::error_code run_stopped(const RunSummary& summary,
+                              const RunInterruption& interruption) override;
 
  private:
   ConsoleWriter m_writer;

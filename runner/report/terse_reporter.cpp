@@ -103,7 +103,8 @@ std::error_code TerseReporter::run_finished(const RunSummary& summary) {
   return {};
 }
 
-std::error_code TerseReporter::run_stopped() {
+std::error_code TerseReporter::run_stopped(const RunSummary& /*summary*/,
+                                           const RunInterruption& /*interruption*/) {
   return m_column != 0 ? m_writer.plain("\n") : std::error_code{};
 }
 
