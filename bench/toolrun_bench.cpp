@@ -23,10 +23,10 @@
 
 #include "platform/current_exe.hpp"
 #include "runner/exec/test_abort.hpp"
-#include "tests/must_succeed.hpp"
 #include "tests/new_alarm_intake.hpp"
 #include "tests/sandbox_home.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_command.hpp"
 
 extern char** environ;
@@ -196,7 +196,8 @@ void bench_intake(const fs::path& bin) {
   // The scenarios' own file work without the tool: scratch directory, sandbox, removal.
   const double sandboxes_only = best_seconds(intake_rounds, [] {
     for (int i = 0; i < 3; ++i) {
-      const intake::ScratchDir scratch = intake::must_succeed(intake::ScratchDir::create());
+      const toolcheck::ScratchDir scratch =
+          toolcheck::must_succeed(toolcheck::ScratchDir::create());
       (void)intake::build_sandbox(scratch.path());
     }
   });

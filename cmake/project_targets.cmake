@@ -43,13 +43,18 @@ function(project_library name)
   if(NOT sources)
     # A folder of headers only.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${root})
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${root}>)
+    target_compile_features(${name} INTERFACE cxx_std_20)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${root})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE project_warnings)
+  # The include root is the build tree's; an installed library has its headers under the
+  # prefix's include/ instead (cmake/package.cmake). The warnings are ours alone, never a
+  # consumer's.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}>)
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE $<BUILD_INTERFACE:project_warnings>)
 endfunction()
 
 # project_unit_tests(NAME [DEPS lib...]): NAME_test from every *_test.cpp of the folder.

@@ -12,8 +12,6 @@
 # CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
 # e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own.
 
-set(_runner_discover_tests_script ${CMAKE_CURRENT_LIST_DIR}/runner_discover_tests_impl.cmake)
-
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
 function(_runner_bracket out text)
@@ -39,6 +37,8 @@ function(runner_discover_tests target)
     set(emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
 
+  # Found beside this file when called, so a call from any directory of a consumer finds it.
+  set(discovery_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/runner_discover_tests_impl.cmake)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_runner_tests)
   set(include_file ${base}_include.cmake)
   set(tests_file ${base}.cmake)
@@ -57,7 +57,7 @@ function(runner_discover_tests target)
     "if(EXISTS \"\${runner_program}\")\n"
     "  if(NOT EXISTS \"\${runner_tests_file}\" OR\n"
     "     \"\${runner_program}\" IS_NEWER_THAN \"\${runner_tests_file}\")\n"
-    "    include([==[${_runner_discover_tests_script}]==])\n"
+    "    include([==[${discovery_script}]==])\n"
     "  endif()\n"
     "  include(\"\${runner_tests_file}\")\n"
     "else()\n"

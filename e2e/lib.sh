@@ -4,6 +4,10 @@
 failures=0
 case_name=${case_name:-}
 
+# The suite may itself run in a GitHub Actions job: its workflow commands would change what
+# the cases compare. The cases about them set the variables themselves.
+unset GITHUB_ACTIONS TEST_ANNOTATIONS
+
 fail() {
   echo "FAIL [$case_name]: $*" >&2
   failures=$((failures + 1))

@@ -76,6 +76,10 @@ e2e_case(protocol_no_test_selected STATUS 101 ARGS --exact renamed_test
   ENV TEST_FAIL_IF_NO_TESTS=1 STDERR)
 e2e_case(protocol_no_test_listed STATUS 0 ARGS --list --exact renamed_test
   ENV TEST_FAIL_IF_NO_TESTS=1 STDERR)
+# Two tests in three shards leave the last one empty by sharding alone: the other shards run
+# the selection, so it passes.
+e2e_case(protocol_empty_shard STATUS 0 ARGS --exact passes_quietly prints_and_passes
+  ENV TEST_FAIL_IF_NO_TESTS=1 TEST_TOTAL_SHARDS=3 TEST_SHARD_INDEX=2 STDERR)
 
 # runner_discover_tests in a project of its own over the fixture program, then the three checks
 # of new_alarm_intake as the build tree registers them.

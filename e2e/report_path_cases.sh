@@ -191,7 +191,8 @@ fi
 
 # --- A stop ---------------------------------------------------------------------------------
 
-# SIGTERM while a test runs: the exit cleanups take the temporary files; no report is committed.
+# SIGTERM while a test runs: each report is put in place whole, the running test failed as
+# interrupted; no temporary file stays.
 setup_case stopped
 (cd "$dir" && exec env XML_OUTPUT_FILE=stopped.xml TEST_REPORT_FILE=json:stopped.jsonl \
   "$fixture" --include-ignored --exact waits_forever >"$dir/out" 2>"$dir/err") &
@@ -204,7 +205,11 @@ kill -TERM "$runner"
 wait "$runner"
 status=$?
 [[ $status == 143 ]] || fail "exit status $status, expected 143 (SIGTERM)"
-[[ ! -e $dir/stopped.xml && ! -e $dir/stopped.jsonl ]] || fail "a report was committed"
+grep -q '<testcase [^>]*name="waits_forever"[^>]*><error message="interrupted by SIGTERM"' \
+  "$dir/stopped.xml" || fail "the JUnit file lacks the interrupted test: $(cat "$dir/stopped.xml")"
+[[ $(tail -n 2 "$dir/stopped.jsonl") == \
+  '{ "type": "test", "name": "waits_forever", "event": "failed", "message": "interrupted by SIGTERM" }'*'{ "type": "suite", "event": "failed", "passed": 0, "failed": 1, '* ]] ||
+  fail "the JSON file does not end with the interrupted test: $(cat "$dir/stopped.jsonl")"
 no_temporary "$dir"
 
 for reason in "${skipped[@]}"; do

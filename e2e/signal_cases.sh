@@ -75,7 +75,8 @@ hang_notice_case() {
   case_name="hang notice"
   local dir=$work/hang_notice
   rm -rf "$dir" && mkdir -p "$dir"
-  TEST_TIMEOUT=2 "$crash_tests" --include-ignored --exact hangs >"$dir/out" 2>"$dir/err" &
+  TEST_TIMEOUT=2 TEST_WARNINGS_OUTPUT_FILE=$dir/warnings \
+    "$crash_tests" --include-ignored --exact hangs >"$dir/out" 2>"$dir/err" &
   local runner=$!
   if ! wait_for "grep -q '^note: TEST_TIMEOUT' '$dir/err'"; then
     fail "no hang notice"
@@ -88,6 +89,9 @@ hang_notice_case() {
     "$dir/err" || fail "unexpected notice: $(cat "$dir/err")"
   grep -q '^interrupted by SIGTERM while running: hangs$' "$dir/err" ||
     fail "no interruption line: $(cat "$dir/err")"
+  # A build system's warnings file gets the same notice, byte for byte.
+  [[ $(cat "$dir/warnings" 2>&1) == "$(grep '^note: TEST_TIMEOUT' "$dir/err")" ]] ||
+    fail "warnings file: $(cat "$dir/warnings" 2>&1)"
 }
 
 trap 'kill_listed "$work" "$hang"' EXIT

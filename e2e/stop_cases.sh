@@ -47,6 +47,11 @@ ends_with_newline() {
     fail "the report ends inside a line: $(cat "$1")"
   fi
 }
+# A repeated run stopped in its first round: no round after it.
+first_round_only() {
+  whole_json_lines "$1"
+  [[ $(grep -c '"event": "round"' "$1") == 1 ]] || fail "a round after the stop: $(cat "$1")"
+}
 nothing_out() { [[ ! -s $1 ]] || fail "a report on standard output: $(cat "$1")"; }
 
 # stop_case NAME STATUS LINE ABSENT DRIVER TOOLS OUT_CHECK ENV PROGRAM ARGS...
@@ -142,13 +147,14 @@ done <<TABLE
 SIGINT;130;^interrupted by SIGINT while running: $two_running;;by_int;2;whole_json_lines;;${json[*]}
 SIGTERM;143;^interrupted by SIGTERM while running: $two_running;;by_term;2;whole_json_lines;;${json[*]}
 SIGHUP;129;^interrupted by SIGHUP while running: $two_running;;by_hup;2;whole_json_lines;;${json[*]}
-timeout;124|143;;;by_timeout;2;whole_json_lines;;${json[*]}
+timeout;124|143;^interrupted by SIGTERM while running: $two_running;;by_timeout;2;whole_json_lines;;${json[*]}
 two signals;143;;;by_two_terms;2;whole_json_lines;;${json[*]}
 tool with a child;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree;${json[*]}
 tool holding a file;130;^interrupted by SIGINT;;by_int;2;whole_json_lines;HANG_HOLD_FILE=held;${json[*]}
 nocapture;130;^interrupted by SIGINT;panicked;by_int;2;any_out;;--nocapture --test-threads 2
 pretty mid-line;130;^interrupted by SIGINT while running: [a-z_]+$;;by_int;1;ends_with_newline;;--test-threads 1
 junit;130;^interrupted by SIGINT;;by_int;2;nothing_out;;--format junit -Z unstable-options --test-threads 2
+repeat;130;^interrupted by SIGINT while running: $two_running;;by_int;2;first_round_only;TEST_REPEAT=3 TEST_RETRIES=2;${json[*]}
 exit(0);101;^the process exited while running: (runs_a_tool, exits|exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool exits --test-threads 2
 quick_exit(0);101;^the process exited while running: (runs_a_tool, quick_exits|quick_exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool quick_exits --test-threads 2
 TABLE

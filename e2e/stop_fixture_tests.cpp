@@ -1,6 +1,7 @@
 // A test program on the runner library whose tests end the process early while another test
-// runs a tool in a scratch directory; run end to end by e2e/stop_cases.sh. Each is ignored, so
-// only a run that names it starts it.
+// runs a tool in a scratch directory; run end to end by e2e/stop_cases.sh (and one that fails
+// with a message, for e2e/ci_report_cases.sh). Each is ignored, so only a run that names it
+// starts it.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +12,11 @@
 #include "platform/env.hpp"
 #include "platform/os_string.hpp"
 #include "runner/cli/program_catalogue.hpp"
+#include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
-#include "tests/must_succeed.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_command.hpp"
 
 namespace {
@@ -38,7 +40,7 @@ void wait_for_a_tool() {
 
 // Runs STOP_TOOL (a tool that never ends) with its home in a scratch directory.
 RUNNER_TEST(runs_a_tool, runner::ignore) {
-  const intake::ScratchDir scratch = intake::must_succeed(intake::ScratchDir::create());
+  const toolcheck::ScratchDir scratch = toolcheck::must_succeed(toolcheck::ScratchDir::create());
   const auto tool = platform::get_env("STOP_TOOL");
   if (!tool) {
     return;
@@ -66,4 +68,11 @@ RUNNER_TEST(floods, runner::ignore) {
   for (;;) {
     std::cout << line << '\n' << std::flush;
   }
+}
+
+// Aborts, but not with the text it expects: a failure that carries the runner's own message,
+// for the report file and annotation cases (e2e/ci_report_cases.sh).
+RUNNER_TEST(aborts_with_other_text, runner::ignore, runner::should_abort("the wanted text")) {
+  std::cout << "before the abort\n";
+  runner::abort_test("other text, 100%: a\nb");
 }

@@ -96,8 +96,9 @@ std::variant<AtomicFile, std::error_code> AtomicFile::create(const std::filesyst
     return error;
   }
   // Registered before the file exists, so there is no moment in which an exit, a stop or a
-  // crash could leave it behind; removing_tree is also run by the crash path.
-  ExitCleanup cleanup = ExitCleanup::removing_tree(temporary);
+  // crash could leave it behind; the crash path removes it too. A stop's own cleanup leaves it,
+  // so the runner can still finish and commit it; the exit that follows removes it otherwise.
+  ExitCleanup cleanup = ExitCleanup::removing_unfinished_file(temporary);
   auto created = OutputFile::create(temporary);
   if (const auto* created_error = std::get_if<std::error_code>(&created)) {
     return *created_error;

@@ -41,7 +41,8 @@ bool names_same_file(const std::filesystem::path& a, const std::filesystem::path
 // target of `path` (same directory, so the rename cannot cross file systems), and commit() closes
 // it and renames it over that target in one step, replacing what was there; a link at `path`
 // stays a link. Until then a reader sees the old file or none. Dropped without commit, or when
-// the process ends early (an exit, a stop, a crash), the temporary file is removed.
+// the process ends early (an exit, a stop, a crash), the temporary file is removed; a stop's
+// cleanup (run_stop_cleanups) alone leaves it, for the owner to finish before the end.
 // A target that is not a regular file (a device, a FIFO, the standard output) cannot be replaced:
 // it is written in place as the bytes come, and commit() only closes it. Move-only.
 class AtomicFile {

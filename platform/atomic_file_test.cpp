@@ -114,6 +114,25 @@ TEST_F(AtomicFileTest, TheCrashCleanupsTakeTheTemporaryFile) {
   EXPECT_EQ(entries(), 0u);
 }
 
+// A stop ends the tools and removes the scratch trees at once, but the runner still finishes
+// its report files and puts them in place before the process ends.
+TEST_F(AtomicFileTest, AStopsCleanupLeavesTheFileForItsOwner) {
+  const fs::path scratch = m_dir / "scratch";
+  fs::create_directories(scratch / "home");
+  const ExitCleanup scratch_cleanup = ExitCleanup::removing_tree(scratch);
+  auto created = AtomicFile::create(m_dir / "report.xml");
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile& file = std::get<AtomicFile>(created);
+  ASSERT_FALSE(file.write("run so far, "));
+  run_stop_cleanups();
+  EXPECT_FALSE(fs::exists(scratch));
+  ASSERT_TRUE(fs::exists(file.temporary_path()));
+  ASSERT_FALSE(file.write("then its end"));
+  ASSERT_FALSE(file.commit());
+  EXPECT_EQ(test_support::read_file(m_dir / "report.xml"), "run so far, then its end");
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicFileTest, ALinkIsFollowedAndKept) {
   fs::create_directories(m_dir / "real");
   const fs::path target = m_dir / "real" / "report.xml";

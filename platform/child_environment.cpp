@@ -61,6 +61,20 @@ EnvironmentEntries apply_environment_overrides(EnvironmentEntries base,
   return base;
 }
 
+EnvironmentEntries remove_environment_entries(EnvironmentEntries base,
+                                              const std::vector<std::string>& names,
+                                              bool ignore_case) {
+  std::erase_if(base, [&](const auto& entry) {
+    for (const std::string& name : names) {
+      if (names_equal(entry.first, name, ignore_case)) {
+        return true;
+      }
+    }
+    return false;
+  });
+  return base;
+}
+
 const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
                                           bool ignore_case) {
   for (const auto& entry : entries) {

@@ -19,6 +19,11 @@ EnvironmentEntries apply_environment_overrides(EnvironmentEntries base,
                                                const EnvironmentEntries& overrides,
                                                bool ignore_case);
 
+// `base` without any entry named (by environment_names_equal) like one of `names`.
+EnvironmentEntries remove_environment_entries(EnvironmentEntries base,
+                                              const std::vector<std::string>& names,
+                                              bool ignore_case);
+
 // The value of `name` among `entries`, if present.
 const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
                                           bool ignore_case);

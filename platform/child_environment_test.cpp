@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -59,6 +60,27 @@ TEST(ChildEnvironment, WindowsBlockGivesLoneSurrogatesBack) {
                                         "a\xED\xA0\x80"
                                         "b"}}),
             expected);
+}
+
+TEST(ChildEnvironment, RemovalTakesOutEveryEntryOfTheName) {
+  struct Row {
+    const char* name;
+    bool ignore_case;
+    std::vector<std::string> names;
+    EnvironmentEntries expected;
+  };
+  const EnvironmentEntries base = {{"HOME", "/h"}, {"Path", "/p"}, {"XDG_CONFIG_HOME", "/c"}};
+  const std::vector<Row> rows = {
+      {"nothing named", false, {}, base},
+      {"one of them", false, {"XDG_CONFIG_HOME"}, {{"HOME", "/h"}, {"Path", "/p"}}},
+      {"absent name", false, {"TERM"}, base},
+      {"case matters on POSIX", false, {"PATH"}, base},
+      {"case ignored on Windows", true, {"PATH", "home"}, {{"XDG_CONFIG_HOME", "/c"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(remove_environment_entries(base, row.names, row.ignore_case), row.expected);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ bool is_name_taken(const std::error_code& error);
 // Removes the file `path`; one that is already gone is no error.
 [[nodiscard]] std::error_code remove_file(const std::filesystem::path& path);
 
+// Appends `bytes` at the end of the file `path` in one write, creating the file when it is
+// missing. The end is found by the OS at each write (O_APPEND, FILE_APPEND_DATA), so whole lines
+// from several processes appending to one local file never overwrite each other.
+[[nodiscard]] std::error_code append_file(const std::filesystem::path& path,
+                                          std::string_view bytes);
+
+// Moves the directory tree `from` to `to`, which must not exist yet; `to`'s missing parents are
+// made. Where a rename cannot cross file systems the tree is copied (links as links) and `from`
+// removed. On an error `from` stays where it was, whole.
+[[nodiscard]] std::error_code move_directory(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
+
 // A file written from its start: created, or emptied when it exists, and not inherited by child
 // processes. Every write goes straight to the OS, so what was written survives a process that
 // ends early. Move-only; the destructor closes it and ignores a failing close.
@@ -51,6 +63,9 @@ class OutputFile {
   // that stream's own file is shared, position included, so the bytes follow what the console
   // wrote.
   static std::variant<OutputFile, std::error_code> open_existing(const std::filesystem::path& path);
+  // Opens `path` for appending, creating it when missing: every write lands at the file's end
+  // as it is at that moment, whoever else wrote meanwhile.
+  static std::variant<OutputFile, std::error_code> open_append(const std::filesystem::path& path);
 
   [[nodiscard]] std::error_code write(std::string_view bytes) { return write_all(m_handle, bytes); }
   // Closes the file now. A failing close can be the first report of a failed write (a network

@@ -111,6 +111,15 @@ std::variant<OutputFile, std::error_code> OutputFile::open_existing(
   return OutputFile(UniqueHandle(fd));
 }
 
+std::variant<OutputFile, std::error_code> OutputFile::open_append(
+    const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return last_error();
+  }
+  return OutputFile(UniqueHandle(fd));
+}
+
 std::error_code OutputFile::close() {
   if (m_handle && ::close(static_cast<int>(m_handle.release())) != 0) {
     return last_error();

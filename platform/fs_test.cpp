@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -95,6 +96,58 @@ TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
 
 TEST(RemoveTree, NothingThereIsSuccess) {
   EXPECT_FALSE(remove_tree(fs::absolute("remove_tree_never_created")));
+}
+
+// Each append lands after what the file held; a missing file is created by the first. (Lines of
+// several threads are kept apart by the caller's lock: Wine does not make the OS's end-of-file
+// append atomic across handles.)
+TEST(AppendFile, AddsAtTheEndAndCreatesAMissingFile) {
+  const fs::path dir = fresh_dir("append_file");
+  struct Row {
+    const char* name;
+    std::string before;
+  };
+  for (const Row& row : {Row{"missing file", ""}, Row{"file with content", "earlier\n"}}) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = dir / (std::string(row.name) + ".txt");
+    if (!row.before.empty()) {
+      std::ofstream(file, std::ios::binary) << row.before;
+    }
+    EXPECT_FALSE(append_file(file, "one\n"));
+    EXPECT_FALSE(append_file(file, "two\nthree\n"));
+    std::ifstream in(file, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(content, row.before + "one\ntwo\nthree\n");
+  }
+  EXPECT_FALSE(remove_tree(dir));
+}
+
+TEST(AppendFile, AMissingDirectoryIsAnError) {
+  EXPECT_TRUE(append_file(fs::absolute("append_file_nowhere") / "file.txt", "x\n"));
+}
+
+// The tree arrives whole at its new place (parents made) and the old place is gone; a target
+// that exists already, even as an empty directory, is refused and the source stays whole.
+TEST(MoveDirectory, MovesATreeAndRefusesATakenPlace) {
+  const fs::path dir = fresh_dir("move_directory");
+  const fs::path from = dir / "scratch";
+  fs::create_directories(from / "home" / ".config");
+  write_text(from / "home" / ".config" / "settings.json");
+  write_text(from / "msg.txt");
+
+  const fs::path to = dir / "outputs" / "test" / "scratch";
+  ASSERT_FALSE(move_directory(from, to));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_TRUE(fs::is_regular_file(to / "home" / ".config" / "settings.json"));
+  EXPECT_TRUE(fs::is_regular_file(to / "msg.txt"));
+
+  fs::create_directories(from);
+  write_text(from / "msg.txt");
+  fs::create_directories(dir / "taken");
+  EXPECT_EQ(move_directory(from, dir / "taken"), std::errc::file_exists);
+  EXPECT_EQ(move_directory(from, to), std::errc::file_exists);
+  EXPECT_TRUE(fs::is_regular_file(from / "msg.txt"));
+  EXPECT_FALSE(remove_tree(dir));
 }
 
 }  // namespace

@@ -191,6 +191,18 @@ std::variant<OutputFile, std::error_code> OutputFile::open_existing(
   return OutputFile(UniqueHandle(reinterpret_cast<std::intptr_t>(file)));
 }
 
+std::variant<OutputFile, std::error_code> OutputFile::open_append(
+    const std::filesystem::path& path) {
+  // Append data without write data: the system puts every write at the current end of file.
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  return OutputFile(UniqueHandle(reinterpret_cast<std::intptr_t>(file)));
+}
+
 std::error_code OutputFile::close() {
   if (m_handle && CloseHandle(reinterpret_cast<HANDLE>(m_handle.release())) == 0) {
     return last_error();

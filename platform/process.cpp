@@ -14,7 +14,7 @@ class ProcessCategory : public std::error_category {
   const char* name() const noexcept override { return "process"; }
   std::string message(int value) const override {
     return value == static_cast<int>(ProcessErrc::ProgramNotFound) ? "program not found"
-                                                                     : "process error";
+                                                                   : "process error";
   }
   std::error_condition default_error_condition(int value) const noexcept override {
     if (value == static_cast<int>(ProcessErrc::ProgramNotFound)) {
@@ -43,8 +43,9 @@ std::error_code make_error_code(ProcessErrc code) {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessRequest& request) {
   const bool ignore_case = environment_names_equal("a", "A");
-  EnvironmentEntries environment =
-      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case);
+  const EnvironmentEntries environment = remove_environment_entries(
+      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case),
+      request.env_removals, ignore_case);
 
   // A program with a directory part is not searched for, so the directories (which cost a
   // look at our own executable and environment) are gathered only for a bare name.
@@ -77,13 +78,14 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
   return spawn(*program, request.arguments, environment);
 }
 
-ChildProcess ChildProcess::started(std::intptr_t process, StandardPipes pipes) {
+ChildProcess ChildProcess::started(std::intptr_t process, StandardPipes pipes, UniqueHandle tree) {
   ChildProcess child;
   child.m_process = process;
   child.m_running = true;
   // The pid stays unreaped, the handle open, until the cleanup is dropped (release_process,
   // wait), so the cleanup always names this child.
-  child.m_exit_cleanup = ExitCleanup::ending_process(process);
+  child.m_exit_cleanup = ExitCleanup::ending_process(process, tree.get());
+  child.m_tree = std::move(tree);
   child.m_stdin = std::move(pipes.input.write_end);
   child.m_stdout = std::move(pipes.output.read_end);
   child.m_stderr = std::move(pipes.error.read_end);
@@ -96,6 +98,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_process(std::exchange(other.m_process, -1)),
       m_running(std::exchange(other.m_running, false)),
       m_exit_cleanup(std::move(other.m_exit_cleanup)),
+      m_tree(std::move(other.m_tree)),
       m_stdin(std::move(other.m_stdin)),
       m_stdout(std::move(other.m_stdout)),
       m_stderr(std::move(other.m_stderr)) {}
@@ -106,6 +109,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     m_process = std::exchange(other.m_process, -1);
     m_running = std::exchange(other.m_running, false);
     m_exit_cleanup = std::move(other.m_exit_cleanup);
+    m_tree = std::move(other.m_tree);
     m_stdin = std::move(other.m_stdin);
     m_stdout = std::move(other.m_stdout);
     m_stderr = std::move(other.m_stderr);

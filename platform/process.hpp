@@ -17,11 +17,13 @@
 namespace platform {
 
 // What to start: the program (a path, or a bare name to search for), its arguments after the
-// program name, and environment variables set on top of this process's environment.
+// program name, environment variables set on top of this process's environment, and variables
+// taken out of it (applied after the overrides).
 struct ProcessRequest {
   std::filesystem::path program;
   std::vector<std::string> arguments;
   EnvironmentEntries env_overrides;
+  std::vector<std::string> env_removals = {};
 };
 
 // Errors of the process start that the OS does not report itself.
@@ -40,7 +42,8 @@ class ChildProcess {
   // never the current directory; nothing found gives ProcessErrc::ProgramNotFound.
   // On POSIX the child leads a process group of its own, which terminate, a time limit and the
   // exit cleanups end whole; on Linux it is also killed when the calling thread ends, so start
-  // it on the thread that waits for it. On Windows it runs in the tools' job.
+  // it on the thread that waits for it. On Windows it runs in the tools' job. It joins the
+  // calling thread's ToolGroup, if any.
   static std::variant<ChildProcess, std::error_code> start(const ProcessRequest& request);
 
   ChildProcess(ChildProcess&& other) noexcept;
@@ -79,9 +82,11 @@ class ChildProcess {
   static std::variant<ChildProcess, std::error_code> spawn(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
       const EnvironmentEntries& environment);
-  // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE),
-  // registers its exit cleanup, keeps our ends of `pipes` and closes the child's.
-  static ChildProcess started(std::intptr_t process, StandardPipes pipes);
+  // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE) and
+  // its `tree` (Windows: a job of its own, or none), registers its exit cleanup, keeps our ends
+  // of `pipes` and closes the child's.
+  static ChildProcess started(std::intptr_t process, StandardPipes pipes,
+                              UniqueHandle tree = UniqueHandle());
   void release_process();
 
   std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows
@@ -89,6 +94,9 @@ class ChildProcess {
   // Terminates the child if the process ends early (a fail-fast stop abandons running tests);
   // dropped before the child is reaped, so it never signals a recycled process id.
   ExitCleanup m_exit_cleanup;
+  // Windows: the child's own job inside the tools' job, which a ToolGroup's end terminates, so
+  // a deadline ends what the child started too. Empty on POSIX (the process group does that).
+  UniqueHandle m_tree;
   UniqueHandle m_stdin;
   UniqueHandle m_stdout;
   UniqueHandle m_stderr;

@@ -33,7 +33,14 @@ enum class SlotKind { EndProcess, RemoveTree };
 struct detail::CrashSlot {
   std::atomic<int> state{Free};
   SlotKind kind = SlotKind::EndProcess;
+  // Left alone by a stop's cleanup (removing_unfinished_file).
+  bool kept_at_stop = false;
   std::intptr_t process = -1;
+  std::intptr_t tree = -1;
+  // The ToolGroup of an EndProcess slot, 0 for none. Atomic so that ToolGroup::end_tools may
+  // look at it before it claims the slot: a claim it does not need would hide the slot from a
+  // crash pass meanwhile.
+  std::atomic<std::uint64_t> group{0};
   detail::NativeChar* path = nullptr;  // owned by the slot while Armed
 };
 
@@ -57,16 +64,22 @@ SlotChunk first_chunk;
 // Spawns between their start and the registration of their process (SpawnGuard).
 std::atomic<int> spawns_in_flight{0};
 
-CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path) {
+CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path,
+                            std::intptr_t tree = -1, std::uint64_t group = 0,
+                            bool kept_at_stop = false) {
   SlotChunk* chunk = &first_chunk;
   for (;;) {
     for (CrashSlot& slot : chunk->slots) {
       int expected = Free;
       if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
         slot.kind = kind;
+        slot.kept_at_stop = kept_at_stop;
         slot.process = process;
+        slot.tree = tree;
+        slot.group.store(group, std::memory_order_relaxed);
         slot.path = path;
-        slot.state.store(Armed, std::memory_order_release);
+        // Sequentially consistent, for ToolGroup::end_tools racing with a start (ending_process).
+        slot.state.store(Armed);
         return &slot;
       }
     }
@@ -101,6 +114,7 @@ bool release_crash_slot(CrashSlot& slot) {
     if (slot.state.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
       std::unique_ptr<detail::NativeChar[]> owned(slot.path);
       slot.path = nullptr;
+      slot.group.store(0, std::memory_order_relaxed);
       slot.state.store(Free, std::memory_order_release);
       return true;
     }
@@ -125,6 +139,11 @@ Registry& registry() {
   return *instance;
 }
 
+// The group whose tools the calling thread's starts join (ToolGroupScope).
+thread_local ToolGroup* current_tool_group = nullptr;
+
+std::atomic<std::uint64_t> next_tool_group_id{1};
+
 void run_ignoring_errors(const std::function<void()>& cleanup) {
   try {
     cleanup();
@@ -146,26 +165,44 @@ ExitCleanup::ExitCleanup(std::function<void()> cleanup) {
   r.cleanups.emplace(m_id, std::move(cleanup));
 }
 
-ExitCleanup ExitCleanup::ending_process(std::intptr_t process) {
+ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tree) {
   ExitCleanup cleanup([process] { detail::crash_end_process(process); });
   if (cleanup.m_id != 0) {
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::EndProcess, process, nullptr);
+    ToolGroup* group = current_tool_group;
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::EndProcess, process, nullptr, tree,
+                                            group != nullptr ? group->m_id : 0);
     // The crash path may have made its pass already: the process must not outlive it.
     if (crash_in_progress()) {
       detail::crash_end_process(process);
+    }
+    // Either end_tools' pass sees the armed slot, or this sees the group ending: the slot's
+    // state and m_ending are stored and then loaded crosswise, all sequentially consistent, so a
+    // start racing with the end is never missed.
+    if (group != nullptr && group->m_ending.load()) {
+      detail::end_tool(process, tree);
+      group->m_ended_a_tool.store(true);
     }
   }
   return cleanup;
 }
 
 ExitCleanup ExitCleanup::removing_tree(const std::filesystem::path& path) {
+  return removing(path, false);
+}
+
+ExitCleanup ExitCleanup::removing_unfinished_file(const std::filesystem::path& path) {
+  return removing(path, true);
+}
+
+ExitCleanup ExitCleanup::removing(const std::filesystem::path& path, bool kept_at_stop) {
   // Ignored: the process is ending and has nobody to tell.
   ExitCleanup cleanup([path] { static_cast<void>(remove_tree(path)); });
   if (cleanup.m_id != 0) {
     const auto& native = path.native();
     auto copy = std::make_unique<detail::NativeChar[]>(native.size() + 1);
     std::memcpy(copy.get(), native.c_str(), (native.size() + 1) * sizeof(detail::NativeChar));
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release());
+    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), -1, 0,
+                                            kept_at_stop);
     if (crash_in_progress()) {
       static_cast<void>(remove_tree(path));
     }
@@ -208,7 +245,38 @@ SpawnGuard::SpawnGuard() {
 
 SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
 
-void run_crash_cleanups() noexcept {
+ToolGroup::ToolGroup() : m_id(next_tool_group_id.fetch_add(1)) {}
+
+void ToolGroup::end_tools() noexcept {
+  m_ending.store(true);
+  for_each_crash_slot([this](CrashSlot& slot) {
+    // The state first (see ending_process); Armed, its group is the one it was armed with.
+    if (slot.state.load() != Armed || slot.group.load(std::memory_order_relaxed) != m_id) {
+      return;
+    }
+    // Claimed, the slot is ours: its owner waits before it reaps the process, so the id still
+    // names this tool. A slot Claimed by a crash pass or already Done is left to that pass.
+    int expected = Armed;
+    if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
+      return;
+    }
+    if (slot.kind == SlotKind::EndProcess && slot.group.load(std::memory_order_relaxed) == m_id) {
+      detail::end_tool(slot.process, slot.tree);
+      m_ended_a_tool.store(true);
+    }
+    slot.state.store(Armed, std::memory_order_release);
+  });
+}
+
+ToolGroupScope::ToolGroupScope(ToolGroup& group)
+    : m_outer(std::exchange(current_tool_group, &group)) {}
+
+ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
+
+namespace {
+
+// The pass of run_crash_cleanups; a stop's pass (`stopping`) leaves the slots kept at a stop.
+void run_slot_cleanups(bool stopping) noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash
   // (ending_process): wait for those, within a bound, so no tool starts after the pass.
   for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
@@ -217,12 +285,12 @@ void run_crash_cleanups() noexcept {
   // Processes first: a tool that still runs may hold files open in a tree.
   std::size_t trees_left = 0;
   for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
-    for_each_crash_slot([kind, &trees_left](CrashSlot& slot) {
+    for_each_crash_slot([kind, &trees_left, stopping](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
         return;
       }
-      if (slot.kind != kind) {
+      if (slot.kind != kind || (stopping && slot.kept_at_stop)) {
         slot.state.store(Armed, std::memory_order_release);
         return;
       }
@@ -245,6 +313,12 @@ void run_crash_cleanups() noexcept {
     detail::write_crash_text(note.view());
   }
 }
+
+}  // namespace
+
+void run_crash_cleanups() noexcept { run_slot_cleanups(false); }
+
+void run_stop_cleanups() noexcept { run_slot_cleanups(true); }
 
 namespace {
 

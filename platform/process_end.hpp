@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,9 +21,14 @@ class ExitCleanup {
   explicit ExitCleanup(std::function<void()> cleanup);
   // Ends the child process `process` (a pid on POSIX, a process HANDLE on Windows; it must stay
   // unreaped, or open, while this lives), also when the process crashes (run_crash_cleanups).
-  static ExitCleanup ending_process(std::intptr_t process);
+  // The child joins the calling thread's ToolGroup, if any; `tree` is what ToolGroup::end_tools
+  // ends with it (Windows: the child's own job HANDLE, open while this lives; else -1).
+  static ExitCleanup ending_process(std::intptr_t process, std::intptr_t tree = -1);
   // Removes the directory tree at the absolute `path`, also when the process crashes.
   static ExitCleanup removing_tree(const std::filesystem::path& path);
+  // Removes the unfinished file (or tree) at the absolute `path` when the process ends early or
+  // crashes, but not in a stop's cleanup (run_stop_cleanups): its owner may still finish it.
+  static ExitCleanup removing_unfinished_file(const std::filesystem::path& path);
   ExitCleanup(ExitCleanup&& other) noexcept : m_id(other.m_id), m_crash_slot(other.m_crash_slot) {
     other.m_id = 0;
     other.m_crash_slot = nullptr;
@@ -34,6 +40,7 @@ class ExitCleanup {
   ~ExitCleanup();
 
  private:
+  static ExitCleanup removing(const std::filesystem::path& path, bool kept_at_stop);
   void drop() noexcept;
 
   std::uint64_t m_id = 0;
@@ -52,6 +59,46 @@ class SpawnGuard {
   ~SpawnGuard();
 };
 
+// The tool processes that one piece of work starts (a test on its worker thread), so that they
+// can be ended, with what they started, while that work and the rest of the process go on: a
+// deadline ends the tools of one test. A tool joins the group of the thread that starts it
+// (ToolGroupScope). Shared by that thread and the one that ends the group; not movable.
+class ToolGroup {
+ public:
+  ToolGroup();
+  ToolGroup(const ToolGroup&) = delete;
+  ToolGroup& operator=(const ToolGroup&) = delete;
+  ~ToolGroup() = default;
+
+  // Ends every tool of the group that runs now, and every one it starts from now on as soon as
+  // it starts. Never signals a reaped process: a tool whose owner is reaping it is left to it.
+  // Safe from any thread.
+  void end_tools() noexcept;
+  // True once end_tools ended a tool (then or at a later start).
+  bool ended_a_tool() const noexcept { return m_ended_a_tool.load(); }
+
+ private:
+  friend class ExitCleanup;
+  friend class ToolGroupScope;
+
+  const std::uint64_t m_id;
+  std::atomic<bool> m_ending{false};
+  std::atomic<bool> m_ended_a_tool{false};
+};
+
+// Makes the tools that the calling thread starts while it lives join `group`, which must outlive
+// it. Scopes nest; the inner one wins until it ends.
+class ToolGroupScope {
+ public:
+  explicit ToolGroupScope(ToolGroup& group);
+  ToolGroupScope(const ToolGroupScope&) = delete;
+  ToolGroupScope& operator=(const ToolGroupScope&) = delete;
+  ~ToolGroupScope();
+
+ private:
+  ToolGroup* m_outer;
+};
+
 // Runs every registered cleanup once, newest first, and refuses later registrations (their
 // cleanups run at once instead: the process is going away).
 void run_exit_cleanups();
@@ -64,6 +111,10 @@ void run_exit_cleanups();
 // be removed whole is noted on standard error. Once a crash is being handled
 // (crash_in_progress), a cleanup registered later is carried out at once by its registration.
 void run_crash_cleanups() noexcept;
+
+// run_crash_cleanups for a stop request: the same, except that what removing_unfinished_file
+// registered stays for its owner (it is removed at the exit, unless the owner finished it).
+void run_stop_cleanups() noexcept;
 
 // Has `handler` called by exit() and, where the C library has it, by quick_exit() (the mingw
 // runtime on the old C library has none).

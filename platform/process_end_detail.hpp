@@ -11,6 +11,10 @@ using NativeChar = std::filesystem::path::value_type;
 // Ends the child `process` (a pid, or a process HANDLE); errors are ignored.
 void crash_end_process(std::intptr_t process) noexcept;
 
+// Ends the child `process` and what it started (POSIX: its process group; Windows: the job
+// `tree` when it is not -1), for ToolGroup::end_tools; errors are ignored.
+void end_tool(std::intptr_t process, std::intptr_t tree) noexcept;
+
 // Ends what the tools started beside them (Windows: the tools' job, waited for with a bound, so
 // no file stays held in a tree about to be removed); nothing on POSIX, where each tool's process
 // group is ended with the tool (crash_end_process) and a held file never keeps a directory.

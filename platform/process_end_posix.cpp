@@ -131,6 +131,11 @@ void crash_end_process(std::intptr_t process) noexcept {
   ::kill(static_cast<pid_t>(process), SIGKILL);
 }
 
+void end_tool(std::intptr_t process, std::intptr_t /*tree*/) noexcept {
+  // The process group is the tool's tree here; see crash_end_process.
+  crash_end_process(process);
+}
+
 void crash_end_tool_trees() noexcept {}
 
 bool crash_remove_tree(const NativeChar* path) noexcept {

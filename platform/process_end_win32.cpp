@@ -167,6 +167,15 @@ void crash_end_process(std::intptr_t process) noexcept {
   WaitForSingleObject(handle, 2000);
 }
 
+void end_tool(std::intptr_t process, std::intptr_t tree) noexcept {
+  // The tool's own job holds what it started (unless it broke away on purpose). No wait here:
+  // the tool's owner waits for its end, and a claimed slot holds up that owner's release.
+  if (tree != -1) {
+    TerminateJobObject(reinterpret_cast<HANDLE>(tree), 1);
+  }
+  TerminateProcess(reinterpret_cast<HANDLE>(process), 1);
+}
+
 bool crash_remove_tree(const NativeChar* path) noexcept {
   const std::size_t length = long_form(path);
   if (length == 0) {

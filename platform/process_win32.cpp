@@ -178,11 +178,20 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   if (HANDLE job = tool_job(); job != nullptr && !AssignProcessToJobObject(job, info.hProcess)) {
     return abandon_suspended(info);
   }
+  // A job of the child's own, nested in the tools' job, lets a deadline end this tool with what
+  // it started and leave the other tools running. Where nesting is refused (before Windows 8)
+  // the deadline ends the child alone.
+  UniqueHandle tree(reinterpret_cast<std::intptr_t>(CreateJobObjectW(nullptr, nullptr)));
+  if (tree.get() == 0) {
+    static_cast<void>(tree.release());
+  } else if (!AssignProcessToJobObject(handle_of(tree.get()), info.hProcess)) {
+    tree.reset();
+  }
   if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
     return abandon_suspended(info);
   }
   CloseHandle(info.hThread);
-  return started(reinterpret_cast<std::intptr_t>(info.hProcess), std::move(pipes));
+  return started(reinterpret_cast<std::intptr_t>(info.hProcess), std::move(pipes), std::move(tree));
 }
 
 std::variant<std::uint32_t, std::error_code> ChildProcess::wait(

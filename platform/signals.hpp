@@ -20,10 +20,12 @@ struct StopSignal {
 // While it lives, the first stop request calls `on_stop` once, on a thread of the watch's own
 // (never inside a signal handler), and the process goes on until it ends itself, normally with
 // end_by_signal; a second request runs the crash cleanups (run_crash_cleanups) and ends the
-// process at once, as the signal would. A signal that was ignored when the watch was made stays
-// ignored (a background job keeps ignoring SIGINT). On POSIX, SIGPIPE is ignored while it lives:
-// a write to a closed pipe fails with an error instead. One per process; the previous handling
-// returns when it is dropped.
+// process at once, as the signal would. On POSIX the same signal sent again by the leader of the
+// process's group (a timeout wrapper signals the runner, then its whole group) is the first
+// request delivered twice, and changes nothing. A signal that was ignored when the watch was made
+// stays ignored (a background job keeps ignoring SIGINT). On POSIX, SIGPIPE is ignored while it
+// lives: a write to a closed pipe fails with an error instead. One per process; the previous
+// handling returns when it is dropped.
 class InterruptWatch {
  public:
   explicit InterruptWatch(std::function<void(StopSignal)> on_stop);

@@ -66,20 +66,44 @@ void set_action(int number, void (*handler)(int)) {
   ::sigaction(number, &action, nullptr);
 }
 
-// Written by the stop handler: the pipe to the watcher, how many requests came, the first one.
+// Written by the stop handler: the pipe to the watcher, how many requests came, the first one
+// and who sent it.
 std::atomic<int> stop_pipe_write{-1};
 std::atomic<int> stop_requests{0};
+std::atomic<int> first_stop_number{0};
+std::atomic<pid_t> first_stop_sender{0};
 
-extern "C" void on_stop_signal(int number) {
+// The sender of a signal sent by kill (not by the terminal or the kernel), or 0.
+pid_t sender_of(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_USER ? info->si_pid : 0;
+}
+
+// The leader of the runner's process group sending the first request again is a timeout
+// wrapper passing it on to its whole group after the runner (GNU timeout makes its own group and
+// does so): one request delivered twice, not a second one that should skip the orderly end.
+bool repeats_the_first(int number, const siginfo_t* info) {
+  const pid_t sender = sender_of(info);
+  return sender != 0 && sender == ::getpgrp() && sender == first_stop_sender.load() &&
+         number == first_stop_number.load();
+}
+
+extern "C" void on_stop_signal(int number, siginfo_t* info, void*) {
   const int saved = errno;
+  if (stop_requests.load() > 0 && repeats_the_first(number, info)) {
+    errno = saved;
+    return;
+  }
+  if (stop_requests.load() == 0) {
+    first_stop_number.store(number);
+    first_stop_sender.store(sender_of(info));
+  }
   if (stop_requests.fetch_add(1) == 0) {
     detail::mark_stop_begun();
     const unsigned char byte = static_cast<unsigned char>(number);
     static_cast<void>(::write(stop_pipe_write.load(), &byte, 1));
   } else {
-    // The second request skips the orderly end, never the fast cleanup: a driver that signals
-    // the runner and then its whole group (a timeout wrapper does) sends two at once. The
-    // signal stays blocked until this handler returns, then the default action takes it.
+    // The second request skips the orderly end, never the fast cleanup. The signal stays
+    // blocked until this handler returns, then the default action takes it.
     run_last_cleanups();
     set_action(number, SIG_DFL);
     ::raise(number);
@@ -176,9 +200,9 @@ InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
       continue;
     }
     struct sigaction action {};
-    action.sa_handler = on_stop_signal;
+    action.sa_sigaction = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     m_state->installed[i] = ::sigaction(stop_signals[i], &action, &m_state->previous[i]) == 0;
   }
 }

@@ -2,7 +2,10 @@
 # Runs the built new_alarm_intake under Bazel as an sh_test with shard_count = 3 and checks that
 # Bazel reports it passed, that each shard ran its share (together each check once) and that the
 # XML Bazel keeps for each shard is the document the program wrote to XML_OUTPUT_FILE, byte for
-# byte. Works offline: the three repositories Bazel would fetch are replaced by local stand-ins.
+# byte. A second sh_test runs it against a failing tool double: Bazel must report it failed and
+# keep each failed check's scratch directory in the test's outputs.zip (from
+# TEST_UNDECLARED_OUTPUTS_DIR). Works offline: the three repositories Bazel would fetch are
+# replaced by local stand-ins.
 #
 #   scripts/bazel_check.sh [BUILD_DIR]     # default build/dev; needs bazel (bazel-bootstrap)
 #
@@ -13,15 +16,18 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "${1:-$source_dir/build/dev}" && pwd)
 program="$build_dir/bin/new_alarm_intake"
+tool_double="$build_dir/bin/tool_double"
 limit=${BAZEL_CHECK_TIMEOUT:-900}
 if ! command -v bazel >/dev/null; then
   echo "bazel_check: bazel is not installed (scripts/install-deps.sh bazel-bootstrap)" >&2
   exit 2
 fi
-if [[ ! -x $program ]]; then
-  echo "bazel_check: $program is not built" >&2
-  exit 2
-fi
+for built in "$program" "$tool_double"; do
+  if [[ ! -x $built ]]; then
+    echo "bazel_check: $built is not built" >&2
+    exit 2
+  fi
+done
 
 root="$build_dir/bazel_check"
 workspace="$root/workspace"
@@ -73,7 +79,12 @@ status=\$?
 cp "\$XML_OUTPUT_FILE" "$kept/shard_\${TEST_SHARD_INDEX}.xml" || true
 exit \$status
 SH
-chmod +x "$workspace/run_intake.sh"
+# Against a tool that fails every run: each check fails and keeps its scratch directory.
+cat >"$workspace/run_failing_intake.sh" <<SH
+#!/usr/bin/env bash
+TOOL_BIN_EXE_vesk="$tool_double" TOOL_DOUBLE_STATUS=3 exec "$program" --test-threads 1
+SH
+chmod +x "$workspace/run_intake.sh" "$workspace/run_failing_intake.sh"
 cat >"$workspace/BUILD" <<'BUILD'
 sh_test(
     name = "new_alarm_intake",
@@ -81,17 +92,35 @@ sh_test(
     shard_count = 3,
     size = "small",
 )
+
+sh_test(
+    name = "failing_intake",
+    srcs = ["run_failing_intake.sh"],
+    size = "small",
+)
 BUILD
 
 cd "$workspace"
+# Never a cached result: the program lies outside the workspace, so Bazel cannot see it change,
+# and the copies compared below are made only by a run.
+bazel_test() {
+  timeout "$limit" "${bazel_cmd[@]}" test "$@" \
+    --nosandbox_debug --spawn_strategy=local --noshow_progress --nocache_test_results \
+    --override_repository=remote_coverage_tools="$stand_ins/remote_coverage_tools" \
+    --override_repository=rules_cc="$stand_ins/rules_cc" \
+    --override_repository=rules_java="$stand_ins/rules_java"
+}
 status=0
-timeout "$limit" "${bazel_cmd[@]}" test //:new_alarm_intake \
-  --nosandbox_debug --spawn_strategy=local --test_output=errors --noshow_progress \
-  --override_repository=remote_coverage_tools="$stand_ins/remote_coverage_tools" \
-  --override_repository=rules_cc="$stand_ins/rules_cc" \
-  --override_repository=rules_java="$stand_ins/rules_java" || status=$?
+bazel_test //:new_alarm_intake --test_output=errors || status=$?
 if ((status != 0)); then
   echo "bazel_check: bazel test failed with status $status" >&2
+  exit 1
+fi
+# Status 3: the build went fine and a test failed, which is what this one must do.
+status=0
+bazel_test //:failing_intake --test_output=summary || status=$?
+if ((status != 3)); then
+  echo "bazel_check: bazel test of the failing intake ended with status $status, expected 3" >&2
   exit 1
 fi
 
@@ -115,7 +144,29 @@ if [[ $sorted != "$expected" ]]; then
   echo "bazel_check: the shards ran [$sorted], expected each of [$expected] once" >&2
   failed=1
 fi
+# Each failed check's scratch: a directory named after the check, one scratch directory in it,
+# holding the sandbox home the check made (message_file_body_accepted adds its msg.txt).
+zip="$(dirname "$logs")/failing_intake/test.outputs/outputs.zip"
+kept_entries=$(unzip -Z1 "$zip" 2>/dev/null | sed -E 's#^([a-z_]+)/tmp[A-Za-z0-9]{6}(-[0-9]+)?/#\1/<scratch>/#' |
+  sort -u || true)
+for check in message_file_body_accepted positional_mangled_body_rejected stdin_body_accepted; do
+  scratches=$(unzip -Z1 "$zip" 2>/dev/null | grep -oE "^$check/tmp[A-Za-z0-9]{6}/" | sort -u |
+    wc -l || true)
+  if ((scratches != 1)); then
+    echo "bazel_check: $zip holds $scratches scratch directories of $check, expected 1:" >&2
+    echo "$kept_entries" >&2
+    failed=1
+  fi
+done
+if ! grep -qx 'message_file_body_accepted/<scratch>/msg.txt' <<<"$kept_entries"; then
+  echo "bazel_check: $zip lacks the message file of message_file_body_accepted:" >&2
+  echo "$kept_entries" >&2
+  failed=1
+fi
+echo "the failing intake's outputs.zip holds:"
+sed 's/^/    /' <<<"$kept_entries"
 if ((failed == 0)); then
-  echo "bazel_check: passed; three shards, each check once, Bazel kept the program's XML"
+  echo "bazel_check: passed; three shards, each check once, Bazel kept the program's XML;" \
+    "a failing run's scratch directories are in its outputs.zip"
 fi
 exit $failed

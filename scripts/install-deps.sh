@@ -13,7 +13,7 @@ else
   packages+=(
     ccache googletest
     g++-mingw-w64-x86-64-posix wine64
-    ncurses-term ncurses-bin libxml2-utils nlohmann-json3-dev
+    ncurses-term ncurses-bin libxml2-utils nlohmann-json3-dev python3-junitparser
     clang libclang-rt-14-dev
   )
 fi

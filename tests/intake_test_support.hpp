@@ -1,56 +1,24 @@
 #pragma once
 
-// Helpers shared by the intake tests: scratch space that must exist, paths as text.
+// Helpers shared by the intake tests: the kit's scratch fixtures under the intake's names.
 
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <system_error>
-#include <variant>
+#include "toolcheck/kit_test_support.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
-#include "platform/env.hpp"
-#include "platform/fs.hpp"
-#include "platform/os_string.hpp"
-#include "runner/exec/run_context.hpp"
-#include "tests/scratch_dir.hpp"
+namespace intake {
 
-namespace intake::test_support {
+using toolcheck::must_prepare;
+using toolcheck::must_succeed;
+using toolcheck::PathError;
+using toolcheck::ScratchDir;
 
-// A scratch directory for a test's own files; throws when none can be made.
-// Where a unit test's own scratch directories go: a unit test program is not a run, so no plan
-// settles a scratch base for it; the system's temporary directory as the environment says now.
-inline std::filesystem::path test_scratch_base() {
-  return platform::system_temp_directory(platform::EnvSnapshot::take());
-}
+namespace test_support {
 
-// The run's scratch base set to `base` while this lives, as the runner's entry sets it for a run;
-// only while no test body runs on another thread.
-class ScopedScratchBase {
- public:
-  explicit ScopedScratchBase(const std::filesystem::path& base)
-      : m_previous(runner::scratch_base()) {
-    runner::set_scratch_base(base);
-  }
-  ScopedScratchBase(const ScopedScratchBase&) = delete;
-  ScopedScratchBase& operator=(const ScopedScratchBase&) = delete;
-  ~ScopedScratchBase() { runner::set_scratch_base(m_previous); }
+using toolcheck::test_support::make_scratch;
+using toolcheck::test_support::ScopedScratchBase;
+using toolcheck::test_support::test_scratch_base;
+using toolcheck::test_support::utf8;
 
- private:
-  std::filesystem::path m_previous;
-};
-
-inline ScratchDir make_scratch() {
-  auto result = ScratchDir::create_in(test_scratch_base());
-  if (auto* error = std::get_if<PathError>(&result)) {
-    throw std::runtime_error(error->debug_string());
-  }
-  if (auto* error = std::get_if<std::error_code>(&result)) {
-    throw std::system_error(*error, "current directory");
-  }
-  return std::move(std::get<ScratchDir>(result));
-}
-
-// A path as UTF-8 text, for environment values.
-inline std::string utf8(const std::filesystem::path& path) { return platform::os_string_of(path); }
-
-}  // namespace intake::test_support
+}  // namespace test_support
+}  // namespace intake

@@ -5,20 +5,21 @@
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <variant>
 
-#include "platform/fs.hpp"
-#include "platform/os_error.hpp"
 #include "platform/utf8.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
-#include "tests/must_succeed.hpp"
 #include "tests/sandbox_home.hpp"
-#include "tests/scratch_dir.hpp"
-#include "toolrun/tool_command.hpp"
+#include "toolcheck/result.hpp"
+#include "toolcheck/scratch.hpp"
+#include "toolcheck/tool.hpp"
+
+// The scenarios' abort sites (file:line:column) and the markers' positions are part of what the
+// end-to-end cases and the listing expect, so the code above each keeps its line count and
+// columns: a line added or removed here moves every site below it. The scenarios word their
+// own failures, as the intake always has; the kit only runs the tool and holds its scratch.
 
 namespace intake {
 namespace {
@@ -27,13 +28,12 @@ std::string exit_status(std::uint32_t code) {
   return "ExitStatus(ExitStatus(" + std::to_string(code) + "))";
 }
 
-toolrun::ToolOutput run_tool(const toolrun::ToolCommand& command,
-                             std::source_location where = std::source_location::current()) {
-  auto result = command.run();
-  if (const auto* error = std::get_if<std::error_code>(&result)) {
-    runner::abort_test("spawn vesk: " + platform::debug_string(*error), where);
-  }
-  return std::move(std::get<toolrun::ToolOutput>(result));
+// Runs the sandboxed tool. A tool that cannot be started fails the test with "spawn vesk: "
+// and the OS error, reported at the scenario's line, which is where the intake has always
+// reported it.
+toolcheck::Result run_tool(const toolcheck::Tool& tool,
+                           std::source_location where = std::source_location::current()) {
+  return tool.run(where);
 }
 
 bool contains(std::string_view text, std::string_view word) {
@@ -43,15 +43,15 @@ bool contains(std::string_view text, std::string_view word) {
 }  // namespace
 
 void stdin_body_accepted() {
-  const ScratchDir scratch = must_succeed(ScratchDir::create());
-  const toolrun::ToolOutput output = run_tool(build_sandbox(scratch.path())
+  const toolcheck::Scratch scratch;
+  const toolcheck::Result vesk_run = run_tool(build_sandbox(scratch.path())
                                                   .args({"new-alarm", "test-id", "+1h"})
                                                   .input("stdin reminder body"));
-  const std::string stdout_text = platform::repair_utf8(output.stdout_bytes);
-  const std::string stderr_text = platform::repair_utf8(output.stderr_bytes);
+  const std::string stdout_text = platform::repair_utf8(vesk_run.out());
+  const std::string stderr_text = platform::repair_utf8(vesk_run.err());
 
-  if (!output.success()) {
-    runner::abort_test("expected success; status=" + exit_status(output.status) +
+  if (!vesk_run.success()) {
+    runner::abort_test("expected success; status=" + exit_status(vesk_run.status()) +
                        " stdout=" + stdout_text + " stderr=" + stderr_text);
   }
   if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
@@ -60,17 +60,17 @@ void stdin_body_accepted() {
 }
 
 void message_file_body_accepted() {
-  const ScratchDir scratch = must_succeed(ScratchDir::create());
-  const std::filesystem::path message_file = scratch.path() / "msg.txt";
-  must_succeed(platform::write_file(message_file, "reminder from file\n"));
-  const toolrun::ToolOutput output =
+  const toolcheck::Scratch scratch;
+  const std::filesystem::path message_file =
+      scratch.write_file(std::filesystem::path("msg.txt"), "reminder from file\n");
+  const toolcheck::Result vesk_run =
       run_tool(build_sandbox(scratch.path())
                    .args({"new-alarm", "test-id", "+1h", "--message-file"})
                    .arg(message_file));
-  const std::string stderr_text = platform::repair_utf8(output.stderr_bytes);
+  const std::string stderr_text = platform::repair_utf8(vesk_run.err());
 
-  if (!output.success()) {
-    runner::abort_test("expected success; status=" + exit_status(output.status) +
+  if (!vesk_run.success()) {
+    runner::abort_test("expected success; status=" + exit_status(vesk_run.status()) +
                        " stderr=" + stderr_text);
   }
   if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
@@ -79,16 +79,16 @@ void message_file_body_accepted() {
 }
 
 void positional_mangled_body_rejected() {
-  const ScratchDir scratch = must_succeed(ScratchDir::create());
+  const toolcheck::Scratch scratch;
   // What a POSIX-emulation shell makes of "/gsd-plan-phase 19": the slash-led word is taken
   // for a path and prefixed with the shell's own installation directory.
-  const toolrun::ToolOutput output =
+  const toolcheck::Result vesk_run =
       run_tool(build_sandbox(scratch.path())
                    .args({"new-alarm", "test-id", "+1h", "--",
                           "C:/Program Files/Git/gsd-plan-phase 19"}));
-  const std::string stderr_text = platform::repair_utf8(output.stderr_bytes);
+  const std::string stderr_text = platform::repair_utf8(vesk_run.err());
 
-  if (output.success()) {
+  if (vesk_run.success()) {
     runner::abort_test("expected non-zero exit; stderr=" + stderr_text);
   }
   if (!contains(stderr_text, "MSYS-mangled") && !contains(stderr_text, "NEW-ALARM-INVALID")) {

@@ -18,7 +18,7 @@
 #include "runner/exec/test_abort.hpp"
 #include "testing/runner/test_position.hpp"
 #include "tests/intake_test_support.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
 
 namespace intake {

@@ -5,9 +5,12 @@
 
 #include "platform/fs.hpp"
 #include "text/json_text.hpp"
-#include "tests/must_succeed.hpp"
+#include "toolcheck/must_succeed.hpp"
 
 namespace intake {
+
+using toolcheck::must_succeed;
+
 namespace {
 
 // One mkdir in the usual case, a fresh scratch directory as the root; the parents are made only
@@ -37,7 +40,7 @@ std::string settings_json(std::string_view tool_path) {
   return json;
 }
 
-toolrun::ToolCommand build_sandbox(const std::filesystem::path& root, std::source_location where) {
+toolcheck::Tool build_sandbox(const std::filesystem::path& root, std::source_location where) {
   const std::filesystem::path claude = root / ".claude";
   create_directories(claude, where);
   must_succeed(platform::write_file(claude / "settings.json", settings_json(build_tool_path())),
@@ -46,11 +49,11 @@ toolrun::ToolCommand build_sandbox(const std::filesystem::path& root, std::sourc
   const std::filesystem::path vorn = root / "vorn";
   create_directories(vorn, where);
 
-  toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool("vesk"), where);
-  command.env("HOME", root);
-  command.env("USERPROFILE", root);
-  command.env("VORN_HOME", vorn);
-  return command;
+  // Only these three variables, not the kit's home set: the tool is checked in the environment
+  // its users give it.
+  toolcheck::Tool tool = toolcheck::tool("vesk", where);
+  tool.env("HOME", root).env("USERPROFILE", root).env("VORN_HOME", vorn);
+  return tool;
 }
 
 }  // namespace intake

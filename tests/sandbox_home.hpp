@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolrun/tool_command.hpp"
+#include "toolcheck/tool.hpp"
 
 namespace intake {
 
@@ -25,7 +25,7 @@ std::string settings_json(std::string_view tool_path);
 // .claude/LIVE_AGENT_IDS.json and an empty vorn/, replacing earlier files of those names and
 // keeping everything else. Returns the command for `vesk` with HOME, USERPROFILE and VORN_HOME
 // set, and nothing else. Aborts the running test when a step fails; `where` is reported then.
-toolrun::ToolCommand build_sandbox(const std::filesystem::path& root,
-                                   std::source_location where = std::source_location::current());
+toolcheck::Tool build_sandbox(const std::filesystem::path& root,
+                              std::source_location where = std::source_location::current());
 
 }  // namespace intake

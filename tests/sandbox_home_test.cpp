@@ -17,8 +17,8 @@
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "tests/intake_test_support.hpp"
-#include "tests/must_succeed.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"
 
 namespace intake {
@@ -87,7 +87,7 @@ TEST(SettingsJson, BuildToolPathIsTheBuiltTool) {
 
 TEST_F(SandboxHome, LaysOutTheHomeAndReturnsTheCommand) {
   const fs::path& root = m_root.path();
-  const toolrun::ToolCommand command = build_sandbox(root);
+  const toolrun::ToolCommand command = build_sandbox(root).command();
 
   const std::string settings = read_file(root / ".claude" / "settings.json");
   EXPECT_EQ(settings, settings_json(build_tool_path()));

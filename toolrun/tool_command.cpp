@@ -11,6 +11,9 @@ namespace toolrun {
 ToolCommand::ToolCommand(std::filesystem::path program) : m_program(std::move(program)) {}
 
 ToolCommand& ToolCommand::env(std::string name, std::string value) {
+  std::erase_if(m_removals, [&](const std::string& removed) {
+    return platform::environment_names_equal(removed, name);
+  });
   for (auto& entry : m_overrides) {
     if (platform::environment_names_equal(entry.first, name)) {
       entry.second = std::move(value);
@@ -25,6 +28,19 @@ ToolCommand& ToolCommand::env(std::string name, std::string value) {
 // Unicode still reaches the tool as it is.
 ToolCommand& ToolCommand::env(std::string name, const std::filesystem::path& value) {
   return env(std::move(name), platform::os_string_of(value));
+}
+
+ToolCommand& ToolCommand::unset(std::string name) {
+  std::erase_if(m_overrides, [&](const auto& entry) {
+    return platform::environment_names_equal(entry.first, name);
+  });
+  for (const std::string& removed : m_removals) {
+    if (platform::environment_names_equal(removed, name)) {
+      return *this;
+    }
+  }
+  m_removals.push_back(std::move(name));
+  return *this;
 }
 
 ToolCommand& ToolCommand::args(std::initializer_list<std::string_view> arguments) {
@@ -54,7 +70,7 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
 }
 
 std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
-  auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides});
+  auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
   }

@@ -32,6 +32,9 @@ class ToolCommand {
   // Setting a name again replaces its value (on Windows, names match without regard to case).
   ToolCommand& env(std::string name, std::string value);
   ToolCommand& env(std::string name, const std::filesystem::path& value);
+  // Takes `name` out of the child's environment, replacing any override of it; a later env()
+  // of the name sets it again.
+  ToolCommand& unset(std::string name);
   ToolCommand& args(std::initializer_list<std::string_view> arguments);
   ToolCommand& arg(std::string argument);
   ToolCommand& arg(const std::filesystem::path& argument);
@@ -47,12 +50,14 @@ class ToolCommand {
   const std::filesystem::path& program() const { return m_program; }
   const std::vector<std::string>& arguments() const { return m_arguments; }
   const std::vector<std::pair<std::string, std::string>>& overrides() const { return m_overrides; }
+  const std::vector<std::string>& removals() const { return m_removals; }
   const std::optional<std::string>& stdin_bytes() const { return m_input; }
 
  private:
   std::filesystem::path m_program;
   std::vector<std::string> m_arguments;
   std::vector<std::pair<std::string, std::string>> m_overrides;
+  std::vector<std::string> m_removals;  // no name of m_overrides among them
   std::optional<std::string> m_input;
   std::optional<std::chrono::milliseconds> m_time_limit;
 };

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
+#include "platform/process_end.hpp"
 #include "platform/program_search.hpp"
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
@@ -209,6 +213,40 @@ TEST(ToolCommandRun, TimeLimitTerminatesWithExitCodeOne) {
     }
     EXPECT_EQ(run_ok(command).status, 1u);
   }
+}
+
+// A group's end ends the tools its threads run now or start later, and no other group's: each
+// run below would otherwise never return.
+TEST(ToolGroup, EndsItsOwnToolsAndTheOnesStartedLater) {
+  platform::ToolGroup ended;
+  platform::ToolGroup spared;
+  std::optional<ToolOutput> spared_output;
+  std::atomic<bool> spared_returned{false};
+  std::jthread spared_thread([&] {
+    const platform::ToolGroupScope scope(spared);
+    spared_output = run_ok(ToolCommand(helper("hang")));
+    spared_returned = true;
+  });
+  std::optional<ToolOutput> first;
+  std::optional<ToolOutput> later;
+  std::jthread ended_thread([&] {
+    const platform::ToolGroupScope scope(ended);
+    first = run_ok(ToolCommand(helper("hang")));
+    later = run_ok(ToolCommand(helper("hang")));
+  });
+  ended.end_tools();
+  ended_thread.join();
+  ASSERT_TRUE(first && later);
+  EXPECT_FALSE(first->success());
+  EXPECT_FALSE(later->success());
+  EXPECT_TRUE(ended.ended_a_tool());
+
+  EXPECT_FALSE(spared_returned);
+  EXPECT_FALSE(spared.ended_a_tool());
+  spared.end_tools();
+  spared_thread.join();
+  ASSERT_TRUE(spared_output);
+  EXPECT_FALSE(spared_output->success());
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" crash_args "${CRASH_ARGS}")
 file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}")
-find_program(xmllint NAMES xmllint REQUIRED)
 
 # Runs the program with the protocol variables for run `tag` (plus NAME=VALUE...), then checks
 # the files and sets <tag>_names (the testcase names of the XML file), <tag>_tests and
@@ -53,10 +52,7 @@ function(protocol_run tag expected_status)
   if(EXISTS "${premature_file}")
     message(SEND_ERROR "${tag}: the premature-exit file outlived a normal end")
   endif()
-  execute_process(
-    COMMAND "${xmllint}" --noout --schema "${JUNIT_SCHEMA}" "${xml_file}"
-    RESULT_VARIABLE valid
-    ERROR_VARIABLE invalid)
+  validate_junit_file("${xml_file}" "${JUNIT_SCHEMA}" valid invalid)
   if(NOT valid EQUAL 0)
     message(SEND_ERROR "${tag}: ${xml_file} is not a valid JUnit document:\n${invalid}")
   endif()

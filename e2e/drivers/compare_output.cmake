@@ -3,19 +3,28 @@
 #
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
 #   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
-#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file] [-DFRESH_DIR=name-in-WORKDIR]
+#   [-DOUTPUT_DIR=name-in-WORKDIR -DEXPECTED_LISTING=file]
 #
 # Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
 # environment the expectation files are rewritten from the (masked) actual output instead.
 
 # Everything that varies from run to run is masked here, and only here: run times, thread ids,
-# the source positions inside the runner's own files, and the program path the help shows.
+# the source positions inside the runner's own files, the program path the help shows, and the
+# full path of a scratch directory that could not be made.
 function(mask_varying text_var)
   set(text "${${text_var}}")
   string(REGEX REPLACE "^Usage: [^ ]+ " "Usage: <program> " text "${text}")
   string(REGEX REPLACE "finished in [0-9]+\\.[0-9]+s" "finished in <time>s" text "${text}")
   string(REGEX REPLACE "<[0-9]+\\.[0-9][0-9][0-9]s>" "<<time>s>" text "${text}")
   string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")
+  string(REGEX REPLACE "path: \"[^\"]*[/\\]\\.tmp[A-Za-z0-9]+\"" "path: \"<scratch>\""
+         text "${text}")
+  string(REGEX REPLACE " took [0-9]+\\.[0-9][0-9][0-9] s," " took <time> s," text "${text}")
+  # A JUnit report file's times (three decimals), start and machine.
+  string(REGEX REPLACE " time=\"[0-9]+\\.[0-9][0-9][0-9]\"" " time=\"<time>\"" text "${text}")
+  string(REGEX REPLACE " timestamp=\"[0-9T:-]+\" hostname=\"[^\"]*\""
+         " timestamp=\"<timestamp>\" hostname=\"<host>\"" text "${text}")
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
   string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
          "panicked at \\1:<line>:<column>:" text "${text}")
@@ -41,6 +50,14 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+endif()
+if(FRESH_DIR)
+  file(REMOVE_RECURSE "${WORKDIR}/${FRESH_DIR}")
+  file(MAKE_DIRECTORY "${WORKDIR}/${FRESH_DIR}")
+endif()
+if(OUTPUT_DIR)
+  file(REMOVE_RECURSE "${WORKDIR}/${OUTPUT_DIR}")
+  file(MAKE_DIRECTORY "${WORKDIR}/${OUTPUT_DIR}")
 endif()
 
 clear_runner_environment()
@@ -80,4 +97,15 @@ endif()
 if(OUTPUT_FILE)
   file(READ "${WORKDIR}/${OUTPUT_FILE}" written)
   compare("${OUTPUT_FILE}" "${written}" "${EXPECTED_FILE}")
+endif()
+# A directory the run fills: every entry in it, one relative path a line, sorted, with the random
+# part of scratch directory names masked.
+if(OUTPUT_DIR)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${WORKDIR}/${OUTPUT_DIR}"
+       "${WORKDIR}/${OUTPUT_DIR}/*")
+  list(SORT entries)
+  list(JOIN entries "\n" listing)
+  string(REGEX REPLACE "tmp[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]"
+         "tmp<name>" listing "${listing}")
+  compare("${OUTPUT_DIR}" "${listing}\n" "${EXPECTED_LISTING}")
 endif()

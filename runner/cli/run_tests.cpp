@@ -1,5 +1,7 @@
 #include "runner/cli/run_tests.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "platform/std_streams.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/shuffle.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/fatal_abort.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/scheduler.hpp"
@@ -27,28 +30,10 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   }
   const auto run_clock = std::chrono::steady_clock::now();
 
-  RunSelection selection = select_for_run(catalogue, options, plan.shard);
-  RunSummary summary;
-  summary.total = selection.selected_count();
-  summary.filtered_out = selection.filtered_out;
-
-  if (std::error_code error = reporter.run_started(summary.total, plan.shuffle_seed)) {
-    return error;
-  }
-  if (plan.shuffle_seed) {
-    shuffle_selection(*plan.shuffle_seed, selection.tests);
-  }
-
-  // Benchmarks set apart by --bench run after all tests, once each: nothing here measures
-  // them, so they are counted as tests.
-  std::vector<SelectedTest> tests = std::move(selection.tests);
-  for (SelectedTest& bench : selection.benchmarks) {
-    tests.push_back(std::move(bench));
-  }
-
   SchedulerSettings settings;
   settings.worker_limit = plan.workers;
   settings.fail_fast = plan.fail_fast;
+  settings.retries = plan.retries;
   settings.long_running_after = long_running_after;
   settings.stack_size = plan.stack_size;
   settings.exec.capture = plan.capture;
@@ -58,38 +43,102 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{
         run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
-        [](std::string_view line) { static_cast<void>(platform::write_stderr(line)); }};
+        [](std::string_view line) {
+          // The file first: a driver that kills the run on seeing the line finds it there too.
+          append_warning(line);
+          static_cast<void>(platform::write_stderr(line));
+        }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
   if (settings.exec.capture) {
     fatal_abort_handler.emplace();
   }
-  ScheduleResult scheduled_run =
-      run_scheduled(tests, settings, reporter, summary, log ? &*log : nullptr);
-  if (scheduled_run.error) {
-    return scheduled_run.error;
-  }
-  if (scheduled_run.stop) {
-    return std::move(*scheduled_run.stop);
-  }
-  // The results are final after the last one: a request that came before still ends the run as
-  // an interruption, one that comes during the final report no longer does.
-  if (!scheduled_run.interrupted && interrupt != nullptr) {
-    if (std::optional<platform::StopSignal> late = interrupt->seal()) {
-      scheduled_run.interrupted = Interrupted{*late, {}};
+
+  // A repeated run is a run per round, each selected, shuffled and reported whole; the first
+  // failing round ends it with until-fail, as fail fast, an error or a stop request end it
+  // with any repeat.
+  const std::size_t rounds = plan.repeat.rounds;
+  bool every_round_succeeded = true;
+  for (std::size_t number = 1;; ++number) {
+    const auto round_clock = number == 1 ? run_clock : std::chrono::steady_clock::now();
+    RunSelection selection = select_for_run(catalogue, options, plan.shard);
+    RunSummary summary;
+    summary.total = selection.selected_count();
+    summary.filtered_out = selection.filtered_out;
+    if (rounds > 1) {
+      summary.round = RunRound{number, rounds, number == rounds};
+      if (std::error_code error = reporter.round_started(number, rounds)) {
+        return error;
+      }
+    }
+    // Each round shuffles by a seed of its own, the one its header shows, so that
+    // --shuffle-seed replays that round alone.
+    std::optional<std::uint64_t> seed = plan.shuffle_seed;
+    if (seed) {
+      *seed += number - 1;
+    }
+    if (std::error_code error = reporter.run_started(summary.total, seed)) {
+      return error;
+    }
+    if (seed) {
+      shuffle_selection(*seed, selection.tests);
+    }
+
+    // Benchmarks set apart by --bench run after all tests, once each: nothing here measures
+    // them, so they are counted as tests.
+    std::vector<SelectedTest> tests = std::move(selection.tests);
+    for (SelectedTest& bench : selection.benchmarks) {
+      tests.push_back(std::move(bench));
+    }
+
+    ScheduleResult scheduled_run =
+        run_scheduled(tests, settings, reporter, summary, log ? &*log : nullptr);
+    if (scheduled_run.error) {
+      return scheduled_run.error;
+    }
+    if (scheduled_run.stop) {
+      return std::move(*scheduled_run.stop);
+    }
+    const bool last = number == rounds || scheduled_run.stopped_by_fail_fast ||
+                      (plan.repeat.until_fail && !run_succeeded(summary));
+    // The results are final after the last one: a request that came before still ends the run
+    // as an interruption, one that comes during the final report no longer does.
+    if (!scheduled_run.interrupted && interrupt != nullptr) {
+      if (std::optional<platform::StopSignal> late =
+              last ? interrupt->seal() : interrupt->requested()) {
+        scheduled_run.interrupted = Interrupted{*late, {}};
+      }
+    }
+    summary.elapsed = std::chrono::steady_clock::now() - round_clock;
+    if (scheduled_run.interrupted) {
+      // The round a stop ends is the last one.
+      if (summary.round) {
+        summary.round->last = true;
+      }
+      // Ignored: the process ends by the signal either way, and the line goes to standard
+      // error; a report file that fails keeps its error, as at the end of a run.
+      static_cast<void>(reporter.run_stopped(
+          summary,
+          RunInterruption{"interrupted by " + std::string(scheduled_run.interrupted->signal.name),
+                          scheduled_run.interrupted->running}));
+      return RunEnd{false, false, std::move(scheduled_run.interrupted)};
+    }
+
+    if (summary.round) {
+      summary.round->last = last;
+    }
+    if (std::error_code error = reporter.run_finished(summary)) {
+      return error;
+    }
+    every_round_succeeded = every_round_succeeded && run_succeeded(summary);
+    if (last) {
+      return RunEnd{every_round_succeeded, scheduled_run.stopped_by_fail_fast, std::nullopt};
+    }
+    // The notice is given once for the whole run: a round that reached its time gave it.
+    if (settings.hang_notice && std::chrono::steady_clock::now() >= settings.hang_notice->at) {
+      settings.hang_notice.reset();
     }
   }
-  if (scheduled_run.interrupted) {
-    // Ignored: the process ends by the signal either way, and the line goes to standard error.
-    static_cast<void>(reporter.run_stopped());
-    return RunEnd{false, false, std::move(scheduled_run.interrupted)};
-  }
-
-  summary.elapsed = std::chrono::steady_clock::now() - run_clock;
-  if (std::error_code error = reporter.run_finished(summary)) {
-    return error;
-  }
-  return RunEnd{run_succeeded(summary), scheduled_run.stopped_by_fail_fast, std::nullopt};
 }
 
 }  // namespace runner

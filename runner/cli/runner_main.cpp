@@ -15,6 +15,7 @@
 #include "platform/console.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
+#include "platform/host_name.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
@@ -32,6 +33,7 @@
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
+#include "runner/report/annotating_reporter.hpp"
 #include "runner/report/fan_out_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
 #include "runner/report/junit_reporter.hpp"
@@ -78,14 +80,45 @@ std::unique_ptr<Reporter> with_report_files(std::unique_ptr<Reporter> console,
     }
     FileReport report{std::move(std::get<std::unique_ptr<ReportSink>>(created)), nullptr};
     if (file.format == ReportFormat::Json) {
-      report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output);
+      report.report = std::make_unique<JsonReporter>(report.sink->writer(), show_output, true);
     } else {
-      report.report = std::make_unique<JunitReporter>(report.sink->writer(), show_output);
+      report.report = std::make_unique<JunitReporter>(
+          report.sink->writer(),
+          JunitFileFacts{platform::host_name(), std::chrono::system_clock::now,
+                         std::chrono::steady_clock::now});
     }
     sinks.push_back(report.sink.get());
     file_reports.push_back(std::move(report));
   }
   return std::make_unique<FanOutReporter>(std::move(console), std::move(file_reports));
+}
+
+// The console report with a CI runner's annotation for each failing test. The runner reads them
+// from standard output, where the pretty report ends each result's line and the terse one only
+// its last line (so they follow its end). A machine-readable report on standard output must
+// stay whole: beside JSON or JUnit they go to standard error, which the runner reads too.
+std::unique_ptr<Reporter> with_annotations(std::unique_ptr<Reporter> console, ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Pretty:
+      break;
+    case ReportFormat::Terse:
+      return std::make_unique<AnnotatingReporter>(
+          std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
+          AnnotationTiming::AtTheEnd);
+    case ReportFormat::Json:
+    case ReportFormat::Junit:
+      // Ignored, as every other line on standard error: the report goes on without them.
+      return std::make_unique<AnnotatingReporter>(
+          std::move(console),
+          [](std::string_view text) {
+            write_err(text);
+            return std::error_code{};
+          },
+          AnnotationTiming::AtEachFailure);
+  }
+  return std::make_unique<AnnotatingReporter>(
+      std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
+      AnnotationTiming::AtEachFailure);
 }
 
 // A line on standard error for each report file that failed during the run (a write, the
@@ -125,8 +158,12 @@ std::string interrupted_line(const platform::StopSignal& signal,
 // every scratch directory removed) and the end by the same signal. It runs on the main thread
 // between report calls, so every report line written so far is whole.
 [[noreturn]] void end_interrupted(const platform::StopSignal& signal,
-                                  const std::vector<std::string_view>& running) {
-  write_err(interrupted_line(signal, running));
+                                  const std::vector<TestDescriptor>& running) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : running) {
+    names.push_back(test.name);
+  }
+  write_err(interrupted_line(signal, names));
   platform::end_by_signal(signal);
 }
 
@@ -204,7 +241,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   RunInterrupt interrupt;
   const platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
     if (interrupt.request(signal)) {
-      platform::run_crash_cleanups();
+      // The report files stay: the main thread still writes their end and puts them in place.
+      platform::run_stop_cleanups();
     }
   });
   const platform::CrashWatch crash_watch;
@@ -261,9 +299,13 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + error->message);
   }
   std::vector<const ReportSink*> report_sinks;
+  std::unique_ptr<Reporter> console =
+      make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal);
+  if (plan.annotations) {
+    console = with_annotations(std::move(console), options.format);
+  }
   const std::unique_ptr<Reporter> reporter =
-      with_report_files(make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal),
-                        plan.report_files, options.show_output, report_sinks);
+      with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +
@@ -279,6 +321,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   install_capturing_streams();
   set_scratch_base(plan.scratch_base);
+  set_driver_files(plan.driver_files);
+  set_tool_check_settings(plan.tool_check);
   exit_is_premature.store(true);
   const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
   exit_is_premature.store(false);
@@ -290,6 +334,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   const RunEnd& end = std::get<RunEnd>(ended);
   if (end.interrupted) {
+    static_cast<void>(report_files_failed(report_sinks));
     end_interrupted(end.interrupted->signal, end.interrupted->running);
   }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner

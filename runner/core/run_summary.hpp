@@ -13,7 +13,18 @@ namespace runner {
 
 using TestWithOutput = std::pair<TestDescriptor, std::string>;
 
-// The state and totals of a run. Only the coordinating thread touches it.
+// Where a round stands in a repeated run (TEST_REPEAT): round `number` of at most `rounds`;
+// `last` is settled before run_finished (the final round, or one that ends the repeats early).
+struct RunRound {
+  std::size_t number = 1;
+  std::size_t rounds = 1;
+  bool last = true;
+
+  friend bool operator==(const RunRound&, const RunRound&) = default;
+};
+
+// The state and totals of a run (of one round, when it repeats). Only the coordinating thread
+// touches it.
 struct RunSummary {
   std::size_t total = 0;
   std::size_t passed = 0;
@@ -21,6 +32,10 @@ struct RunSummary {
   std::size_t ignored = 0;
   std::size_t measured = 0;
   std::size_t filtered_out = 0;
+  // Passed tests that failed an earlier attempt; counted among `passed` too.
+  std::size_t flaky = 0;
+  // Set only when the run repeats.
+  std::optional<RunRound> round;
   std::optional<std::chrono::nanoseconds> elapsed;
   std::vector<TestWithOutput> failures;
   std::vector<TestWithOutput> time_limit_failures;

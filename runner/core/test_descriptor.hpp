@@ -35,6 +35,8 @@ struct TestDescriptor {
   bool fails_to_build = false;
   bool build_only = false;
   TestKind kind = TestKind::Unspecified;
+  // Runs with no other test running beside it.
+  bool serial = false;
 
   friend bool operator==(const TestDescriptor&, const TestDescriptor&) = default;
 };

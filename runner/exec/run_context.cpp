@@ -10,10 +10,30 @@ std::filesystem::path& stored_scratch_base() {
   return base;
 }
 
+DriverFiles& stored_driver_files() {
+  static DriverFiles files;
+  return files;
+}
+
+ToolCheckSettings& stored_tool_check_settings() {
+  static ToolCheckSettings settings;
+  return settings;
+}
+
 }  // namespace
 
 void set_scratch_base(std::filesystem::path base) { stored_scratch_base() = std::move(base); }
 
 const std::filesystem::path& scratch_base() { return stored_scratch_base(); }
+
+void set_driver_files(DriverFiles files) { stored_driver_files() = std::move(files); }
+
+const DriverFiles& driver_files() { return stored_driver_files(); }
+
+void set_tool_check_settings(ToolCheckSettings settings) {
+  stored_tool_check_settings() = settings;
+}
+
+const ToolCheckSettings& tool_check_settings() { return stored_tool_check_settings(); }
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #include "runner/exec/scheduler.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -10,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_end.hpp"
 #include "platform/signals.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/classify.hpp"
+#include "runner/exec/driver_files.hpp"
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
@@ -29,6 +32,9 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
   switch (test.outcome.kind) {
     case OutcomeKind::Passed:
       ++summary.passed;
+      if (test.outcome.is_flaky()) {
+        ++summary.flaky;
+      }
       summary.successes.emplace_back(test.descriptor, test.output);
       break;
     case OutcomeKind::Failed:
@@ -107,6 +113,14 @@ class Coordinator {
     std::size_t id;
     const TestDescriptor* descriptor;
     Clock::time_point started;
+    // What a retry starts again.
+    const SelectedTest* test;
+    // The tools the test's current attempt starts; ended at its deadline, with the test left to
+    // finish.
+    std::shared_ptr<platform::ToolGroup> tools;
+    // When its tools are ended: the attempt's critical time limit under --ensure-time; none
+    // otherwise or once they have been.
+    std::optional<Clock::time_point> deadline;
   };
 
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
@@ -123,30 +137,29 @@ class Coordinator {
       if (ending) {
         join_worker(*std::exchange(ending, std::nullopt));
       }
-      // The result is awaited before the worker's end, so a stop request can wake the wait.
-      std::optional<HandedIn> result;
-      while (!result) {
-        result = m_queue->pop(m_hang_notice_due);
-        if (!result) {
-          if (std::optional<ScheduleResult> stopped = stop_requested()) {
-            return std::move(*stopped);
+      // A test run again stays running until its last attempt is handled.
+      do {
+        // The result is awaited before the worker's end, so a stop request can wake the wait.
+        std::optional<HandedIn> result;
+        while (!result) {
+          result = m_queue->pop(earliest_deadline(m_hang_notice_due));
+          if (!result) {
+            if (std::optional<ScheduleResult> stopped = stop_requested()) {
+              return std::move(*stopped);
+            }
+            give_hang_notice_if_due();
+            end_overdue_tools();
           }
-          give_hang_notice_if_due();
         }
-      }
-      // A result after the stop began may come from a tool that the stop itself ended.
-      if (std::optional<ScheduleResult> stopped = stop_requested()) {
-        return std::move(*stopped);
-      }
-      bool stop = false;
-      const std::error_code error = handle(std::move(*result), stop);
-      if (error || stop) {
-        join_worker(test.id);
-        if (error) {
-          return {error, std::nullopt, false, std::nullopt};
+        // A result after the stop began may come from a tool that the stop itself ended.
+        if (std::optional<ScheduleResult> stopped = stop_requested()) {
+          return std::move(*stopped);
         }
-        return {{}, std::nullopt, true, std::nullopt};
-      }
+        if (std::optional<ScheduleResult> ended = handle(std::move(*result))) {
+          join_worker(test.id);
+          return std::move(*ended);
+        }
+      } while (find_running(test.id) != nullptr);
       ending = test.id;
     }
     if (ending) {
@@ -162,7 +175,7 @@ class Coordinator {
     // started, by when their threads have ended (see run_one_at_a_time).
     std::vector<std::size_t> ending;
     while (next < tests.size() || !m_running.empty()) {
-      while (m_running.size() < m_settings.worker_limit && next < tests.size()) {
+      while (next < tests.size() && may_start(tests[next])) {
         if (std::optional<ScheduleResult> stopped = stop_requested()) {
           return std::move(*stopped);
         }
@@ -178,7 +191,7 @@ class Coordinator {
       ending.clear();
       std::optional<HandedIn> result;
       while (!result) {
-        std::optional<Clock::time_point> wake = m_hang_notice_due;
+        std::optional<Clock::time_point> wake = earliest_deadline(m_hang_notice_due);
         if (!deadlines.empty() && (!wake || deadlines.front().first < *wake)) {
           wake = deadlines.front().first;
         }
@@ -196,21 +209,21 @@ class Coordinator {
             if (std::error_code error = m_reporter.test_long_running(*running->descriptor)) {
               return {error, std::nullopt, false, std::nullopt};
             }
+            append_warning(long_running_warning(*running->descriptor));
           }
         }
         give_hang_notice_if_due();
+        end_overdue_tools();
       }
       const std::size_t id = result->test.id;
-      bool stop = false;
-      const std::error_code error = handle(std::move(*result), stop);
-      if (error || stop) {
+      if (std::optional<ScheduleResult> ended = handle(std::move(*result))) {
         join_worker(id);
-        if (error) {
-          return {error, std::nullopt, false, std::nullopt};
-        }
-        return {{}, std::nullopt, true, std::nullopt};
+        return std::move(*ended);
       }
-      ending.push_back(id);
+      // A test started again has a worker of its own by now, and its last one was joined.
+      if (find_running(id) == nullptr) {
+        ending.push_back(id);
+      }
     }
     for (const std::size_t id : ending) {
       join_worker(id);
@@ -229,7 +242,7 @@ class Coordinator {
     }
     Interrupted interrupted{*signal, {}};
     for (const RunningTest& running : m_running) {
-      interrupted.running.push_back(running.descriptor->name);
+      interrupted.running.push_back(*running.descriptor);
     }
     return ScheduleResult{{}, std::nullopt, false, std::move(interrupted)};
   }
@@ -246,10 +259,51 @@ class Coordinator {
     }
     m_settings.hang_notice->write(
         hang_notice_line(m_settings.hang_notice->run_limit_seconds, running));
+    // The outside limit ends the whole process soon: end every tool now, so that the tests
+    // finish and every report is whole before it. A later test's tools end as they start.
+    m_run_time_up = true;
+    for (RunningTest& test : m_running) {
+      test.deadline.reset();
+      test.tools->end_tools();
+    }
   }
 
-  const RunningTest* find_running(std::size_t id) const {
-    for (const RunningTest& running : m_running) {
+  // A serial test starts on an idle run only, and nothing starts beside it.
+  bool may_start(const SelectedTest& test) const {
+    if (m_running.empty()) {
+      return true;
+    }
+    const auto runs_alone = [this](const TestDescriptor& descriptor) {
+      return descriptor.serial && m_settings.exec.tests_enabled && !descriptor.ignore;
+    };
+    return m_running.size() < m_settings.worker_limit && !runs_alone(test.descriptor) &&
+           std::none_of(m_running.begin(), m_running.end(), [&](const RunningTest& running) {
+             return runs_alone(*running.descriptor);
+           });
+  }
+
+  // The earlier of `other` and the next tool deadline of a running test.
+  std::optional<Clock::time_point> earliest_deadline(std::optional<Clock::time_point> other) const {
+    for (const RunningTest& test : m_running) {
+      if (test.deadline && (!other || *test.deadline < *other)) {
+        other = test.deadline;
+      }
+    }
+    return other;
+  }
+
+  void end_overdue_tools() {
+    const Clock::time_point now = Clock::now();
+    for (RunningTest& test : m_running) {
+      if (test.deadline && *test.deadline <= now) {
+        test.deadline.reset();
+        test.tools->end_tools();
+      }
+    }
+  }
+
+  RunningTest* find_running(std::size_t id) {
+    for (RunningTest& running : m_running) {
       if (running.id == id) {
         return &running;
       }
@@ -262,15 +316,33 @@ class Coordinator {
     if (std::error_code error = m_reporter.test_started(test.descriptor)) {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
-    m_running.push_back({test.id, &test.descriptor, Clock::now()});
-    if (std::optional<RunnerStop> stop = start(test)) {
+    RunningTest& running = m_running.emplace_back(
+        RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr, std::nullopt});
+    if (std::optional<RunnerStop> stop = start_attempt(running)) {
       return ScheduleResult{{}, std::move(stop), false, std::nullopt};
     }
     return std::nullopt;
   }
 
-  // Starts `test` on a worker of its own; a refused thread is the runner's stop.
-  std::optional<RunnerStop> start(const SelectedTest& test) {
+  // Starts an attempt of `running`'s test with a tool group and a deadline of its own; a refused
+  // thread is the runner's stop.
+  std::optional<RunnerStop> start_attempt(RunningTest& running) {
+    running.tools = std::make_shared<platform::ToolGroup>();
+    running.deadline.reset();
+    const std::optional<TimingSettings>& timing = m_settings.exec.timing;
+    if (timing && timing->enforce) {
+      running.deadline = Clock::now() + limits_for(*timing, running.descriptor->kind).critical;
+    }
+    if (m_run_time_up) {
+      running.tools->end_tools();
+    }
+    return start(*running.test, running.tools);
+  }
+
+  // Starts `test` on a worker of its own, its tools in `tools`; a refused thread is the
+  // runner's stop.
+  std::optional<RunnerStop> start(const SelectedTest& test,
+                                  const std::shared_ptr<platform::ToolGroup>& tools) {
     if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
       m_queue->push(
           FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
@@ -280,8 +352,9 @@ class Coordinator {
     // fail fast can still finish and hand in a result nobody reads.
     auto started = platform::start_thread(
         test.descriptor.name, m_settings.stack_size,
-        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body] {
+        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body, tools] {
           set_thread_name(test.descriptor.name);
+          const platform::ToolGroupScope tool_scope(*tools);
           // What escapes ends this thread by an exception, which join reports.
           hand_in(*queue, test, [&] { return run_body(test, exec); });
         });
@@ -292,6 +365,7 @@ class Coordinator {
     const std::error_code error = std::get<std::error_code>(started);
     if (platform::is_would_block(error)) {
       try {
+        const platform::ToolGroupScope tool_scope(*tools);
         hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
       } catch (...) {
         // The coordinating thread stood in for the worker; what ended that run counts as the
@@ -313,24 +387,48 @@ class Coordinator {
     }
   }
 
-  std::error_code handle(HandedIn handed, bool& stop) {
+  // Reports and counts a result, or starts a failed test again while it has retries left (it
+  // then stays running); what ends the run early, if anything.
+  std::optional<ScheduleResult> handle(HandedIn handed) {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
     FinishedTest& test = handed.test;
     test.outcome = apply_late_abort(std::move(test.outcome), handed.thread_aborted);
-    stop = m_settings.fail_fast && test.outcome.is_failure();
+    // A test whose tools a deadline ended failed by its time, whatever it made of their end.
+    RunningTest* running = find_running(test.id);
+    if (running != nullptr && running->tools->ended_a_tool()) {
+      test.outcome = TestOutcome::time_limit_exceeded();
+    }
+    std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
+    if (running != nullptr && test.outcome.is_failure() &&
+        failed_attempts.size() < m_settings.retries) {
+      failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
+                                 std::move(test.output)});
+      // The next attempt's worker is kept under the same id: the last one, which has handed in
+      // and is ending, is joined first.
+      join_worker(test.id);
+      if (std::optional<RunnerStop> refused = start_attempt(*running)) {
+        return ScheduleResult{{}, std::move(refused), false, std::nullopt};
+      }
+      return std::nullopt;
+    }
+    test.outcome.failed_attempts = std::move(failed_attempts);
+    m_failed_attempts.erase(test.id);
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
-        return error;
+        return ScheduleResult{error, std::nullopt, false, std::nullopt};
       }
     }
     if (std::error_code error = m_reporter.test_finished(test.descriptor, test.outcome,
                                                          test.exec_time, test.output, m_summary)) {
-      return error;
+      return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
     record_result(m_summary, test);
-    std::erase_if(m_running, [&test](const RunningTest& running) { return running.id == test.id; });
-    return {};
+    std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
+    if (m_settings.fail_fast && test.outcome.is_failure()) {
+      return ScheduleResult{{}, std::nullopt, true, std::nullopt};
+    }
+    return std::nullopt;
   }
 
   const SchedulerSettings& m_settings;
@@ -339,9 +437,13 @@ class Coordinator {
   ResultLog* m_log;
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
   std::map<std::size_t, platform::Thread> m_threads;
+  // The failed attempts of the tests being run again.
+  std::map<std::size_t, std::vector<FailedAttempt>> m_failed_attempts;
   // The tests started and not yet handled, in start order.
   std::vector<RunningTest> m_running;
   std::optional<Clock::time_point> m_hang_notice_due;
+  // The hang notice has been given: the run's outside limit is near.
+  bool m_run_time_up = false;
 };
 
 }  // namespace
@@ -367,6 +469,10 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   std::optional<std::chrono::nanoseconds> exec_time;
   if (settings.timing) {
     exec_time = Clock::now() - started;
+    if (std::optional<std::string> warning =
+            time_limit_warning(test.descriptor, *exec_time, *settings.timing)) {
+      append_warning(*warning);
+    }
   }
   set_thread_capture(nullptr);
   TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);

@@ -43,6 +43,9 @@ inline constexpr std::size_t default_stack_size = std::size_t{2} * 1024 * 1024;
 struct SchedulerSettings {
   std::size_t worker_limit = 1;
   bool fail_fast = false;
+  // A failed test runs again, on a fresh worker, up to this many more times; its result (with
+  // the failed attempts) is handled once, when it passes or has no attempt left.
+  std::size_t retries = 0;
   // The product waits 60 seconds before the long-running notice; tests pass a short interval.
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
   std::size_t stack_size = default_stack_size;
@@ -58,7 +61,7 @@ struct SchedulerSettings {
 // A run that a stop request ended: the request and the tests still running, in start order.
 struct Interrupted {
   platform::StopSignal signal;
-  std::vector<std::string_view> running;
+  std::vector<TestDescriptor> running;
 };
 
 struct ScheduleResult {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <random>
+#include <set>
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -46,6 +49,7 @@ class RecordingReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds>, std::string_view,
                                 const RunSummary& summary) override {
     finished_counts_before.push_back(summary.passed + summary.failed + summary.ignored);
+    outcomes.push_back(outcome);
     record("finished " + std::string(test.name) + " " +
            std::to_string(static_cast<int>(outcome.kind)));
     return {};
@@ -63,6 +67,7 @@ class RecordingReporter : public Reporter {
   }
 
   std::vector<std::size_t> finished_counts_before;
+  std::vector<TestOutcome> outcomes;
 
  private:
   void record(std::string event) {
@@ -109,6 +114,14 @@ SelectedTest make_test(std::size_t id, std::string_view name, std::function<Test
 
 TestResult pass() { return std::nullopt; }
 
+std::vector<std::string_view> names_of(const std::vector<TestDescriptor>& tests) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : tests) {
+    names.push_back(test.name);
+  }
+  return names;
+}
+
 TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   std::vector<SelectedTest> tests = {
       make_test(0, "a_prints",
@@ -149,6 +162,49 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   EXPECT_EQ(summary.failures[1].second, "");
   ASSERT_EQ(summary.ignored_tests.size(), 1u);
   EXPECT_EQ(summary.ignored_tests[0].first.name, "d_ignored");
+}
+
+// The coordinator's events show what ran beside what: a serial test starts once every earlier
+// test finished, and nothing starts before it finishes; the others still start together. The
+// finish order of tests running together varies, so each run of finishes is sorted.
+TEST(Scheduler, SerialTestsRunAloneBetweenParallelOnes) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string_view, bool>> tests;  // name, serial
+    std::vector<std::string> expected;
+  };
+  const std::string ok = " " + std::to_string(passed);
+  const std::vector<Row> rows = {
+      {"between two pairs",
+       {{"a", false}, {"b", false}, {"s", true}, {"c", false}, {"d", false}},
+       {"started a", "started b", "finished a" + ok, "finished b" + ok, "started s",
+        "finished s" + ok, "started c", "started d", "finished c" + ok, "finished d" + ok}},
+      {"first and last, and two in a row",
+       {{"s", true}, {"a", false}, {"b", false}, {"t", true}, {"u", true}},
+       {"started s", "finished s" + ok, "started a", "started b", "finished a" + ok,
+        "finished b" + ok, "started t", "finished t" + ok, "started u", "finished u" + ok}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<SelectedTest> tests;
+    for (const auto& [name, serial] : row.tests) {
+      tests.push_back(make_test(tests.size(), name, pass));
+      tests.back().descriptor.serial = serial;
+    }
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = 3;
+    run_scheduled(tests, settings, reporter, summary, nullptr);
+    std::vector<std::string> events = reporter.events();
+    for (auto run = events.begin(); run != events.end();) {
+      const auto is_finish = [](const std::string& event) { return event.starts_with("finished"); };
+      const auto end = std::find_if_not(run, events.end(), is_finish);
+      std::sort(run, end);
+      run = end == run ? end + 1 : end;
+    }
+    EXPECT_EQ(events, row.expected);
+  }
 }
 
 TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
@@ -326,6 +382,80 @@ TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
   EXPECT_EQ(summary.passed, 0u);
 }
 
+// A failed test runs again on a fresh thread until it passes or its retries are spent, and is
+// announced and reported once, with its failed attempts; only its final failure stops fail fast.
+TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(workers);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::map<std::string_view, int> runs;
+    // Fails its first `failures` runs (a returned text fails without a message), printing
+    // which run it is.
+    const auto failing_first = [&](std::string_view name, int failures) {
+      return [&, name, failures]() -> TestResult {
+        int run = 0;
+        {
+          std::lock_guard lock(mutex);
+          threads.insert(std::this_thread::get_id());
+          run = ++runs[name];
+        }
+        std::cout << "run " << run << "\n";
+        if (run <= failures) {
+          return TestResult("failed run " + std::to_string(run));
+        }
+        return pass();
+      };
+    };
+    std::vector<SelectedTest> tests = {
+        make_test(0, "flaky", failing_first("flaky", 2)),
+        make_test(1, "passes", failing_first("passes", 0)),
+        make_test(2, "always", failing_first("always", 100)),
+    };
+    install_capturing_streams();
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.worker_limit = workers;
+    settings.retries = 2;
+    // One at a time, the flaky test's failed attempts must not stop the tests after it; with
+    // several, which final result comes last is up to the threads.
+    settings.fail_fast = workers == 1;
+    const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
+
+    EXPECT_EQ(result.stopped_by_fail_fast, workers == 1);
+    std::vector<std::string> events = reporter.events();
+    std::sort(events.begin(), events.end());
+    const std::vector<std::string> expected = {"finished always " + std::to_string(failed),
+                                               "finished flaky " + std::to_string(passed),
+                                               "finished passes " + std::to_string(passed),
+                                               "started always",
+                                               "started flaky",
+                                               "started passes"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(runs, (std::map<std::string_view, int>{{"always", 3}, {"flaky", 3}, {"passes", 1}}));
+    // Every attempt ran on a worker, none on the coordinating thread.
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    const std::vector<FailedAttempt> flaky_attempts = {
+        {OutcomeKind::Failed, "", std::nullopt, "run 1\n"},
+        {OutcomeKind::Failed, "", std::nullopt, "run 2\n"}};
+    for (const TestOutcome& outcome : reporter.outcomes) {
+      if (outcome.kind == OutcomeKind::Failed) {
+        EXPECT_EQ(outcome.attempts(), 3u);
+      } else if (outcome.is_flaky()) {
+        EXPECT_EQ(outcome.failed_attempts, flaky_attempts);
+      } else {
+        EXPECT_EQ(outcome.attempts(), 1u);
+      }
+    }
+    EXPECT_EQ(summary.passed, 2u);
+    EXPECT_EQ(summary.flaky, 1u);
+    EXPECT_EQ(summary.failed, 1u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].second, "run 3\n");
+  }
+}
+
 TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
   std::vector<SelectedTest> tests = {
       make_test(0, "fails", []() -> TestResult { abort_test("stop here"); }),
@@ -385,7 +515,7 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
     const std::vector<std::string_view> running =
         workers == 1 ? std::vector<std::string_view>{"first"}
                      : std::vector<std::string_view>{"first", "second"};
-    EXPECT_EQ(result.interrupted->running, running);
+    EXPECT_EQ(names_of(result.interrupted->running), running);
     for (const std::string& event : reporter.events()) {
       EXPECT_EQ(event.rfind("started", 0), 0u) << event;
       EXPECT_NE(event, "started third");
@@ -410,7 +540,7 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
     settings.interrupt = &interrupt;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
     ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(result.interrupted->running, std::vector<std::string_view>{"first"});
+    EXPECT_EQ(names_of(result.interrupted->running), std::vector<std::string_view>{"first"});
     EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
   }
 }

@@ -8,9 +8,10 @@
 //
 // Attributes: runner::ignore, runner::ignore("reason"), runner::should_abort,
 // runner::should_abort("expected text"), runner::unit_test, runner::integration_test,
-// runner::doc_test, runner::fails_to_build, runner::build_only. Without a kind attribute the
-// kind is unspecified. The name must follow the marker's parenthesis directly, on the same
-// line: its position is computed from the marker's, which is all the compiler reports.
+// runner::doc_test, runner::fails_to_build, runner::build_only, runner::serial (runs with no
+// other test beside it; the tests before and after it still run in parallel). Without a kind
+// attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
+// the same line: its position is computed from the marker's, which is all the compiler reports.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct TestAttributes {
   TestKind kind = TestKind::Unspecified;
   bool fails_to_build = false;
   bool build_only = false;
+  bool serial = false;
 };
 
 struct IgnoreMark {
@@ -72,6 +74,10 @@ struct DocFlagMark {
   }
 };
 
+struct SerialMark {
+  constexpr void apply(TestAttributes& attributes) const { attributes.serial = true; }
+};
+
 // Skipped unless ignored tests are asked for; call it with a text to give the reason.
 inline constexpr IgnoreMark ignore{};
 // Passes only by aborting; call it with a text the abort message must contain.
@@ -81,6 +87,7 @@ inline constexpr KindMark integration_test{TestKind::Integration};
 inline constexpr KindMark doc_test{TestKind::Documentation};
 inline constexpr DocFlagMark fails_to_build{true, false};
 inline constexpr DocFlagMark build_only{false, true};
+inline constexpr SerialMark serial{};
 
 namespace detail {
 
@@ -153,6 +160,7 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
   entry.descriptor.fails_to_build = attributes.fails_to_build;
   entry.descriptor.build_only = attributes.build_only;
   entry.descriptor.kind = attributes.kind;
+  entry.descriptor.serial = attributes.serial;
   entry.test = test;
   entry.bench = bench;
   return entry;

@@ -106,6 +106,11 @@ std::filesystem::path scratch_base_from(const platform::EnvReader& env,
   return system_temp;
 }
 
+// A switch variable: on when set to anything but "" or "0".
+bool switched_on(const std::optional<std::string>& value) {
+  return value && !value->empty() && *value != "0";
+}
+
 std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& value) {
   if (!value) {
     return std::nullopt;
@@ -118,6 +123,43 @@ std::optional<std::uint64_t> run_timeout_from(const std::optional<std::string>& 
     return std::nullopt;
   }
   return *seconds;
+}
+
+// Far more than any run repeats or retries, and small enough to count in any size_t.
+constexpr std::uint64_t max_runs = std::numeric_limits<std::uint32_t>::max();
+
+// TEST_RETRIES: a count, 0 included; empty reads as unset.
+std::variant<std::size_t, PlanError> retries_from(const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_RETRIES");
+  if (!value || value->empty()) {
+    return std::size_t{0};
+  }
+  const auto parsed = parse_decimal(*value, max_runs);
+  if (const auto* count = std::get_if<std::uint64_t>(&parsed)) {
+    return static_cast<std::size_t>(*count);
+  }
+  return PlanError{"TEST_RETRIES is " + quoted(*value) + ", should be a number of retries"};
+}
+
+// TEST_REPEAT: N or until-fail:N, N at least 1; empty reads as unset.
+std::variant<Repeat, PlanError> repeat_from(const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_REPEAT");
+  if (!value || value->empty()) {
+    return Repeat{};
+  }
+  constexpr std::string_view until_fail = "until-fail:";
+  std::string_view rounds_text = *value;
+  const bool stops_at_failure = rounds_text.substr(0, until_fail.size()) == until_fail;
+  if (stops_at_failure) {
+    rounds_text.remove_prefix(until_fail.size());
+  }
+  const auto parsed = parse_decimal(rounds_text, max_runs);
+  const auto* rounds = std::get_if<std::uint64_t>(&parsed);
+  if (rounds == nullptr || *rounds == 0) {
+    return PlanError{"TEST_REPEAT is " + quoted(*value) +
+                     ", should be a positive number of rounds or until-fail:ROUNDS"};
+  }
+  return Repeat{static_cast<std::size_t>(*rounds), stops_at_failure};
 }
 
 }  // namespace
@@ -177,10 +219,27 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     plan.report_files.push_back(std::move(*file));
   }
   plan.run_timeout_seconds = run_timeout_from(inputs.env("TEST_TIMEOUT"));
-  const std::optional<std::string> fail_if_no_tests = inputs.env("TEST_FAIL_IF_NO_TESTS");
-  plan.fail_if_no_tests =
-      fail_if_no_tests && !fail_if_no_tests->empty() && *fail_if_no_tests != "0";
+  plan.fail_if_no_tests = switched_on(inputs.env("TEST_FAIL_IF_NO_TESTS"));
+  plan.annotations =
+      inputs.env("GITHUB_ACTIONS") == "true" && inputs.env("TEST_ANNOTATIONS") != "0";
   plan.scratch_base = scratch_base_from(inputs.env, inputs.system_temp);
+  auto retries = retries_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&retries)) {
+    return std::move(*error);
+  }
+  plan.retries = std::get<std::size_t>(retries);
+  auto repeat = repeat_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&repeat)) {
+    return std::move(*error);
+  }
+  plan.repeat = std::get<Repeat>(repeat);
+  plan.driver_files.warnings_file = file_variable(inputs.env, "TEST_WARNINGS_OUTPUT_FILE");
+  plan.driver_files.infrastructure_failure_file =
+      file_variable(inputs.env, "TEST_INFRASTRUCTURE_FAILURE_FILE");
+  plan.driver_files.undeclared_outputs_dir =
+      file_variable(inputs.env, "TEST_UNDECLARED_OUTPUTS_DIR");
+  plan.tool_check.update_golden = switched_on(inputs.env("TOOLCHECK_UPDATE_GOLDEN"));
+  plan.tool_check.keep_failed_scratch = switched_on(inputs.env("TOOLCHECK_KEEP_SCRATCH"));
   return plan;
 }
 

@@ -17,6 +17,7 @@
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/backtrace.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "terminal/terminfo.hpp"
 
@@ -55,6 +56,15 @@ struct PlanError {
   friend bool operator==(const PlanError&, const PlanError&) = default;
 };
 
+// TEST_REPEAT: the selection runs `rounds` times; with `until_fail`, no round follows one with a
+// failure.
+struct Repeat {
+  std::size_t rounds = 1;
+  bool until_fail = false;
+
+  friend bool operator==(const Repeat&, const Repeat&) = default;
+};
+
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
@@ -88,9 +98,23 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
+  // TEST_RETRIES: how many more times a failed test runs before its failure stands.
+  std::size_t retries = 0;
+  Repeat repeat;
+  // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
+  // writes a workflow command that annotates its source line.
+  bool annotations = false;
   // Where the tests make their scratch directories: TEST_TMPDIR when set and not empty (a build
   // system's private directory for the test), else the system's temporary directory.
   std::filesystem::path scratch_base;
+  // A build system's warnings file, infrastructure failure file and undeclared outputs
+  // directory (TEST_WARNINGS_OUTPUT_FILE, TEST_INFRASTRUCTURE_FAILURE_FILE,
+  // TEST_UNDECLARED_OUTPUTS_DIR), each absent when unset or empty; published to the tests.
+  DriverFiles driver_files;
+
+  // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
+  // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
+  ToolCheckSettings tool_check;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -98,11 +122,12 @@ struct RunPlan {
 // interactive console while capture is on and NO_COLOR is unset or empty) and the terminal
 // description it goes through, capture, the time
 // limits (read with the command line), the outside run timeout (TEST_TIMEOUT), the scratch base
-// (TEST_TMPDIR) and a build system's test protocol: fail fast,
-// the shard, the status and premature-exit files and the report files. A malformed
-// TEST_THREADS, then a clock before 1970 when a seed must be drawn, stops the runner; then
-// inconsistent shard variables, a bad TEST_REPORT_FILE or both report variables naming one file
-// are a PlanError.
+// (TEST_TMPDIR), retries and repeats (TEST_RETRIES, TEST_REPEAT), the driver files, the
+// tool-checking kit's settings and a build system's test protocol: fail fast, the shard, the
+// status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
+// before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
+// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT
+// that does not read are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 

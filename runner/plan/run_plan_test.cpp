@@ -87,6 +87,60 @@ TEST(PlanRun, SettlesTheRunSettingsFromTheEnvironment) {
   }
 }
 
+// The tool-checking kit's switches: on for any value but "" and "0", each from its own variable.
+TEST(PlanRun, SettlesTheToolCheckSwitches) {
+  struct Row {
+    const char* name;
+    Env env;
+    ToolCheckSettings expected;
+  };
+  const std::vector<Row> rows = {
+      {"nothing set", {}, {false, false}},
+      {"update golden", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}}, {true, false}},
+      {"keep scratch, any value", {{"TOOLCHECK_KEEP_SCRATCH", "yes"}}, {false, true}},
+      {"both", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}, {"TOOLCHECK_KEEP_SCRATCH", "1"}}, {true, true}},
+      {"0 is off", {{"TOOLCHECK_UPDATE_GOLDEN", "0"}, {"TOOLCHECK_KEEP_SCRATCH", "0"}}, {}},
+      {"empty is off", {{"TOOLCHECK_UPDATE_GOLDEN", ""}, {"TOOLCHECK_KEEP_SCRATCH", ""}}, {}},
+      {"the project's own golden switch is not the kit's", {{"UPDATE_GOLDEN", "1"}}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).tool_check, row.expected);
+  }
+}
+
+// Each driver file from its own variable; an empty value is unset, as a build system's unset
+// exports often arrive.
+TEST(PlanRun, TakesTheDriverFilesFromTheirVariables) {
+  struct Row {
+    const char* name;
+    Env env;
+    DriverFiles files;
+  };
+  const std::vector<Row> rows = {
+      {"none", {}, {}},
+      {"all three",
+       {{"TEST_WARNINGS_OUTPUT_FILE", "/t/warnings"},
+        {"TEST_INFRASTRUCTURE_FAILURE_FILE", "/t/infra"},
+        {"TEST_UNDECLARED_OUTPUTS_DIR", "/t/outputs"}},
+       {"/t/warnings", "/t/infra", "/t/outputs"}},
+      {"empty values are unset",
+       {{"TEST_WARNINGS_OUTPUT_FILE", ""},
+        {"TEST_INFRASTRUCTURE_FAILURE_FILE", ""},
+        {"TEST_UNDECLARED_OUTPUTS_DIR", ""}},
+       {}},
+      {"outputs alone", {{"TEST_UNDECLARED_OUTPUTS_DIR", "out"}}, {{}, {}, "out"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).driver_files, row.files);
+  }
+}
+
 // The command line's worker limit wins, and running gets the options through the plan.
 TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
   RunnerOptions options;
@@ -183,6 +237,56 @@ TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
     const auto planned = plan_run(RunnerOptions{}, inputs_over(env));
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
     EXPECT_EQ(std::get<RunPlan>(planned).run_timeout_seconds, row.seconds);
+  }
+}
+
+// TEST_RETRIES counts retries from 0; TEST_REPEAT counts rounds from 1, optionally until a
+// failure. Empty reads as unset; anything else that does not read is a PlanError.
+TEST(PlanRun, ReadsRetriesAndRepeats) {
+  struct Row {
+    const char* name;
+    Env env;
+    std::size_t retries;
+    Repeat repeat;
+    const char* error;
+  };
+  const char* bad_retries = "TEST_RETRIES is `{}`, should be a number of retries";
+  const char* bad_repeat =
+      "TEST_REPEAT is `{}`, should be a positive number of rounds or until-fail:ROUNDS";
+  const std::vector<Row> rows = {
+      {"unset", {}, 0, {1, false}, nullptr},
+      {"empty", {{"TEST_RETRIES", ""}, {"TEST_REPEAT", ""}}, 0, {1, false}, nullptr},
+      {"no retries", {{"TEST_RETRIES", "0"}}, 0, {1, false}, nullptr},
+      {"retries", {{"TEST_RETRIES", "+3"}}, 3, {1, false}, nullptr},
+      {"rounds", {{"TEST_REPEAT", "5"}}, 0, {5, false}, nullptr},
+      {"one round", {{"TEST_REPEAT", "1"}}, 0, {1, false}, nullptr},
+      {"until a failure", {{"TEST_REPEAT", "until-fail:20"}}, 0, {20, true}, nullptr},
+      {"both", {{"TEST_RETRIES", "2"}, {"TEST_REPEAT", "until-fail:+4"}}, 2, {4, true}, nullptr},
+      {"retries negative", {{"TEST_RETRIES", "-1"}}, 0, {}, bad_retries},
+      {"retries a word", {{"TEST_RETRIES", "twice"}}, 0, {}, bad_retries},
+      {"retries spaced", {{"TEST_RETRIES", " 2"}}, 0, {}, bad_retries},
+      {"retries beyond the limit", {{"TEST_RETRIES", "99999999999"}}, 0, {}, bad_retries},
+      {"zero rounds", {{"TEST_REPEAT", "0"}}, 0, {}, bad_repeat},
+      {"until a failure, no count", {{"TEST_REPEAT", "until-fail:"}}, 0, {}, bad_repeat},
+      {"until a failure, zero", {{"TEST_REPEAT", "until-fail:0"}}, 0, {}, bad_repeat},
+      {"until a failure, no colon", {{"TEST_REPEAT", "until-fail"}}, 0, {}, bad_repeat},
+      {"unknown mode", {{"TEST_REPEAT", "until-pass:3"}}, 0, {}, bad_repeat},
+      {"rounds with a unit", {{"TEST_REPEAT", "3x"}}, 0, {}, bad_repeat},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    if (row.error != nullptr) {
+      ASSERT_TRUE(std::holds_alternative<PlanError>(planned));
+      std::string expected = row.error;
+      const std::string& value = row.env.begin()->second;
+      expected.replace(expected.find("{}"), 2, value);
+      EXPECT_EQ(std::get<PlanError>(planned).message, expected);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).retries, row.retries);
+    EXPECT_EQ(std::get<RunPlan>(planned).repeat, row.repeat);
   }
 }
 
@@ -378,6 +482,27 @@ TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
       entries.emplace_back("TEST_BACKTRACE", *row.value);
     }
     EXPECT_EQ(backtrace_style(platform::EnvSnapshot(entries)), row.expected);
+  }
+}
+
+TEST(PlanRun, AnnotatesOnlyInAGithubActionsJob) {
+  struct Row {
+    const char* name;
+    Env env;
+    bool annotations;
+  };
+  const Row rows[] = {
+      {"outside a CI job", {}, false},
+      {"in a GitHub Actions job", {{"GITHUB_ACTIONS", "true"}}, true},
+      {"only the exact value counts", {{"GITHUB_ACTIONS", "1"}}, false},
+      {"turned off", {{"GITHUB_ACTIONS", "true"}, {"TEST_ANNOTATIONS", "0"}}, false},
+      {"other values keep them", {{"GITHUB_ACTIONS", "true"}, {"TEST_ANNOTATIONS", ""}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).annotations, row.annotations);
   }
 }
 

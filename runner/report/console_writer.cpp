@@ -34,6 +34,18 @@ std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals) {
   return text;
 }
 
+std::string attempts_note(const TestOutcome& outcome) {
+  if (outcome.failed_attempts.empty()) {
+    return {};
+  }
+  const std::string attempts = std::to_string(outcome.attempts());
+  if (outcome.is_failure()) {
+    return " (failed " + attempts + " of " + attempts + " attempts)";
+  }
+  return " (flaky: failed " + std::to_string(outcome.failed_attempts.size()) + " of " + attempts +
+         " attempts)";
+}
+
 std::error_code ConsoleWriter::plain(std::string_view text) { return m_output->write(text); }
 
 std::error_code ConsoleWriter::coloured(std::string_view word, int colour) {
@@ -49,6 +61,10 @@ std::error_code ConsoleWriter::coloured(std::string_view word, int colour) {
     return m_output->reset();
   }
   return {};
+}
+
+std::error_code ConsoleWriter::round_header(std::size_t number, std::size_t rounds) {
+  return plain("round " + std::to_string(number) + " of " + std::to_string(rounds) + "\n");
 }
 
 std::error_code ConsoleWriter::run_header(std::size_t test_count,
@@ -116,6 +132,9 @@ std::error_code ConsoleWriter::summary_line(const RunSummary& summary) {
                        std::to_string(summary.ignored) + " ignored; " +
                        std::to_string(summary.measured) + " measured; " +
                        std::to_string(summary.filtered_out) + " filtered out";
+  if (summary.flaky != 0) {
+    counts += "; " + std::to_string(summary.flaky) + " flaky";
+  }
   if (std::error_code error = plain(counts)) {
     return error;
   }

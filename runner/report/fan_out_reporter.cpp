@@ -34,6 +34,10 @@ std::error_code FanOutReporter::listing_finished(const ListingCounts& counts) {
   return each([&](Reporter& report) { return report.listing_finished(counts); });
 }
 
+std::error_code FanOutReporter::round_started(std::size_t number, std::size_t rounds) {
+  return each([&](Reporter& report) { return report.round_started(number, rounds); });
+}
+
 std::error_code FanOutReporter::run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) {
   return each([&](Reporter& report) { return report.run_started(test_count, shuffle_seed); });
@@ -60,12 +64,28 @@ std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
   if (std::error_code error = each([&](Reporter& report) { return report.run_finished(summary); })) {
     return error;
   }
-  for (FileReport& file : m_files) {
-    file.sink->commit();
+  // A repeated run's files hold every round: they are put in place after the last.
+  if (summary.round && !summary.round->last) {
+    return {};
   }
+  commit_files();
   return {};
 }
 
-std::error_code FanOutReporter::run_stopped() { return m_console->run_stopped(); }
+std::error_code FanOutReporter::run_stopped(const RunSummary& summary,
+                                            const RunInterruption& interruption) {
+  if (std::error_code error =
+          each([&](Reporter& report) { return report.run_stopped(summary, interruption); })) {
+    return error;
+  }
+  commit_files();
+  return {};
+}
+
+void FanOutReporter::commit_files() {
+  for (FileReport& file : m_files) {
+    file.sink->commit();
+  }
+}
 
 }  // namespace runner

@@ -20,8 +20,10 @@ struct FileReport {
 // Then it goes to each file's report in order, unless that file failed: a failing file never
 // fails the operation, since one bad file must not stop the console report or the other files.
 // Its error is kept by its sink, and it is written no more. run_finished commits every sound
-// file once its report has written its end; run_stopped reaches the console report only, and
-// the files are dropped unwritten.
+// file once its report has written its end (of the last round, when the run repeats).
+// run_stopped does the same: each file's report writes its end with the tests still running as
+// interrupted, and the sound files are committed, so a run stopped from outside still leaves
+// what it found.
 class FanOutReporter final : public Reporter {
  public:
   FanOutReporter(std::unique_ptr<Reporter> console, std::vector<FileReport> files);
@@ -31,6 +33,7 @@ class FanOutReporter final : public Reporter {
                                             std::string_view kind) override;
   [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
 
+  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
   [[nodiscard]] std::error_code run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) override;
   [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
@@ -41,11 +44,13 @@ class FanOutReporter final : public Reporter {
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
-  [[nodiscard]] std::error_code run_stopped() override;
+  [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
+                                            const RunInterruption& interruption) override;
 
  private:
   template <typename Operation>
   std::error_code each(Operation operation);
+  void commit_files();
 
   std::unique_ptr<Reporter> m_console;
   std::vector<FileReport> m_files;

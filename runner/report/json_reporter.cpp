@@ -72,10 +72,38 @@ std::string_view result_word(OutcomeKind kind) {
   return "failed";
 }
 
+// What a failure adds to its event: the message, or the reason of a time-limit failure.
+void append_failure(JsonLine& line, OutcomeKind kind, std::string_view message) {
+  if (kind == OutcomeKind::FailedWithMessage) {
+    line.text("message", message);
+  } else if (kind == OutcomeKind::TimeLimitExceeded) {
+    line.text("reason", "time limit exceeded");
+  }
+}
+
+// The suite's end: "ok" or "failed" with the counts, `failed` counting every failure.
+std::string suite_end(const RunSummary& summary, std::size_t failed) {
+  JsonLine line;
+  line.text("type", "suite")
+      .text("event", failed == 0 ? "ok" : "failed")
+      .number("passed", summary.passed)
+      .number("failed", failed)
+      .number("ignored", summary.ignored)
+      .number("measured", summary.measured)
+      .number("filtered_out", summary.filtered_out);
+  if (summary.flaky != 0) {
+    line.number("flaky", summary.flaky);
+  }
+  if (summary.elapsed) {
+    line.seconds("exec_time", *summary.elapsed);
+  }
+  return line.finish();
+}
+
 }  // namespace
 
-JsonReporter::JsonReporter(ReportWriter write, bool show_output)
-    : m_write(std::move(write)), m_show_output(show_output) {}
+JsonReporter::JsonReporter(ReportWriter write, bool show_output, bool to_file)
+    : m_write(std::move(write)), m_show_output(show_output), m_to_file(to_file) {}
 
 std::error_code JsonReporter::listing_started() {
   return m_write(JsonLine().text("type", "suite").text("event", "discovery").finish());
@@ -107,6 +135,15 @@ std::error_code JsonReporter::listing_finished(const ListingCounts& counts) {
                      .finish());
 }
 
+std::error_code JsonReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_write(JsonLine()
+                     .text("type", "suite")
+                     .text("event", "round")
+                     .number("round", number)
+                     .number("rounds", rounds)
+                     .finish());
+}
+
 std::error_code JsonReporter::run_started(std::size_t test_count,
                                           std::optional<std::uint64_t> shuffle_seed) {
   JsonLine line;
@@ -131,6 +168,22 @@ std::error_code JsonReporter::test_finished(const TestDescriptor& test, const Te
                                             std::optional<std::chrono::nanoseconds> exec_time,
                                             std::string_view output,
                                             const RunSummary& /*summary*/) {
+  for (std::size_t i = 0; i < outcome.failed_attempts.size(); ++i) {
+    const FailedAttempt& attempt = outcome.failed_attempts[i];
+    JsonLine line;
+    line.text("type", "test").text("name", test.name).text("event", "retried");
+    line.number("attempt", i + 1);
+    if (attempt.exec_time) {
+      line.seconds("exec_time", *attempt.exec_time);
+    }
+    if (!attempt.output.empty()) {
+      line.text("stdout", attempt.output);
+    }
+    append_failure(line, attempt.kind, attempt.message);
+    if (std::error_code error = m_write(line.finish())) {
+      return error;
+    }
+  }
   JsonLine line;
   line.text("type", "test").text("name", test.name).text("event", result_word(outcome.kind));
   // An ignored test never ran, so a time handed in with it would mean nothing.
@@ -140,29 +193,48 @@ std::error_code JsonReporter::test_finished(const TestDescriptor& test, const Te
   if (!output.empty() && (outcome.kind != OutcomeKind::Passed || m_show_output)) {
     line.text("stdout", output);
   }
-  if (outcome.kind == OutcomeKind::FailedWithMessage) {
-    line.text("message", outcome.message);
-  } else if (outcome.kind == OutcomeKind::TimeLimitExceeded) {
-    line.text("reason", "time limit exceeded");
-  } else if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
+  if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
     line.text("message", *test.ignore_message);
+  } else {
+    append_failure(line, outcome.kind, outcome.message);
   }
-  return m_write(line.finish());
+  if (outcome.is_failure() && !outcome.failed_attempts.empty()) {
+    line.number("attempts", outcome.attempts());
+  }
+  if (std::error_code error = m_write(line.finish())) {
+    return error;
+  }
+  if (outcome.is_flaky()) {
+    return m_write(JsonLine()
+                       .text("type", "test")
+                       .text("name", test.name)
+                       .text("event", "flaky")
+                       .number("attempts", outcome.attempts())
+                       .finish());
+  }
+  return {};
 }
 
 std::error_code JsonReporter::run_finished(const RunSummary& summary) {
-  JsonLine line;
-  line.text("type", "suite")
-      .text("event", run_succeeded(summary) ? "ok" : "failed")
-      .number("passed", summary.passed)
-      .number("failed", summary.failed)
-      .number("ignored", summary.ignored)
-      .number("measured", summary.measured)
-      .number("filtered_out", summary.filtered_out);
-  if (summary.elapsed) {
-    line.seconds("exec_time", *summary.elapsed);
+  return m_write(suite_end(summary, summary.failed));
+}
+
+std::error_code JsonReporter::run_stopped(const RunSummary& summary,
+                                          const RunInterruption& interruption) {
+  if (!m_to_file) {
+    return {};
   }
-  return m_write(line.finish());
+  for (const TestDescriptor& test : interruption.running) {
+    if (std::error_code error = m_write(JsonLine()
+                                            .text("type", "test")
+                                            .text("name", test.name)
+                                            .text("event", "failed")
+                                            .text("message", interruption.reason)
+                                            .finish())) {
+      return error;
+    }
+  }
+  return m_write(suite_end(summary, summary.failed + interruption.running.size()));
 }
 
 }  // namespace runner

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/core/reporter.hpp"
@@ -18,13 +22,34 @@ struct JunitNames {
 
 JunitNames junit_names(const TestDescriptor& test);
 
-// The JUnit XML document of a run, on one line: the declaration at run_started, everything
-// else at run_finished from the results collected until then. Serves no listing (the runner
-// lists through the pretty report for this format): the listing operations write nothing.
+// What a JUnit report file adds to the document of the console, for the CI tools that read it.
+struct JunitFileFacts {
+  // The suite's hostname.
+  std::string hostname;
+  // The suite's timestamp is read at run_started.
+  std::function<std::chrono::system_clock::time_point()> wall_clock;
+  // Times a test from test_started to test_finished when no execution time comes with it.
+  std::function<std::chrono::steady_clock::time_point()> steady_clock;
+};
+
+// The JUnit XML document of a run, on one line, written at run_finished from the results
+// collected until then; a repeated run has a testsuite per round ("test round K"), each written
+// at its round's end. Serves no listing (the runner lists through the pretty report for this
+// format): the listing operations write nothing.
+//
+// A report file (the second constructor) adds what CI tools read: the suite's time, timestamp
+// and hostname; each test case's source file and marker line and its time with three decimals;
+// a failure's text in the element's body too; a skipped element for an ignored test; every
+// test's captured output; the failed attempts of a test run more than once, as flakyFailure (it
+// passed on a retry) or rerunFailure (it failed every attempt) elements. A stopped run still
+// writes its end, each test that was running as an error.
 class JunitReporter final : public Reporter {
  public:
-  // `show_output` adds the captured output of passed tests to their testcase elements.
+  // The console document. `show_output` adds the captured output of passed tests to their
+  // testcase elements.
   JunitReporter(ReportWriter write, bool show_output);
+  // The report file's document.
+  JunitReporter(ReportWriter write, JunitFileFacts facts);
 
   [[nodiscard]] std::error_code listing_started() override;
   [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
@@ -41,6 +66,8 @@ class JunitReporter final : public Reporter {
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
+  [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
+                                            const RunInterruption& interruption) override;
 
  private:
   struct CollectedResult {
@@ -50,9 +77,18 @@ class JunitReporter final : public Reporter {
     std::string output;
   };
 
+  // The failed attempts of `outcome` as `element`s, in a report file only.
+  std::string failed_attempts(std::string_view element, const TestOutcome& outcome) const;
+  std::string console_document(const RunSummary& summary) const;
+  std::string file_document(const RunSummary& summary, const RunInterruption* interruption) const;
+
   ReportWriter m_write;
-  bool m_show_output;
+  bool m_show_output = false;
+  std::optional<JunitFileFacts> m_file;
   std::vector<CollectedResult> m_results;
+  // For a report file: when the run and each running test started.
+  std::chrono::system_clock::time_point m_run_started;
+  std::map<std::string_view, std::chrono::steady_clock::time_point> m_test_started;
 };
 
 }  // namespace runner

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,6 +284,117 @@ TEST(JunitReporter, HostileTextStaysWellFormed) {
   EXPECT_EQ(xpath_string("hostile", document, "//testcase[1]/system-out"), as_read(output));
   EXPECT_EQ(xpath_string("hostile", document, "//testcase[2]/system-out"), as_read(every_byte));
 #endif
+}
+
+// A report file's facts that never change: a fixed host and start, and a steady clock that
+// moves a quarter second at each reading.
+JunitFileFacts fixed_facts() {
+  auto ticks = std::make_shared<int>(0);
+  return {"ci-runner-7 & <co>", [] { return std::chrono::system_clock::time_point{1781623063s}; },
+          [ticks] { return std::chrono::steady_clock::time_point{250ms * ++*ticks}; }};
+}
+
+TestDescriptor at_line(TestDescriptor test, std::uint32_t line) {
+  test.start_line = line;
+  return test;
+}
+
+// Drives a report file through a run; with `running`, the run is stopped with those tests still
+// running instead of finishing.
+std::string run_file_report(const std::vector<Result>& results,
+                            const std::vector<TestDescriptor>& running = {}) {
+  std::string document;
+  JunitReporter report(
+      [&](std::string_view text) {
+        document += text;
+        return std::error_code{};
+      },
+      fixed_facts());
+  RunSummary summary;
+  EXPECT_FALSE(report.run_started(results.size() + running.size(), std::nullopt));
+  for (const TestDescriptor& test : running) {
+    EXPECT_FALSE(report.test_started(test));
+  }
+  for (const Result& result : results) {
+    EXPECT_FALSE(report.test_started(result.test));
+    EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time, result.output,
+                                      summary));
+    summary.total += 1;
+    if (result.outcome.is_failure()) {
+      summary.failed += 1;
+    } else if (result.outcome.kind == OutcomeKind::Ignored) {
+      summary.ignored += 1;
+    } else {
+      summary.passed += 1;
+    }
+  }
+  summary.elapsed = 4321ms;
+  if (running.empty()) {
+    EXPECT_FALSE(report.run_finished(summary));
+  } else {
+    summary.total += running.size();
+    EXPECT_FALSE(report.run_stopped(summary, {"interrupted by SIGINT", running}));
+  }
+  return document;
+}
+
+// The per-test file and line that CI tools read are the one thing the schema does not list.
+std::string without_file_and_line(const std::string& document) {
+  return std::regex_replace(document, std::regex(R"re( file="[^"]*" line="[0-9]+")re"), "");
+}
+
+const std::vector<Result> every_outcome = {
+    {at_line(positional, 40), TestOutcome::ignored(), std::nullopt, ""},
+    {at_line(stdin_body, 12), TestOutcome::passed(), std::nullopt, "accepted\n"},
+    {at_line(named("quiet"), 7), TestOutcome::passed(), 1500ms, ""},
+    {at_line(message_file, 25), TestOutcome::failed(), std::nullopt,
+     "thread 'message_file_body_accepted' panicked at tests/new_alarm_intake.cpp:31:5:\n"
+     "tool exit status: 1\n"},
+    {at_line(named("wants_abort"), 51), TestOutcome::failed_with("no abort & \"none\""), 2ms,
+     "ran <fine>\n"},
+    {at_line(named("slow"), 60), TestOutcome::time_limit_exceeded(), 61250ms, "still going\n"},
+};
+
+// Every outcome in the file's form; the console's document of the same run stays as it was.
+TEST(JunitReporter, ReportFileCarriesWhatCiToolsRead) {
+  TestDescriptor ignored_with_reason = at_line(named("not_yet"), 44);
+  ignored_with_reason.ignore_message = "waits for the \"new\" tool";
+  std::vector<Result> results = every_outcome;
+  results.push_back({ignored_with_reason, TestOutcome::ignored(), std::nullopt, ""});
+  // Run again: passed on its second attempt, or failed both.
+  TestOutcome flaky = TestOutcome::passed();
+  flaky.failed_attempts = {{OutcomeKind::FailedWithMessage, "first <try>", 4ms, "run 1\n"}};
+  results.push_back({at_line(named("flaky"), 90), flaky, 5ms, "run 2\n"});
+  TestOutcome spent = TestOutcome::time_limit_exceeded();
+  spent.failed_attempts = {{OutcomeKind::Failed, "", 4ms, "run 1\n"}};
+  results.push_back({at_line(named("spent"), 95), spent, 5ms, ""});
+  const std::string document = run_file_report(results);
+  test_support::expect_golden(TESTDATA_DIR "/junit_file_run.xml", document);
+  expect_valid_junit("file", without_file_and_line(document));
+}
+
+// A stopped run: what finished, then each running test as an error, in start order.
+TEST(JunitReporter, StoppedReportFileNamesTheRunningTests) {
+  const std::string document =
+      run_file_report({{at_line(stdin_body, 12), TestOutcome::passed(), 3ms, ""}},
+                      {at_line(named("hangs_first"), 70), at_line(named("hangs_second"), 80)});
+  test_support::expect_golden(TESTDATA_DIR "/junit_file_stopped.xml", document);
+  expect_valid_junit("stopped", without_file_and_line(document));
+}
+
+// The console document ignores a stop: a run that did not finish writes nothing there.
+TEST(JunitReporter, ConsoleWritesNothingForAStoppedRun) {
+  std::string document;
+  JunitReporter report(
+      [&](std::string_view text) {
+        document += text;
+        return std::error_code{};
+      },
+      true);
+  EXPECT_FALSE(report.run_started(1, std::nullopt));
+  EXPECT_FALSE(report.test_started(stdin_body));
+  EXPECT_FALSE(report.run_stopped({}, {"interrupted by SIGINT", {stdin_body}}));
+  EXPECT_EQ(document, "");
 }
 
 TEST(JunitReporter, StopsAtAFailedWrite) {

@@ -47,6 +47,10 @@ std::error_code PrettyReporter::listing_finished(const ListingCounts& counts) {
   return m_writer.listing_counts(counts.tests, counts.benchmarks);
 }
 
+std::error_code PrettyReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_writer.round_header(number, rounds);
+}
+
 std::error_code PrettyReporter::run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) {
   return m_writer.run_header(test_count, shuffle_seed);
@@ -104,8 +108,10 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
       suffix_colour = terminal::colour_yellow;
     }
   }
+  const std::string note = attempts_note(outcome);
   if (!m_writer.colour()) {
     line += word;
+    line += note;
     line += suffix;
     line += '\n';
     return m_writer.plain(line);
@@ -117,6 +123,11 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
   }
   if (std::error_code error = m_writer.coloured(word, colour)) {
     return error;
+  }
+  if (!note.empty()) {
+    if (std::error_code error = m_writer.plain(note)) {
+      return error;
+    }
   }
   if (!suffix.empty()) {
     const std::error_code error = suffix_colour ? m_writer.coloured(suffix, *suffix_colour)
@@ -150,7 +161,8 @@ std::error_code PrettyReporter::run_finished(const RunSummary& summary) {
   return m_writer.summary_line(summary);
 }
 
-std::error_code PrettyReporter::run_stopped() {
+std::error_code PrettyReporter::run_stopped(const RunSummary& /*summary*/,
+                                            const RunInterruption& /*interruption*/) {
   return std::exchange(m_line_open, false) ? m_writer.plain("\n") : std::error_code{};
 }
 

@@ -32,7 +32,7 @@ FileReport json_failing_at(const fs::path& path, int failing_write) {
         }
         return write(text);
       },
-      false);
+      false, true);
   return file;
 }
 
@@ -80,21 +80,37 @@ TEST(ReportSink, AFailedFileKeepsItsErrorAndLeavesTheOthersBe) {
   fs::remove_all(dir);
 }
 
-// A stopped run reaches the console only; the files are dropped unwritten, temporary files too.
-TEST(ReportSink, AStoppedRunLeavesNoFile) {
+// A stopped run still puts each file in place, ended: the tests still running fail as
+// interrupted. The console report writes nothing more.
+TEST(ReportSink, AStoppedRunCommitsItsFilesWhole) {
   const fs::path dir = fs::temp_directory_path() /
                        ("report_sink_stop_" + std::to_string(platform::current_process_id()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  std::string console_text;
   {
     std::vector<FileReport> files;
     files.push_back(json_failing_at(dir / "report.jsonl", 1000));
-    std::string console_text;
     FanOutReporter fan_out(console_into(console_text), std::move(files));
-    EXPECT_FALSE(fan_out.run_started(0, std::nullopt));
-    EXPECT_FALSE(fan_out.run_stopped());
+    TestDescriptor running;
+    running.name = "hangs";
+    EXPECT_FALSE(fan_out.run_started(1, std::nullopt));
+    EXPECT_FALSE(fan_out.test_started(running));
+    RunSummary summary;
+    summary.total = 1;
+    EXPECT_FALSE(
+        fan_out.run_stopped(summary, RunInterruption{"interrupted by SIGTERM", {running}}));
   }
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(read_file(dir / "report.jsonl"),
+            R"({ "type": "suite", "event": "started", "test_count": 1 }
+{ "type": "test", "event": "started", "name": "hangs" }
+{ "type": "test", "name": "hangs", "event": "failed", "message": "interrupted by SIGTERM" }
+{ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, "filtered_out": 0 }
+)");
+  EXPECT_EQ(console_text, R"({ "type": "suite", "event": "started", "test_count": 1 }
+{ "type": "test", "event": "started", "name": "hangs" }
+)");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
 }
 

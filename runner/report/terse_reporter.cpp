@@ -22,6 +22,10 @@ std::error_code TerseReporter::test_listed(const TestDescriptor& test, std::stri
 
 std::error_code TerseReporter::listing_finished(const ListingCounts&) { return {}; }
 
+std::error_code TerseReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_writer.round_header(number, rounds);
+}
+
 std::error_code TerseReporter::run_started(std::size_t test_count,
                                            std::optional<std::uint64_t> shuffle_seed) {
   m_total = test_count;
@@ -44,7 +48,9 @@ std::error_code TerseReporter::progress_count() {
 std::error_code TerseReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                              std::optional<std::chrono::nanoseconds>,
                                              std::string_view, const RunSummary&) {
-  if (outcome.kind == OutcomeKind::Passed || outcome.kind == OutcomeKind::Ignored) {
+  // A flaky pass gets a line of its own, as a failure does.
+  if ((outcome.kind == OutcomeKind::Passed && !outcome.is_flaky()) ||
+      outcome.kind == OutcomeKind::Ignored) {
     const bool passed = outcome.kind == OutcomeKind::Passed;
     if (std::error_code error =
             m_writer.coloured(passed ? "." : "i", passed ? terminal::colour_green : terminal::colour_yellow)) {
@@ -66,10 +72,12 @@ std::error_code TerseReporter::test_finished(const TestDescriptor& test, const T
   if (std::error_code error = m_writer.plain(std::string(test.name) + " --- ")) {
     return error;
   }
-  if (std::error_code error = m_writer.coloured("FAILED", terminal::colour_red)) {
+  const bool flaky = outcome.is_flaky();
+  if (std::error_code error = m_writer.coloured(
+          flaky ? "ok" : "FAILED", flaky ? terminal::colour_green : terminal::colour_red)) {
     return error;
   }
-  return m_writer.plain("\n");
+  return m_writer.plain(attempts_note(outcome) + "\n");
 }
 
 std::error_code TerseReporter::run_finished(const RunSummary& summary) {
@@ -95,7 +103,8 @@ std::error_code TerseReporter::run_finished(const RunSummary& summary) {
   return {};
 }
 
-std::error_code TerseReporter::run_stopped() {
+std::error_code TerseReporter::run_stopped(const RunSummary& /*summary*/,
+                                           const RunInterruption& /*interruption*/) {
   return m_column != 0 ? m_writer.plain("\n") : std::error_code{};
 }
 

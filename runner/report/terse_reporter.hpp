@@ -21,6 +21,7 @@ class TerseReporter : public Reporter {
   std::error_code test_listed(const TestDescriptor& test, std::string_view kind) override;
   std::error_code listing_finished(const ListingCounts& counts) override;
 
+  std::error_code round_started(std::size_t number, std::size_t rounds) override;
   std::error_code run_started(std::size_t test_count,
                               std::optional<std::uint64_t> shuffle_seed) override;
   std::error_code test_started(const TestDescriptor& test) override;
@@ -29,7 +30,8 @@ class TerseReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds> exec_time,
                                 std::string_view output, const RunSummary& summary) override;
   std::error_code run_finished(const RunSummary& summary) override;
-  std::error_code run_stopped() override;
+  std::error_code run_stopped(const RunSummary& summary,
+                              const RunInterruption& interruption) override;
 
  private:
   std::error_code progress_count();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -64,6 +65,32 @@ std::string format_seconds(std::chrono::nanoseconds duration) {
   const double seconds =
       static_cast<double>(whole.count()) + static_cast<double>(rest.count()) / 1e9;
   return format_decimal(seconds);
+}
+
+std::string format_milliseconds(std::chrono::nanoseconds duration) {
+  const auto millis = std::chrono::round<std::chrono::milliseconds>(duration).count();
+  const auto whole = millis / 1000;
+  const auto rest = millis % 1000;
+  std::string text = std::to_string(whole) + ".";
+  text += static_cast<char>('0' + rest / 100);
+  text += static_cast<char>('0' + rest / 10 % 10);
+  text += static_cast<char>('0' + rest % 10);
+  return text;
+}
+
+std::string format_timestamp(std::chrono::system_clock::time_point moment) {
+  using namespace std::chrono;
+  const auto seconds = floor<std::chrono::seconds>(moment);
+  const auto day = floor<days>(seconds);
+  const year_month_day date(day);
+  const hh_mm_ss time(seconds - day);
+  std::array<char, 32> text{};
+  const int length = std::snprintf(
+      text.data(), text.size(), "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+      static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
+  return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
 }  // namespace runner

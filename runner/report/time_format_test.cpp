@@ -77,5 +77,46 @@ TEST(FormatDecimal, ReadsBackAsTheSameDouble) {
   }
 }
 
+TEST(FormatMilliseconds, ThreeDecimalsRounded) {
+  struct Row {
+    const char* name;
+    nanoseconds duration;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"zero", 0ns, "0.000"},
+      {"below half a millisecond", 499us, "0.000"},
+      {"half a millisecond rounds up", 1500us, "0.002"},
+      {"leading zeros of the fraction", 7ms, "0.007"},
+      {"a minute and a quarter", 61250ms, "61.250"},
+      {"rounding carries into the seconds", 1999600us, "2.000"},
+      {"a day", 86400s, "86400.000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(format_milliseconds(row.duration), row.expected);
+  }
+}
+
+TEST(FormatTimestamp, UtcWithoutZone) {
+  using std::chrono::system_clock;
+  struct Row {
+    const char* name;
+    system_clock::time_point moment;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"the epoch", system_clock::time_point{}, "1970-01-01T00:00:00"},
+      {"fractions are cut, not rounded", system_clock::time_point{1781623063999ms},
+       "2026-06-16T15:17:43"},
+      {"a leap day", system_clock::time_point{951782400s}, "2000-02-29T00:00:00"},
+      {"the last second of a year", system_clock::time_point{1704067199s}, "2023-12-31T23:59:59"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(format_timestamp(row.moment), row.expected);
+  }
+}
+
 }  // namespace
 }  // namespace runner

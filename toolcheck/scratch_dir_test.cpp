@@ -1,4 +1,4 @@
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include "platform/process_end.hpp"
 #include "runner/plan/run_plan.hpp"
 #include "testing/scoped_env.hpp"
-#include "tests/intake_test_support.hpp"
+#include "toolcheck/kit_test_support.hpp"
 
-namespace intake {
+namespace toolcheck {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,4 +196,4 @@ TEST(PathError, RendersCustomErrorsAndEscapesThePath) {
 }
 
 }  // namespace
-}  // namespace intake
+}  // namespace toolcheck

@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "platform/os_error.hpp"
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
-namespace intake {
+namespace toolcheck {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,4 +43,4 @@ TEST(ScratchDirDeathTest, LostCurrentDirectoryIsReturnedAsItIs) {
 }
 
 }  // namespace
-}  // namespace intake
+}  // namespace toolcheck

@@ -7,7 +7,7 @@
 
 #include "platform/process_end.hpp"
 
-namespace intake {
+namespace toolcheck {
 
 // An error of the scratch-directory creation, carrying the path it was about: the attempted
 // directory, or the base directory once every attempt found its name taken.
@@ -67,4 +67,4 @@ class ScratchDir {
   platform::ExitCleanup m_exit_cleanup;
 };
 
-}  // namespace intake
+}  // namespace toolcheck

@@ -10,7 +10,7 @@
 
 #include "toolrun/tool_lookup.hpp"
 
-namespace intake {
+namespace toolcheck {
 
 // Fails the running test because a set-up step returned an error: the fixed sentence, ": "
 // and `debug_rendering`, at the step's location.
@@ -45,7 +45,9 @@ Value must_succeed(std::variant<Value, Errors...> result,
 }
 
 // Takes the command out of a tool lookup, or aborts: with the lookup's own two lines when no
-// path names the tool at all, like any other set-up step when the path is no regular file.
+// path names the tool at all, like any other set-up step when the path is no regular file. Either
+// failure is also told to the infrastructure failure file (TEST_INFRASTRUCTURE_FAILURE_FILE) as
+// "tool lookup" and the test's name with the message.
 toolrun::ToolCommand must_prepare(toolrun::PreparedTool prepared,
                                   std::source_location where = std::source_location::current());
 // A lookup goes through must_prepare: its unset case is no had-to-succeed failure.
@@ -53,4 +55,4 @@ toolrun::ToolCommand must_succeed(toolrun::PreparedTool prepared,
                                   std::source_location where = std::source_location::current()) =
     delete;
 
-}  // namespace intake
+}  // namespace toolcheck

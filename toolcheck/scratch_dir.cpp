@@ -1,4 +1,4 @@
-#include "tests/scratch_dir.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
 #include <array>
 #include <atomic>
@@ -16,7 +16,7 @@
 #include "platform/os_string.hpp"
 #include "runner/exec/run_context.hpp"
 
-namespace intake {
+namespace toolcheck {
 namespace {
 
 constexpr std::string_view name_prefix = ".tmp";
@@ -177,4 +177,4 @@ void ScratchDir::release() noexcept {
   m_exit_cleanup = platform::ExitCleanup();
 }
 
-}  // namespace intake
+}  // namespace toolcheck

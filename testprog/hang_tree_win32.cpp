@@ -1,0 +1,42 @@
+// A tool that starts a child of its own and then never ends: the child is `hang.exe` from the
+// same directory, started plainly (inheriting our job and environment), so a test can tell
+// whether a deadline ends what a tool started too. Both write their process id into
+// HANG_PID_DIR.
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/current_exe.hpp"
+#include "platform/env.hpp"
+#include "platform/os_string.hpp"
+#include "platform/process.hpp"
+
+int main() {
+  const std::optional<std::filesystem::path> self = platform::current_exe();
+  if (!self) {
+    return 1;
+  }
+  const std::wstring child = (self->parent_path() / "hang.exe").wstring();
+  std::wstring command_line = L"\"" + child + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info)) {
+    return 1;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  if (const auto dir = platform::get_env("HANG_PID_DIR")) {
+    const std::filesystem::path path = platform::path_from_os_string(*dir);
+    std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}

@@ -1,0 +1,68 @@
+#include "toolcheck/redaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace toolcheck {
+namespace {
+
+TEST(Redactions, ReplaceWhatVariesAndNothingElse) {
+  struct Row {
+    const char* name;
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"seconds with a fraction", "finished in 0.12s\n", "finished in [DURATION]\n"},
+      {"milliseconds after a blank", "took 15 ms.", "took [DURATION]."},
+      {"whole seconds after a blank", "3 s left", "[DURATION] left"},
+      {"nano and micro seconds", "1ns 2us 3\xC2\xB5s", "[DURATION] [DURATION] [DURATION]"},
+      {"a number without a unit stays", "exit 3, 12 files", "exit 3, 12 files"},
+      {"a unit that is only a word's start stays", "3 seconds, 2 sheep, 5msgs",
+       "3 seconds, 2 sheep, 5msgs"},
+      {"digits inside a word stay", "v1.2s x86s abc3s", "v1.2s x86s abc3s"},
+      {"a version's last part stays", "1.2.3s", "1.2.3s"},
+      {"two blanks are no duration", "4  s", "4  s"},
+      {"the exe suffix ends a word", "vesk.exe: usage\nC:\\b\\vesk.exe",
+       "vesk: usage\nC:\\b\\vesk"},
+      {"the exe suffix inside a word stays", "file.exec a.exe_b", "file.exec a.exe_b"},
+      {"duration after an exe", "vesk.exe 2ms", "vesk [DURATION]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Redactions().apply(row.text), row.expected);
+  }
+}
+
+// Literals come first, in their order, then patterns, then the fixed rules: a literal that
+// holds a duration or an .exe is replaced before those rules could split it.
+TEST(Redactions, ApplyLiteralsThenPatternsThenTheFixedRules) {
+  struct Row {
+    const char* name;
+    Redactions redactions;
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"every occurrence of a literal", Redactions().literal("/tmp/.tmpAb12Cd", "[SCRATCH]"),
+       "/tmp/.tmpAb12Cd/a and /tmp/.tmpAb12Cd", "[SCRATCH]/a and [SCRATCH]"},
+      {"literals in order", Redactions().literal("/b/bin/vesk", "[TOOL]").literal("/b", "[B]"),
+       "/b/bin/vesk in /b", "[TOOL] in [B]"},
+      {"a literal holding an exe and a duration",
+       Redactions().literal("C:\\t 1s\\vesk.exe", "[TOOL]"), "C:\\t 1s\\vesk.exe 1s",
+       "[TOOL] [DURATION]"},
+      {"an empty literal is ignored", Redactions().literal("", "[X]"), "abc", "abc"},
+      {"a pattern with a group", Redactions().pattern("pid ([0-9]+)", "pid [PID]"),
+       "pid 4711 and pid 12", "pid [PID] and pid [PID]"},
+      {"literal before pattern", Redactions().literal("id-7", "[ID]").pattern("id-[0-9]", "[N]"),
+       "id-7 id-8", "[ID] [N]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.redactions.apply(row.text), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace toolcheck

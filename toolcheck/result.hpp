@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "toolcheck/redaction.hpp"
+
+namespace toolcheck {
+
+// What a tool run gave: its exit status and both output streams, whole and unaltered, with the
+// expectations a test states about them. Each expectation returns *this, so they chain; one that
+// does not hold aborts the running test (runner::abort_test) at the caller's line, with a message
+// that names the check and shows the command, the status and the streams it did not already
+// show, and, for text compared whole, a line diff ("- expected, + actual"). When the tool had a
+// scratch home, the message ends with the scratch directory's path.
+class Result {
+ public:
+  // `command` is the command line as messages show it; `redactions` are the golden checks'.
+  Result(std::uint32_t status, std::string out, std::string err, std::string command,
+         Redactions redactions, std::optional<std::filesystem::path> scratch);
+
+  std::uint32_t status() const { return m_status; }
+  bool success() const { return m_status == 0; }
+  // Standard output and standard error, as bytes.
+  const std::string& out() const { return m_out; }
+  const std::string& err() const { return m_err; }
+
+  const Result& expect_status(std::uint32_t expected,
+                              std::source_location where = std::source_location::current()) const;
+  const Result& expect_success(std::source_location where = std::source_location::current()) const;
+  const Result& expect_failure(std::source_location where = std::source_location::current()) const;
+
+  // The stream equals `expected` exactly.
+  const Result& expect_stdout(std::string_view expected,
+                              std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr(std::string_view expected,
+                              std::source_location where = std::source_location::current()) const;
+  // The stream holds `text` somewhere.
+  const Result& expect_stdout_contains(
+      std::string_view text, std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_contains(
+      std::string_view text, std::source_location where = std::source_location::current()) const;
+  // Some part of the stream matches `pattern` (std::regex, ECMAScript; std::regex_search).
+  const Result& expect_stdout_matches(
+      const std::string& pattern,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_matches(
+      const std::string& pattern,
+      std::source_location where = std::source_location::current()) const;
+  // The stream, redacted (see Redactions; the tool's scratch and path are known), equals the
+  // golden file; see expect_golden for the update mode.
+  const Result& expect_stdout_golden(
+      const std::filesystem::path& golden,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_golden(
+      const std::filesystem::path& golden,
+      std::source_location where = std::source_location::current()) const;
+
+  const std::string& command() const { return m_command; }
+  const Redactions& redactions() const { return m_redactions; }
+
+ private:
+  enum class Stream { Out, Err };
+  const std::string& bytes(Stream stream) const { return stream == Stream::Out ? m_out : m_err; }
+  const Result& expect_equal(Stream stream, std::string_view expected,
+                             std::source_location where) const;
+  const Result& expect_contains(Stream stream, std::string_view text,
+                                std::source_location where) const;
+  const Result& expect_matches(Stream stream, const std::string& pattern,
+                               std::source_location where) const;
+  const Result& expect_golden_stream(Stream stream, const std::filesystem::path& golden,
+                                     std::source_location where) const;
+  [[noreturn]] void fail(std::string headline, std::optional<Stream> shown,
+                         std::source_location where) const;
+
+  std::uint32_t m_status;
+  std::string m_out;
+  std::string m_err;
+  std::string m_command;
+  Redactions m_redactions;
+  std::optional<std::filesystem::path> m_scratch;
+};
+
+}  // namespace toolcheck

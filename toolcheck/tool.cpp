@@ -1,0 +1,154 @@
+#include "toolcheck/tool.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "platform/os_error.hpp"
+#include "platform/os_string.hpp"
+#include "runner/exec/test_abort.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolrun/tool_lookup.hpp"
+
+namespace toolcheck {
+namespace {
+
+// A word of the command line as messages show it: as it is when that reads back unambiguously,
+// else in single quotes (a quote inside as '\'').
+std::string shown_word(std::string_view word) {
+  const bool plain =
+      !word.empty() && word.find_first_of(" \t\n\r'\"\\$`*?;&|<>()") == std::string_view::npos;
+  if (plain) {
+    return std::string(word);
+  }
+  std::string out = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Both spellings of a path a tool may print on Windows; one on POSIX.
+void add_path_redaction(Redactions& redactions, const std::filesystem::path& path,
+                        const std::string& placeholder) {
+  const std::string native = platform::os_string_of(path);
+  redactions.literal(native, placeholder);
+  std::string generic = native;
+  std::replace(generic.begin(), generic.end(), '\\', '/');
+  if (generic != native) {
+    redactions.literal(generic, placeholder);
+  }
+}
+
+}  // namespace
+
+Tool::Tool(std::filesystem::path program)
+    : m_name(platform::os_string_of(program.stem())),
+      m_command(program),
+      m_tool_path(std::move(program)) {}
+
+Tool::Tool(std::string name, toolrun::ToolCommand command, std::filesystem::path tool_path)
+    : m_name(std::move(name)), m_command(std::move(command)), m_tool_path(std::move(tool_path)) {}
+
+Tool& Tool::arg(std::string argument) {
+  m_command.arg(std::move(argument));
+  return *this;
+}
+
+Tool& Tool::arg(const std::filesystem::path& argument) {
+  m_command.arg(argument);
+  return *this;
+}
+
+Tool& Tool::args(std::initializer_list<std::string_view> arguments) {
+  m_command.args(arguments);
+  return *this;
+}
+
+Tool& Tool::env(std::string name, std::string value) {
+  m_command.env(std::move(name), std::move(value));
+  return *this;
+}
+
+Tool& Tool::env(std::string name, const std::filesystem::path& value) {
+  m_command.env(std::move(name), value);
+  return *this;
+}
+
+Tool& Tool::unset(std::string name) {
+  m_command.unset(std::move(name));
+  return *this;
+}
+
+Tool& Tool::input(std::string bytes) {
+  m_command.input(std::move(bytes));
+  return *this;
+}
+
+Tool& Tool::home(const Scratch& scratch) {
+  for (EnvChange& change : scratch.home_environment()) {
+    if (change.value) {
+      m_command.env(std::move(change.name), std::move(*change.value));
+    } else {
+      m_command.unset(std::move(change.name));
+    }
+  }
+  m_scratch = scratch.path();
+  return *this;
+}
+
+Tool& Tool::time_limit(std::chrono::milliseconds limit) {
+  m_command.time_limit(limit);
+  return *this;
+}
+
+Tool& Tool::redact(std::string text, std::string placeholder) {
+  m_redactions.literal(std::move(text), std::move(placeholder));
+  return *this;
+}
+
+Tool& Tool::redact_pattern(const std::string& pattern, std::string placeholder) {
+  m_redactions.pattern(pattern, std::move(placeholder));
+  return *this;
+}
+
+std::string Tool::command_line() const {
+  std::string line = shown_word(platform::os_string_of(m_command.program()));
+  for (const std::string& argument : m_command.arguments()) {
+    line.append(" ").append(shown_word(argument));
+  }
+  return line;
+}
+
+Result Tool::run(std::source_location where) const {
+  auto ran = m_command.run();
+  if (const auto* error = std::get_if<std::error_code>(&ran)) {
+    runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
+  }
+  toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);
+  // The scratch first: the tool usually lives outside it, but its path may be inside.
+  Redactions redactions;
+  if (m_scratch) {
+    add_path_redaction(redactions, *m_scratch, "[SCRATCH]");
+  }
+  add_path_redaction(redactions, m_tool_path, "[TOOL]");
+  redactions.append(m_redactions);
+  return Result(output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
+                command_line(), std::move(redactions), m_scratch);
+}
+
+Tool tool(std::string_view name, std::source_location where) {
+  toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool(name), where);
+  // Started through a runner, the tool's own path is the command's last argument.
+  std::filesystem::path tool_path = command.arguments().empty()
+                                        ? command.program()
+                                        : platform::path_from_os_string(command.arguments().back());
+  return Tool(std::string(name), std::move(command), std::move(tool_path));
+}
+
+}  // namespace toolcheck

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "toolcheck/redaction.hpp"
+#include "toolcheck/result.hpp"
+#include "toolcheck/scratch.hpp"
+#include "toolrun/tool_command.hpp"
+
+namespace toolcheck {
+
+// A command-line tool to run, built up by chaining and run as often as wanted (running does not
+// consume it). Arguments reach the tool exactly as given, one by one (on Windows the command line
+// is quoted so the C runtime splits it back into the same words). The tool's environment is the
+// test program's with the changes made here, in the order made: a later env() or unset() of a
+// name replaces an earlier one (on Windows names match without regard to case).
+class Tool {
+ public:
+  // The program at `program`, started as it is (a bare name is searched for on PATH). Its name
+  // for messages is the file name without its extension.
+  explicit Tool(std::filesystem::path program);
+  // Takes over a prepared command of the tool named `name`; `tool_path` is the tool's own file
+  // when the command starts it through a runner.
+  Tool(std::string name, toolrun::ToolCommand command, std::filesystem::path tool_path);
+
+  Tool& arg(std::string argument);
+  Tool& arg(const char* argument) { return arg(std::string(argument)); }
+  // A path goes as its OS text, exact even when it is not valid Unicode.
+  Tool& arg(const std::filesystem::path& argument);
+  Tool& args(std::initializer_list<std::string_view> arguments);
+  Tool& env(std::string name, std::string value);
+  Tool& env(std::string name, const char* value) {
+    return env(std::move(name), std::string(value));
+  }
+  Tool& env(std::string name, const std::filesystem::path& value);
+  Tool& unset(std::string name);
+  // The bytes the tool reads on standard input (none by default: it sees end-of-input at once).
+  // Not called stdin(): the C library may define that name as a macro.
+  Tool& input(std::string bytes);
+  // Applies `scratch`'s home variables (Scratch::home_environment) and lets golden checks redact
+  // its path; the scratch must outlive the runs.
+  Tool& home(const Scratch& scratch);
+  // Ends the tool once it has run this long; the run then reports what the tool wrote so far and
+  // status 1. On POSIX the tool's whole process group ends with it, so whatever it started does
+  // too. On Windows only the tool ends at the limit: what it started stays in the job of the
+  // test program's tools, which ends them when the test program ends, and until then keeps the
+  // run waiting for any of the tool's output pipes they hold.
+  Tool& time_limit(std::chrono::milliseconds limit);
+  // One more redaction for golden checks of this tool's results (after the scratch and the
+  // tool's path).
+  Tool& redact(std::string text, std::string placeholder);
+  Tool& redact_pattern(const std::string& pattern, std::string placeholder);
+
+  // Runs the tool to its end with its three standard streams as pipes, and returns what it gave.
+  // Aborts the running test with "spawn <name>: " and the OS error when it cannot be started or
+  // waited for.
+  Result run(std::source_location where = std::source_location::current()) const;
+
+  const std::string& name() const { return m_name; }
+  const std::filesystem::path& tool_path() const { return m_tool_path; }
+  // The command line as the failure messages show it.
+  std::string command_line() const;
+  const toolrun::ToolCommand& command() const { return m_command; }
+
+ private:
+  std::string m_name;
+  toolrun::ToolCommand m_command;
+  std::filesystem::path m_tool_path;
+  std::optional<std::filesystem::path> m_scratch;
+  Redactions m_redactions;
+};
+
+// The tool `name` of this build: the file named by TOOL_BIN_EXE_<name>, else <name> (with the
+// platform's executable suffix) beside the test program. Aborts the running test when neither
+// names a file: with two lines ("`TOOL_BIN_EXE_<name>` is unset" and a help line) when no path
+// names it at all, as a failed set-up step ("an operation that had to succeed returned an
+// error: ToolLookupError ...") when the path is no regular file.
+Tool tool(std::string_view name, std::source_location where = std::source_location::current());
+
+}  // namespace toolcheck

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/current_exe.hpp"
+#include "platform/os_string.hpp"
+#include "testing/scoped_env.hpp"
+#include "toolcheck/kit_test_support.hpp"
+#include "toolcheck/tool.hpp"
+
+namespace toolcheck {
+namespace {
+
+namespace fs = std::filesystem;
+using ::test_support::ScopedEnv;
+
+// Whether process `pid` still runs: its /proc entry is gone once it is reaped, and says Z while
+// it is dead and not yet reaped (a container's first process may never reap it).
+bool running(const std::string& pid) {
+  std::ifstream stat(fs::path("/proc") / pid / "stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
+  const std::size_t paren = line.rfind(')');
+  return paren == std::string::npos || line.substr(paren + 2, 1) != "Z";
+}
+
+// Polls (a kill is delivered, not waited for) until none of `pids` runs, or gives up.
+bool all_ended(const std::vector<std::string>& pids) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    bool any = false;
+    for (const std::string& pid : pids) {
+      any = any || running(pid);
+    }
+    if (!any) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The real env program shows what the tool sees: the home, the XDG variables taken out so their
+// defaults fall under it, a variable pointed into it, and a removal of the test's own.
+TEST(ToolPosix, ToolSeesTheScratchHomeAndNotTheRemovedVariables) {
+  const ScratchDir base = test_support::make_scratch();
+  const test_support::ScopedScratchBase published(base.path());
+  const ScopedEnv config("XDG_CONFIG_HOME", "/users/own/config");
+  const ScopedEnv cache("XDG_CACHE_HOME", "/users/own/cache");
+  const ScopedEnv secret("TOOLCHECK_TEST_SECRET", "do not pass");
+  Scratch scratch;
+  scratch.point_into("VORN_HOME", "vorn");
+  const Result ran = Tool("env").home(scratch).unset("TOOLCHECK_TEST_SECRET").run();
+  const std::string home = platform::os_string_of(scratch.path());
+  ran.expect_success()
+      .expect_stdout_contains("\nHOME=" + home + "\n")
+      .expect_stdout_contains("\nVORN_HOME=" + home + "/vorn\n");
+  for (const char* gone : {"XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "TOOLCHECK_TEST_SECRET="}) {
+    SCOPED_TRACE(gone);
+    EXPECT_EQ(ran.out().find(gone), std::string::npos) << ran.out();
+  }
+}
+
+// A tool that started a child of its own and hangs: the time limit ends both, and the run
+// returns with status 1 and what the tool wrote.
+TEST(ToolPosix, TimeLimitEndsTheToolAndWhatItStarted) {
+  const ScratchDir pids = test_support::make_scratch();
+  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree")
+                         .env("HANG_PID_DIR", pids.path())
+                         .time_limit(std::chrono::milliseconds(2000))
+                         .run();
+  ran.expect_status(1);
+  std::vector<std::string> started;
+  for (const auto& entry : fs::directory_iterator(pids.path())) {
+    started.push_back(entry.path().filename().string());
+  }
+  // hang_tree and the hang it started each left their process id.
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_TRUE(all_ended(started));
+}
+
+}  // namespace
+}  // namespace toolcheck

@@ -1,0 +1,145 @@
+#include "toolcheck/tool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/current_exe.hpp"
+#include "platform/os_string.hpp"
+#include "platform/program_search.hpp"
+#include "runner/exec/test_abort.hpp"
+#include "testing/read_file.hpp"
+#include "testing/scoped_env.hpp"
+#include "toolcheck/kit_test_support.hpp"
+#include "toolrun/tool_lookup.hpp"
+
+namespace toolcheck {
+namespace {
+
+namespace fs = std::filesystem;
+using ::test_support::ScopedEnv;
+
+std::string abort_message(const std::function<void()>& check) {
+  try {
+    check();
+  } catch (const runner::TestAbort& abort) {
+    return abort.message();
+  }
+  return "(passed)";
+}
+
+// `text` as tool_double's output variables take it: a backslash (a Windows path's) doubled.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    if (c == '\\') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The helper programs are built beside this test program, where tool() looks without a variable.
+class ToolRun : public testing::Test {
+ protected:
+  ScopedEnv m_no_variable{"TOOL_BIN_EXE_tool_double", std::nullopt};
+  ScopedEnv m_no_runner{toolrun::runner_variable(), std::nullopt};
+  ScratchDir m_base = test_support::make_scratch();
+  test_support::ScopedScratchBase m_published{m_base.path()};
+};
+
+// Arguments and input reach the tool as given; its status and both streams come back whole;
+// the redactions a golden check would apply know the scratch and the tool.
+TEST_F(ToolRun, RunsTheToolAndReturnsWhatItGave) {
+  const Scratch scratch;
+  const fs::path record = scratch.path() / "record";
+  Tool double_tool = tool("tool_double");
+  const std::string tool_text = escaped(platform::os_string_of(double_tool.tool_path()));
+  const Result ran =
+      double_tool.home(scratch)
+          .args({"new-alarm", "", "a \"b\" c"})
+          .arg(fs::path("x") / "y")
+          .env("TOOL_DOUBLE_RECORD", record)
+          .env("TOOL_DOUBLE_STDOUT", escaped(platform::os_string_of(scratch.path())) +
+                                         " ran in 0.25s\\n" + tool_text + "\\n")
+          .env("TOOL_DOUBLE_STDERR", "warn\\x00ing")
+          .env("TOOL_DOUBLE_STATUS", "4")
+          .input(std::string("body\0end", 8))
+          .run();
+  ran.expect_status(4).expect_stderr(std::string("warn\0ing", 8));
+  EXPECT_EQ(::test_support::read_file(record), std::string("new-alarm\0\0a \"b\" c\0", 19) +
+                                                   platform::os_string_of(fs::path("x") / "y") +
+                                                   std::string("\0--stdin--\nbody\0end", 19));
+  EXPECT_EQ(ran.redactions().apply(ran.out()), "[SCRATCH] ran in [DURATION]\n[TOOL]\n");
+  EXPECT_EQ(ran.command(), double_tool.command_line());
+  EXPECT_NE(ran.command().find(" new-alarm '' 'a \"b\" c' "), std::string::npos) << ran.command();
+}
+
+// A variable the test program has reaches the tool unless the command takes it out; the last
+// change of a name wins.
+TEST_F(ToolRun, EnvironmentChangesApplyInOrder) {
+  const ScopedEnv inherited("TOOL_DOUBLE_STDOUT", "inherited");
+  struct Row {
+    const char* name;
+    std::function<void(Tool&)> change;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"inherited", [](Tool&) {}, "inherited"},
+      {"overridden", [](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "set"); }, "set"},
+      {"removed", [](Tool& t) { t.unset("TOOL_DOUBLE_STDOUT"); }, ""},
+      {"set then removed",
+       [](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "set").unset("TOOL_DOUBLE_STDOUT"); }, ""},
+      {"removed then set",
+       [](Tool& t) { t.unset("TOOL_DOUBLE_STDOUT").env("TOOL_DOUBLE_STDOUT", "again"); }, "again"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Tool double_tool = tool("tool_double");
+    row.change(double_tool);
+    double_tool.run().expect_success().expect_stdout(row.out);
+  }
+}
+
+TEST_F(ToolRun, FailsTheTestWhenTheToolIsMissingOrCannotStart) {
+  const ScopedEnv unset("TOOL_BIN_EXE_no_such_tool", std::nullopt);
+  EXPECT_EQ(abort_message([] { tool("no_such_tool"); }).substr(0, 36),
+            "`TOOL_BIN_EXE_no_such_tool` is unset");
+
+  const ScopedEnv not_a_file("TOOL_BIN_EXE_no_such_tool",
+                             platform::os_string_of(m_base.path() / "missing"));
+  EXPECT_EQ(abort_message([] { tool("no_such_tool"); }),
+            "an operation that had to succeed returned an error: ToolLookupError { cause: "
+            "Some(NotFoundError { path: " +
+                platform::quoted_path(m_base.path() / "missing") + " }) }");
+
+  const std::string spawn = abort_message([&] { Tool(m_base.path() / "gone" / "greet").run(); });
+  EXPECT_EQ(spawn.rfind("spawn greet: ", 0), 0u) << spawn;
+}
+
+// The home's variables reach the tool as the scratch lists them.
+TEST_F(ToolRun, HomeAppliesTheScratchVariables) {
+  Scratch scratch;
+  scratch.point_into("VORN_HOME", "vorn");
+  Tool double_tool = tool("tool_double");
+  double_tool.home(scratch);
+  for (const EnvChange& change : scratch.home_environment()) {
+    SCOPED_TRACE(change.name);
+    const auto& overrides = double_tool.command().overrides();
+    const auto& removals = double_tool.command().removals();
+    if (change.value) {
+      EXPECT_NE(std::find(overrides.begin(), overrides.end(),
+                          std::pair<std::string, std::string>(change.name, *change.value)),
+                overrides.end());
+    } else {
+      EXPECT_NE(std::find(removals.begin(), removals.end(), change.name), removals.end());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace toolcheck

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/os_string.hpp"
+#include "testing/scoped_env.hpp"
+#include "toolcheck/kit_test_support.hpp"
+#include "toolcheck/tool.hpp"
+
+namespace toolcheck {
+namespace {
+
+using ::test_support::ScopedEnv;
+
+// The system's own cmd shows what the tool sees: the profile variables point into the scratch,
+// and a variable taken out is gone whatever the case of the name it was taken out by.
+TEST(ToolWin32, ToolSeesTheScratchProfileAndNotTheRemovedVariables) {
+  const ScratchDir base = test_support::make_scratch();
+  const test_support::ScopedScratchBase published(base.path());
+  const ScopedEnv secret("TOOLCHECK_TEST_SECRET", "do not pass");
+  Scratch scratch;
+  scratch.point_into("VORN_HOME", "vorn");
+  const Result ran =
+      Tool("cmd").args({"/c", "set"}).home(scratch).unset("toolcheck_test_secret").run();
+  const std::string home = platform::os_string_of(scratch.path());
+  ran.expect_success();
+  const std::string root = platform::os_string_of(scratch.path().root_name());
+  const std::string rest =
+      platform::os_string_of(scratch.path().root_directory() / scratch.path().relative_path());
+  for (const std::string& line :
+       {"HOME=" + home, "USERPROFILE=" + home, "HOMEDRIVE=" + root, "HOMEPATH=" + rest,
+        "APPDATA=" + home + "\\AppData\\Roaming", "LOCALAPPDATA=" + home + "\\AppData\\Local",
+        "VORN_HOME=" + home + "\\vorn"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(ran.out().find("\n" + line + "\r\n"), std::string::npos) << ran.out();
+  }
+  EXPECT_EQ(ran.out().find("TOOLCHECK_TEST_SECRET="), std::string::npos) << ran.out();
+}
+
+}  // namespace
+}  // namespace toolcheck

@@ -1,0 +1,36 @@
+#pragma once
+
+// Checking a command-line tool from a runner test: the one header a test author includes.
+//
+//   #include "toolcheck/toolcheck.hpp"
+//   #include "runner/exec/test_markers.hpp"
+//
+//   RUNNER_TEST(greets_from_its_config) {
+//     toolcheck::Scratch scratch;                        // a private home, removed afterwards
+//     scratch.write_file(".config/greet/name", "Ada\n");
+//     toolcheck::tool("greet")                            // TOOL_BIN_EXE_greet, else beside us
+//         .home(scratch)
+//         .args({"--loud", "hello world"})
+//         .input("more\n")
+//         .time_limit(std::chrono::seconds(10))
+//         .run()
+//         .expect_success()
+//         .expect_stdout("HELLO WORLD, ADA\n")
+//         .expect_stderr_golden("testdata/greet.stderr");
+//   }
+//
+// - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
+// - Tool and tool() (tool.hpp): finding, configuring and running the tool.
+// - Result (result.hpp): the exit status and both streams, and the expectations on them.
+// - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
+//   redacted; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead.
+// - must_succeed (must_succeed.hpp): a set-up step of the test's own that has to work.
+// A failed expectation aborts the test through runner::abort_test; with
+// TOOLCHECK_KEEP_SCRATCH=1 its scratch directory stays behind, and the failure shows its path.
+
+#include "toolcheck/golden.hpp"
+#include "toolcheck/must_succeed.hpp"
+#include "toolcheck/redaction.hpp"
+#include "toolcheck/result.hpp"
+#include "toolcheck/scratch.hpp"
+#include "toolcheck/tool.hpp"
