@@ -68,7 +68,8 @@ int run(const char* tool, Start start) {
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
-  std::vector<std::string> own = {"HOME=" + home, "USERPROFILE=" + home, "VORN_HOME=" + home + "/vorn"};
+  std::vector<std::string> own = {"HOME=" + home, "USERPROFILE=" + home,
+                                  "VORN_HOME=" + home + "/vorn"};
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     envp.push_back(*entry);

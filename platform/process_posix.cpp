@@ -23,9 +23,9 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <cerrno>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/pipe_detail.hpp"
@@ -78,8 +78,7 @@ struct ChildStart {
   sigemptyset(&default_action.sa_mask);
   for (int signal = 1; signal < NSIG; ++signal) {
     struct sigaction current {};
-    if (signal != SIGKILL && signal != SIGSTOP &&
-        ::sigaction(signal, nullptr, &current) == 0 &&
+    if (signal != SIGKILL && signal != SIGSTOP && ::sigaction(signal, nullptr, &current) == 0 &&
         (signal == SIGPIPE || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN))) {
       ::sigaction(signal, &default_action, nullptr);
     }
@@ -123,8 +122,8 @@ pid_t start_child(const ChildStart& start) {
   // memory, so it must not use ours.
   constexpr std::size_t stack_bytes = std::size_t{64} * 1024;
   const auto stack = std::make_unique_for_overwrite<char[]>(stack_bytes);
-  const pid_t pid = ::clone(child_entry, stack.get() + stack_bytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                            const_cast<ChildStart*>(&start));
+  const pid_t pid = ::clone(child_entry, stack.get() + stack_bytes,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<ChildStart*>(&start));
 #else
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -264,8 +263,8 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
-  const ChildStart start{sources, report[1], ::getpid(), program_text.c_str(), argv.data(),
-                         envp.data()};
+  const ChildStart start{sources,     report[1],  ::getpid(), program_text.c_str(),
+                         argv.data(), envp.data()};
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   const pid_t pid = start_child(start);
@@ -366,8 +365,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
     entries[2] = {from_err ? static_cast<int>(from_err.get()) : -1, POLLIN, 0};
     int timeout = -1;
     if (has_deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     const int ready = ::poll(entries.data(), entries.size(), timeout);
@@ -422,8 +421,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
   if (!has_deadline) {
     return wait(limit ? std::optional(std::chrono::milliseconds(0)) : std::nullopt);
   }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return wait(std::max(left, std::chrono::milliseconds(0)));
 }
 

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 

@@ -130,8 +130,8 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
     }
   }
   if (!suffix.empty()) {
-    const std::error_code error = suffix_colour ? m_writer.coloured(suffix, *suffix_colour)
-                                                : m_writer.plain(suffix);
+    const std::error_code error =
+        suffix_colour ? m_writer.coloured(suffix, *suffix_colour) : m_writer.plain(suffix);
     if (error) {
       return error;
     }
