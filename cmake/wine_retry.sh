@@ -5,8 +5,8 @@
 # Wine is $WINE, else found as the toolchain finds it. (The emulator is this script alone, not a
 # list with Wine after it: the end-to-end tests hand it on inside one -D argument.)
 # Now and then Wine's client side loses its server while a process starts up and the run ends
-# with "wine client error:". That says nothing about the program, so such a run is made once
-# more, with a line on standard error saying so. Any other failure stands at once. The first
+# with "wine client error:", or Wine gives up before the program runs (below). That says nothing
+# about the program, so such a run is made once more, with a line on standard error saying so. Any other failure stands at once. The first
 # run's output is held back until it is known to count, then passed on byte for byte, with the
 # run's exit status; a repeat runs in this script's place.
 set -uo pipefail
@@ -45,8 +45,16 @@ wait "$child"
 status=$?
 child=
 
+# Under load Wine now and then also gives up before the program starts: status 1 and not a byte
+# on either stream, which none of the programs run here ends with (they say why they fail).
+reason=
 if ((status != 0)) && grep -aqF 'wine client error:' "$scratch"/*; then
-  echo "retrying ${1##*/}${2+ ${*:2}} after a Wine client error" >&2
+  reason="a Wine client error"
+elif ((status == 1)) && ! [[ -s $scratch/out || -s $scratch/err ]]; then
+  reason="a silent status 1"
+fi
+if [[ -n $reason ]]; then
+  echo "retrying ${1##*/}${2+ ${*:2}} after $reason" >&2
   rm -rf "$scratch"
   trap - EXIT TERM INT HUP
   exec "$wine" "$@"

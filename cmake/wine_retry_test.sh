@@ -70,6 +70,11 @@ check "repeats only once" "$client_error" 1 "" "${retry_note}wine client error:2
 check "reports the repeat's own failure" \
   'if ((ATTEMPT == 1)); then '"$client_error"'; fi; echo "real" >&2; exit 3' \
   3 "" "${retry_note}real\n" 2
+check "repeats a run that ended silently with status 1" \
+  'if ((ATTEMPT == 1)); then exit 1; fi; echo out' 0 'out\n' \
+  'retrying case.sh --flag after a silent status 1\n' 2
+check "does not repeat a status-1 run that wrote something" \
+  'echo "real failure" >&2; exit 1' 1 "" 'real failure\n' 1
 check "does not repeat a passing run that mentions the error" \
   'echo "wine client error: seen"; exit 0' 0 'wine client error: seen\n' "" 1
 

@@ -194,6 +194,19 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   return started(reinterpret_cast<std::intptr_t>(info.hProcess), std::move(pipes), std::move(tree));
 }
 
+namespace {
+
+// Ends a child with what it started: its own job when it has one (which also ends the child),
+// then the child itself in case the job was refused.
+void end_with_tree(HANDLE process, const UniqueHandle& tree) {
+  if (tree) {
+    TerminateJobObject(handle_of(tree.get()), 1);
+  }
+  TerminateProcess(process, 1);
+}
+
+}  // namespace
+
 std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
     std::optional<std::chrono::milliseconds> limit) {
   if (!m_running) {
@@ -207,7 +220,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   }
   DWORD result = WaitForSingleObject(process, timeout);
   if (result == WAIT_TIMEOUT) {
-    TerminateProcess(process, 1);
+    end_with_tree(process, m_tree);
     result = WaitForSingleObject(process, INFINITE);
   }
   if (result != WAIT_OBJECT_0) {
@@ -288,7 +301,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
 
 void ChildProcess::terminate() {
   if (m_running) {
-    TerminateProcess(handle_of(m_process), 1);
+    end_with_tree(handle_of(m_process), m_tree);
   }
 }
 
@@ -297,7 +310,7 @@ void ChildProcess::release_process() {
     m_exit_cleanup = ExitCleanup();
     if (m_running) {
       // Nobody waited: terminate rather than wait, so a destructor never blocks on a hung child.
-      TerminateProcess(handle_of(m_process), 1);
+      end_with_tree(handle_of(m_process), m_tree);
       WaitForSingleObject(handle_of(m_process), INFINITE);
       m_running = false;
     }

@@ -1,7 +1,7 @@
 // A tool that starts a child of its own and then never ends: the child is `hang.exe` from the
-// same directory, started plainly (inheriting our job and environment), so a test can tell
-// whether a deadline ends what a tool started too. Both write their process id into
-// HANG_PID_DIR.
+// same directory, started plainly (inheriting our job, environment and standard handles), so a
+// test can tell whether a deadline ends what a tool started too: while the child lives, a reader
+// of the tool's output pipes sees no end. Both write their process id into HANG_PID_DIR.
 #include <windows.h>
 
 #include <chrono>
@@ -26,7 +26,7 @@ int main() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       nullptr, &startup, &info)) {
     return 1;
   }

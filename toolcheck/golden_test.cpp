@@ -14,14 +14,7 @@
 namespace toolcheck {
 namespace {
 
-std::string abort_message(const std::function<void()>& check) {
-  try {
-    check();
-  } catch (const runner::TestAbort& abort) {
-    return abort.message();
-  }
-  return "(passed)";
-}
+using test_support::abort_message;
 
 // One golden file through its life: missing, written by the update mode into directories that
 // did not exist, passing, failing with a diff of the redacted text, rewritten.

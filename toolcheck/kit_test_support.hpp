@@ -4,6 +4,7 @@
 // program is not a run, so they set up what the runner's entry would.
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,9 +14,20 @@
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "runner/exec/run_context.hpp"
+#include "runner/exec/test_abort.hpp"
 #include "toolcheck/scratch_dir.hpp"
 
 namespace toolcheck::test_support {
+
+// The message `check` aborts the test with; "(passed)" when it does not abort.
+inline std::string abort_message(const std::function<void()>& check) {
+  try {
+    check();
+  } catch (const runner::TestAbort& abort) {
+    return abort.message();
+  }
+  return "(passed)";
+}
 
 // Where a unit test's own scratch directories go: no plan settles a scratch base for it, so the
 // system's temporary directory as the environment says now.

@@ -11,15 +11,7 @@
 namespace toolcheck {
 namespace {
 
-// The message a check aborts with; none when it passes.
-std::string abort_message(const std::function<void()>& check) {
-  try {
-    check();
-  } catch (const runner::TestAbort& abort) {
-    return abort.message();
-  }
-  return "(passed)";
-}
+using test_support::abort_message;
 
 Result result(std::uint32_t status, std::string out, std::string err,
               std::optional<std::filesystem::path> scratch = std::nullopt) {

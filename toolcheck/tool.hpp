@@ -47,11 +47,8 @@ class Tool {
   // Applies `scratch`'s home variables (Scratch::home_environment) and lets golden checks redact
   // its path; the scratch must outlive the runs.
   Tool& home(const Scratch& scratch);
-  // Ends the tool once it has run this long; the run then reports what the tool wrote so far and
-  // status 1. On POSIX the tool's whole process group ends with it, so whatever it started does
-  // too. On Windows only the tool ends at the limit: what it started stays in the job of the
-  // test program's tools, which ends them when the test program ends, and until then keeps the
-  // run waiting for any of the tool's output pipes they hold.
+  // Ends the tool, and whatever it started, once it has run this long: on POSIX its process
+  // group, on Windows its job. The run then reports what the tool wrote so far and status 1.
   Tool& time_limit(std::chrono::milliseconds limit);
   // One more redaction for golden checks of this tool's results (after the scratch and the
   // tool's path).

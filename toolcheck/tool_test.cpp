@@ -19,17 +19,10 @@
 namespace toolcheck {
 namespace {
 
+using test_support::abort_message;
+
 namespace fs = std::filesystem;
 using ::test_support::ScopedEnv;
-
-std::string abort_message(const std::function<void()>& check) {
-  try {
-    check();
-  } catch (const runner::TestAbort& abort) {
-    return abort.message();
-  }
-  return "(passed)";
-}
 
 // `text` as tool_double's output variables take it: a backslash (a Windows path's) doubled.
 std::string escaped(const std::string& text) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "platform/current_exe.hpp"
 #include "platform/os_string.hpp"
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
@@ -36,6 +38,17 @@ TEST(ToolWin32, ToolSeesTheScratchProfileAndNotTheRemovedVariables) {
     EXPECT_NE(ran.out().find("\n" + line + "\r\n"), std::string::npos) << ran.out();
   }
   EXPECT_EQ(ran.out().find("TOOLCHECK_TEST_SECRET="), std::string::npos) << ran.out();
+}
+
+// hang_tree's child inherits the tool's output pipes and never ends: the run can only come back
+// when the time limit ends the child with the tool, through the tool's own job.
+TEST(ToolWin32, TimeLimitEndsTheToolAndWhatItStarted) {
+  const ScratchDir pids = test_support::make_scratch();
+  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree.exe")
+                         .env("HANG_PID_DIR", pids.path())
+                         .time_limit(std::chrono::milliseconds(2000))
+                         .run();
+  ran.expect_status(1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,9 @@ class VeskTest : public ::testing::Test {
 
   static toolrun::ToolOutput run(const toolrun::ToolCommand& vesk) {
     auto result = vesk.run();
-    EXPECT_TRUE(std::holds_alternative<toolrun::ToolOutput>(result));
+    if (const auto* error = std::get_if<std::error_code>(&result)) {
+      ADD_FAILURE() << "vesk did not run: " << error->message() << " (" << error->value() << ")";
+    }
     return std::holds_alternative<toolrun::ToolOutput>(result)
                ? std::get<toolrun::ToolOutput>(result)
                : toolrun::ToolOutput{};

@@ -78,9 +78,10 @@ execute_process(
   OUTPUT_VARIABLE actual_stdout
   ERROR_VARIABLE actual_stderr
   RESULT_VARIABLE actual_status)
-# The emulator's note that it repeated a run after a Wine client error is for the log, not
-# part of the program's output.
-if(EMULATOR AND actual_stderr MATCHES "^(retrying [^\n]* after a Wine client error)\n")
+# The emulator's note that it repeated a run Wine cut short is for the log, not part of the
+# program's output.
+if(EMULATOR AND actual_stderr MATCHES
+   "^(retrying [^\n]* after (a Wine client error|a silent status 1))\n")
   message(STATUS "${CMAKE_MATCH_1}")
   string(LENGTH "${CMAKE_MATCH_0}" note_length)
   string(SUBSTRING "${actual_stderr}" ${note_length} -1 actual_stderr)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "platform/std_streams.hpp"
+#include "runner/core/duration_text.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/run_context.hpp"
 
@@ -61,13 +61,6 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
-std::string seconds_text(std::chrono::nanoseconds time) {
-  const auto thousandths = static_cast<std::uint64_t>((time.count() + 500'000) / 1'000'000);
-  const std::string fraction = std::to_string(thousandths % 1000);
-  return std::to_string(thousandths / 1000) + "." + std::string(3 - fraction.size(), '0') +
-         fraction;
-}
-
 bool is_device_name(std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
   std::transform(stem.begin(), stem.end(), stem.begin(), [](char c) {
@@ -102,8 +95,8 @@ std::optional<std::string> time_limit_warning(const TestDescriptor& test,
   } else {
     return std::nullopt;
   }
-  return "warning: test " + std::string(test.name) + " took " + seconds_text(exec_time) +
-         " s, at or above its " + std::string(which) + " limit of " + seconds_text(limit) + " s\n";
+  return "warning: test " + std::string(test.name) + " took " + seconds_with_millis(exec_time) +
+         " s, at or above its " + std::string(which) + " limit of " + seconds_with_millis(limit) + " s\n";
 }
 
 std::string long_running_warning(const TestDescriptor& test) {

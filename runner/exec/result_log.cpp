@@ -1,18 +1,8 @@
 #include "runner/exec/result_log.hpp"
 
-#include <cstdio>
+#include "runner/core/duration_text.hpp"
 
 namespace runner {
-namespace {
-
-std::string seconds_with_millis(std::chrono::nanoseconds time) {
-  const auto millis = (time.count() + 500'000) / 1'000'000;
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, "%03lld", static_cast<long long>(millis % 1000));
-  return std::to_string(millis / 1000) + "." + fraction;
-}
-
-}  // namespace
 
 std::string result_log_line(const FinishedTest& test) {
   std::string line;

@@ -44,6 +44,18 @@ struct Result {
   std::string output;
 };
 
+// What the scheduler adds to the summary for a result of `outcome`.
+void count(RunSummary& summary, const TestOutcome& outcome) {
+  summary.total += 1;
+  if (outcome.is_failure()) {
+    summary.failed += 1;
+  } else if (outcome.kind == OutcomeKind::Ignored) {
+    summary.ignored += 1;
+  } else {
+    summary.passed += 1;
+  }
+}
+
 // Drives a whole run and returns each write separately.
 std::vector<std::string> run_report(const std::vector<Result>& results, bool show_output) {
   std::vector<std::string> writes;
@@ -60,14 +72,7 @@ std::vector<std::string> run_report(const std::vector<Result>& results, bool sho
     EXPECT_FALSE(report.test_long_running(result.test));
     EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time, result.output,
                                       summary));
-    summary.total += 1;
-    if (result.outcome.is_failure()) {
-      summary.failed += 1;
-    } else if (result.outcome.kind == OutcomeKind::Ignored) {
-      summary.ignored += 1;
-    } else {
-      summary.passed += 1;
-    }
+    count(summary, result.outcome);
   }
   EXPECT_FALSE(report.run_finished(summary));
   return writes;
@@ -319,14 +324,7 @@ std::string run_file_report(const std::vector<Result>& results,
     EXPECT_FALSE(report.test_started(result.test));
     EXPECT_FALSE(report.test_finished(result.test, result.outcome, result.exec_time, result.output,
                                       summary));
-    summary.total += 1;
-    if (result.outcome.is_failure()) {
-      summary.failed += 1;
-    } else if (result.outcome.kind == OutcomeKind::Ignored) {
-      summary.ignored += 1;
-    } else {
-      summary.passed += 1;
-    }
+    count(summary, result.outcome);
   }
   summary.elapsed = 4321ms;
   if (running.empty()) {
