@@ -48,6 +48,16 @@ bool is_would_block(const std::error_code& error);
 // The operating system's numeric identifier of the calling thread.
 std::uint64_t current_thread_id();
 
+// Tells the processor that the caller is spinning on a value another thread is about to change,
+// so that the spin yields the core's shared resources and draws less power.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // `name` cut to at most `max_bytes` bytes without splitting a UTF-8 sequence.
 std::string_view shorten_thread_name(std::string_view name, std::size_t max_bytes);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +27,8 @@ class FinishedQueue {
 
   // The oldest result, waiting for one until `deadline` (without bound when absent); nothing
   // when the deadline passed first, or when wake was called since the last empty-handed pop.
+  // On a machine with more than one processor the wait spins for a few microseconds before it
+  // sleeps: a short test's result comes sooner than a sleeping thread wakes.
   std::optional<HandedIn> pop(std::optional<std::chrono::steady_clock::time_point> deadline);
 
   // Makes the waiting (or the next) pop return, with or without a result.
@@ -36,6 +39,8 @@ class FinishedQueue {
   std::condition_variable m_ready;
   std::deque<HandedIn> m_results;
   bool m_woken = false;
+  // Whether a result or a wake waits for pop; written under the mutex, read by a spinning pop.
+  std::atomic<bool> m_has_news{false};
 };
 
 }  // namespace runner
