@@ -33,6 +33,13 @@ class InterruptWatch {
   InterruptWatch& operator=(const InterruptWatch&) = delete;
   ~InterruptWatch();
 
+  // Starts the thread that runs `on_stop` for a request (POSIX; on Windows the system calls it
+  // on a thread of its own). Until then a request waits, so a program that has nothing to stop
+  // (a listing, the help) need not start a thread: it calls run_pending before it ends instead.
+  void start_watching();
+  // Runs `on_stop` on the calling thread for a request that came before start_watching.
+  void run_pending();
+
   struct State;
 
  private:

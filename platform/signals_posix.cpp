@@ -3,6 +3,7 @@
 // alternate stack, formats into fixed buffers and re-raises the signal under its previous
 // action, so the parent still sees the crash.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction and friends are POSIX
 #include <time.h>  // NOLINT(modernize-deprecated-headers): nanosleep is POSIX
 #include <unistd.h>
@@ -180,6 +181,24 @@ InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
   ignore_pipe.sa_handler = SIG_IGN;
   sigemptyset(&ignore_pipe.sa_mask);
   m_state->pipe_ignored = ::sigaction(SIGPIPE, &ignore_pipe, &m_state->previous_pipe) == 0;
+  for (std::size_t i = 0; i < stop_signals.size(); ++i) {
+    struct sigaction previous {};
+    ::sigaction(stop_signals[i], nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    m_state->installed[i] = ::sigaction(stop_signals[i], &action, &m_state->previous[i]) == 0;
+  }
+}
+
+void InterruptWatch::start_watching() {
+  if (m_state->read_end < 0 || m_state->watcher.joinable()) {
+    return;
+  }
   m_state->watcher = std::thread([state = m_state.get()] {
     for (;;) {
       unsigned char byte = 0;
@@ -193,17 +212,18 @@ InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
       state->on_stop(StopSignal{byte, signal_name(byte)});
     }
   });
-  for (std::size_t i = 0; i < stop_signals.size(); ++i) {
-    struct sigaction previous {};
-    ::sigaction(stop_signals[i], nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) {
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_sigaction = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_SIGINFO;
-    m_state->installed[i] = ::sigaction(stop_signals[i], &action, &m_state->previous[i]) == 0;
+}
+
+void InterruptWatch::run_pending() {
+  if (m_state->read_end < 0 || m_state->watcher.joinable()) {
+    return;
+  }
+  // The handler writes one byte for the first request only.
+  pollfd pending{m_state->read_end, POLLIN, 0};
+  unsigned char byte = 0;
+  if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN) != 0 &&
+      ::read(m_state->read_end, &byte, 1) == 1 && byte != 0) {
+    m_state->on_stop(StopSignal{byte, signal_name(byte)});
   }
 }
 

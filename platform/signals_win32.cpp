@@ -201,6 +201,10 @@ InterruptWatch::~InterruptWatch() {
   }
 }
 
+void InterruptWatch::start_watching() {}
+
+void InterruptWatch::run_pending() {}
+
 void end_by_signal(StopSignal) {
   run_exit_cleanups();
   std::cout.flush();

@@ -237,9 +237,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   // Stop and crash handling come first, so a signal in the first milliseconds (before a report
   // file or a tool exists) is handled too. A stop request ends every tool and removes every
   // scratch tree at once, on the watch's thread: the main thread may be blocked in a report
-  // write to a reader that does not read. Both live until the process ends.
+  // write to a reader that does not read. That thread starts with the run; a listing or the
+  // help, with nothing to stop, looks for a request only before it ends. Both live until the
+  // process ends.
   RunInterrupt interrupt;
-  const platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
+  platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
     if (interrupt.request(signal)) {
       // The report files stay: the main thread still writes their end and puts them in place.
       platform::run_stop_cleanups();
@@ -265,6 +267,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + usage->message);
   }
   if (std::holds_alternative<HelpShown>(parsed)) {
+    interrupt_watch.run_pending();
     return zero_unless_stopped(interrupt);
   }
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
@@ -279,6 +282,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
+    interrupt_watch.run_pending();
     return zero_unless_stopped(interrupt);
   }
 
@@ -295,6 +299,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + error->message);
   }
   const RunPlan& plan = std::get<RunPlan>(planned);
+  interrupt_watch.start_watching();
   if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
     fail_with("error: " + error->message);
   }
