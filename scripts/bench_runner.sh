@@ -120,7 +120,7 @@ for threads in 1 2; do
   compare "floor=$build/thread_floor 10000 $threads" "${lines[@]}"
 done
 
-echo "== list: --list against an empty statically linked main (target 1.1x)"
+echo "== list: --list against an empty statically linked main"
 mapfile -t lines < <(runner_lines "$intake" "$base_intake" --list)
 compare "floor=$build/empty_static_main" "${lines[@]}" \
   "dynamic empty main=$build/empty_main" "after --help=$intake --help"
