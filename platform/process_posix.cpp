@@ -168,6 +168,19 @@ std::variant<int, std::error_code> wait_pid(pid_t pid, int flags) {
   }
 }
 
+// Reaps a child that its time limit ended; its status is 1, as for a child that failed. The exit
+// cleanup goes first: once reaped, the pid may name another process.
+std::variant<std::uint32_t, std::error_code> reap_after_limit(pid_t pid, ExitCleanup& cleanup,
+                                                              bool& running) {
+  cleanup = ExitCleanup();
+  auto reaped = wait_pid(pid, 0);
+  if (auto* error = std::get_if<std::error_code>(&reaped)) {
+    return *error;
+  }
+  running = false;
+  return std::uint32_t{1};
+}
+
 // Blocks until the child has ended, leaving it reapable. Returns the error of a failed wait.
 std::error_code wait_unreaped(pid_t pid) {
   for (;;) {
@@ -294,13 +307,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   const auto pid = static_cast<pid_t>(m_process);
   if (limit && !ended_within(pid, *limit)) {
     end_group(pid);
-    m_exit_cleanup = ExitCleanup();
-    auto reaped = wait_pid(pid, 0);
-    if (auto* error = std::get_if<std::error_code>(&reaped)) {
-      return *error;
-    }
-    m_running = false;
-    return std::uint32_t{1};
+    return reap_after_limit(pid, m_exit_cleanup, m_running);
   }
   // Wait without reaping first: while the cleanup is registered the child must stay a zombie,
   // so the pid it would signal cannot belong to another process yet.
@@ -410,13 +417,7 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
     err.clear();
   }
   if (timed_out) {
-    m_exit_cleanup = ExitCleanup();
-    auto reaped = wait_pid(pid, 0);
-    if (auto* error = std::get_if<std::error_code>(&reaped)) {
-      return *error;
-    }
-    m_running = false;
-    return std::uint32_t{1};
+    return reap_after_limit(pid, m_exit_cleanup, m_running);
   }
   if (!has_deadline) {
     return wait(limit ? std::optional(std::chrono::milliseconds(0)) : std::nullopt);
