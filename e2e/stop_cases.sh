@@ -128,6 +128,38 @@ blocked_reader_case() {
   [[ $actual == 130 ]] || fail "exit status $actual, expected 130"
 }
 
+# A listing has nothing to stop, so it starts no thread to watch for a request: one that comes
+# while the listing waits on a full pipe is taken when the listing is written, and the runner
+# still ends as the signal would, with its line.
+blocked_listing_case() {
+  case_name="blocked listing"
+  local dir=$work/listing
+  rm -rf "$dir" && mkdir -p "$dir"
+  mkfifo "$dir/fifo"
+  exec 3<>"$dir/fifo"
+  head -c 65536 /dev/zero >&3  # a pipe holds 64 KiB: the listing's first write waits
+  "$intake" --list >"$dir/fifo" 2>"$dir/err" &
+  local runner=$!
+  # Waiting in a write, by the kernel's word or, failing that, by the system call's number.
+  if ! wait_for "[[ \$(cat /proc/$runner/wchan 2>/dev/null) == *pipe_write ||
+                  \$(cut -d' ' -f1 /proc/$runner/syscall 2>/dev/null) == 1 ]]"; then
+    fail "the listing never waited on the pipe"
+  fi
+  kill -TERM "$runner"
+  head -c 65536 <&3 >/dev/null
+  wait "$runner"
+  local actual=$?
+  # The rest of the listing, to its end: a reader of its own, and no writer left once fd 3 goes.
+  exec 4<"$dir/fifo"
+  exec 3<&-
+  cat <&4 >"$dir/out"
+  exec 4<&-
+  [[ $actual == 143 ]] || fail "exit status $actual, expected 143"
+  grep -qx 'interrupted by SIGTERM; no test was running' "$dir/err" ||
+    fail "standard error lacks the interrupted line: $(cat "$dir/err")"
+  grep -qx '3 tests, 0 benchmarks' "$dir/out" || fail "the listing is not whole: $(cat "$dir/out")"
+}
+
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
 two_running='[a-z_]+, [a-z_]+$'
@@ -161,5 +193,6 @@ TABLE
 
 closed_pipe_case
 blocked_reader_case
+blocked_listing_case
 
 finish "stop cases"
