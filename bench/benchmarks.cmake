@@ -17,5 +17,12 @@ if(NOT CMAKE_CROSSCOMPILING)
   if(benchmark_FOUND)
     add_executable(cli_bench ${CMAKE_CURRENT_LIST_DIR}/cli_bench.cpp)
     target_link_libraries(cli_bench PRIVATE runner_cli benchmark::benchmark project_warnings)
+    # Google Benchmark may come as a shared library only (Debian's does), so this program links
+    # dynamically even where the others link statically.
+    if(PROJECT_STATIC_LINK)
+      get_target_property(options cli_bench LINK_OPTIONS)
+      list(REMOVE_ITEM options -static)
+      set_target_properties(cli_bench PROPERTIES LINK_OPTIONS "${options}")
+    endif()
   endif()
 endif()

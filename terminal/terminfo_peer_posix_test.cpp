@@ -60,7 +60,8 @@ std::string tput_line(const TerminalDescription& description, std::string_view c
   std::string line(capability);
   if (description.string(capability)->find('%') != std::string_view::npos) {
     for (const auto& param : params) {
-      line += " " + std::to_string(std::get<std::int32_t>(param));
+      line += ' ';
+      line += std::to_string(std::get<std::int32_t>(param));
     }
   }
   return line + "\n";
