@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, then the native build with its tests, the
-# Windows cross-build with the same tests under Wine, the sanitizer builds (address and undefined
-# behaviour, then thread) and a bounded run of every fuzz target.
+# The whole test suite: installs what is missing, then the native build with its tests, the same
+# tests on the static optimised build that users install, the Windows cross-build with the same
+# tests under Wine, the sanitizer builds (address and undefined behaviour, then thread) and a
+# bounded run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ scripts/install-deps.sh
 scripts/wine-prefix.sh
 export WINEDEBUG=-all
 
-# Every compile below (the four configurations and the fuzz build) goes through ccache, whose
+# Every compile below (the five configurations and the fuzz build) goes through ccache, whose
 # cache lies outside the clone. Paths under the clone are hashed relative to it (and the build
 # directory, already mapped away by -ffile-prefix-map, not at all), so a fresh clone at another
 # path hits what an earlier one compiled.
@@ -23,6 +24,7 @@ cmake --workflow --preset dev
 # new_alarm_intake as a sharded sh_test under a real Bazel, offline (scripts/bazel_check.sh).
 scripts/install-deps.sh bazel-bootstrap
 scripts/bazel_check.sh build/dev
+cmake --workflow --preset release
 cmake --workflow --preset mingw
 cmake --workflow --preset asan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" cmake --workflow --preset tsan
