@@ -25,6 +25,7 @@ cmake --workflow --preset dev
 scripts/install-deps.sh bazel-bootstrap
 scripts/bazel_check.sh build/dev
 cmake --workflow --preset release
+ctest --preset release
 cmake --workflow --preset mingw
 cmake --workflow --preset asan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" cmake --workflow --preset tsan
