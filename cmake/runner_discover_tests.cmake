@@ -23,6 +23,23 @@ function(_runner_bracket out text)
   set(${out} "[${level}[${text}]${level}]" PARENT_SCOPE)
 endfunction()
 
+# Moves the first line of the text in variable `text`, without its line feed, into variable
+# `line`, and leaves the rest in `text`. Line by line, never as a CMake list: a line may hold ";"
+# or unbalanced brackets, which a list would split or join.
+function(_runner_pop_line text line)
+  string(FIND "${${text}}" "\n" _runner_end)
+  if(_runner_end EQUAL -1)
+    set(${line} "${${text}}" PARENT_SCOPE)
+    set(${text} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${${text}}" 0 ${_runner_end} _runner_first)
+  math(EXPR _runner_next "${_runner_end} + 1")
+  string(SUBSTRING "${${text}}" ${_runner_next} -1 _runner_rest)
+  set(${line} "${_runner_first}" PARENT_SCOPE)
+  set(${text} "${_runner_rest}" PARENT_SCOPE)
+endfunction()
+
 function(runner_discover_tests target)
   cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
   if("ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)

@@ -58,19 +58,10 @@ endforeach()
 _runner_bracket(environment
   "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
 
-# Line by line, and never as a CMake list: a name may hold ";" or unbalanced brackets, which a
-# list would split or join.
+# Line by line: a name may hold ";" or unbalanced brackets.
 set(script "")
 while(NOT listing STREQUAL "")
-  string(FIND "${listing}" "\n" end)
-  if(end EQUAL -1)
-    set(line "${listing}")
-    set(listing "")
-  else()
-    string(SUBSTRING "${listing}" 0 ${end} line)
-    math(EXPR rest "${end} + 1")
-    string(SUBSTRING "${listing}" ${rest} -1 listing)
-  endif()
+  _runner_pop_line(listing line)
   if(NOT line MATCHES "^(.*): (test|benchmark)$")
     continue()
   endif()

@@ -15,6 +15,9 @@ cmake_minimum_required(VERSION 3.25)
 #   -DEXPECTED_TESTS=a|b|... -DGENERATOR=... -DBUILD_TYPE=... [-DCXX_FLAGS=...]
 #   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=...]
 
+# For _runner_pop_line.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/runner_discover_tests.cmake)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
@@ -25,21 +28,13 @@ function(run)
 endfunction()
 
 # The text of the first ```<language> block after the heading `section`, up to the next heading.
-# Read line by line, never as a CMake list: C++ lines hold ";" and brackets.
+# Read line by line: C++ lines hold ";" and brackets.
 function(readme_block out readme section language)
   file(READ ${readme} rest)
   set(state outside)
   set(block "")
   while(NOT rest STREQUAL "")
-    string(FIND "${rest}" "\n" end)
-    if(end EQUAL -1)
-      set(line "${rest}")
-      set(rest "")
-    else()
-      string(SUBSTRING "${rest}" 0 ${end} line)
-      math(EXPR next "${end} + 1")
-      string(SUBSTRING "${rest}" ${next} -1 rest)
-    endif()
+    _runner_pop_line(rest line)
     if(state STREQUAL "outside" AND line STREQUAL "## ${section}")
       set(state section)
     elseif(state STREQUAL "section" AND line MATCHES "^#+ ")

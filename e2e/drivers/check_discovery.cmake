@@ -13,6 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DSOURCE_DIR=e2e/discovery [-DINTAKE_TESTS_DIR=dir]
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
+# For _runner_pop_line.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/runner_discover_tests.cmake)
 clear_runner_environment()
 # Wine turns the Unix command line into the Windows one by the locale's character set: only a
 # UTF-8 locale carries the non-ASCII names whole.
@@ -191,15 +193,7 @@ function(check_odd_tests)
   # Per test number, what its run printed of the tests it ran, line by line.
   string(REPLACE "\r\n" "\n" out "${out}")
   while(NOT out STREQUAL "")
-    string(FIND "${out}" "\n" end)
-    if(end EQUAL -1)
-      set(line "${out}")
-      set(out "")
-    else()
-      string(SUBSTRING "${out}" 0 ${end} line)
-      math(EXPR rest "${end} + 1")
-      string(SUBSTRING "${out}" ${rest} -1 out)
-    endif()
+    _runner_pop_line(out line)
     if(line MATCHES "^([0-9]+): (running .*|ran .*)$")
       string(APPEND ran_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}\n")
     endif()
