@@ -58,11 +58,10 @@ void wait_until(Ready ready) {
 // A scratch tree `depth` directories deep, with a file at the bottom, named after the running
 // test and removed by the runner's cleanups (the crash path included).
 platform::ExitCleanup scratch_tree(int depth) {
-  const std::filesystem::path root =
-      std::filesystem::absolute(runner::scratch_base()) /
-      (std::string(platform::CrashNote::current()).substr(0, 40) + "-" +
-       std::to_string(platform::current_process_id()) + "-" +
-       std::to_string(platform::current_thread_id()));
+  const std::filesystem::path root = std::filesystem::absolute(runner::scratch_base()) /
+                                     (std::string(platform::CrashNote::current()).substr(0, 40) +
+                                      "-" + std::to_string(platform::current_process_id()) + "-" +
+                                      std::to_string(platform::current_thread_id()));
   std::filesystem::path bottom = root;
   for (int level = 0; level < depth; ++level) {
     bottom /= "level";

@@ -45,9 +45,8 @@ RUNNER_TEST(runs_a_tool, runner::ignore) {
   if (!tool) {
     return;
   }
-  static_cast<void>(toolrun::ToolCommand(platform::path_from_os_string(*tool))
-                        .env("HOME", scratch.path())
-                        .run());
+  static_cast<void>(
+      toolrun::ToolCommand(platform::path_from_os_string(*tool)).env("HOME", scratch.path()).run());
 }
 
 RUNNER_TEST(exits, runner::ignore) {

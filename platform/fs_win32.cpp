@@ -120,8 +120,9 @@ std::error_code list_directory(const std::filesystem::path& path,
   HANDLE search = FindFirstFileW((path.native() + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND ? std::error_code()
-                                        : std::error_code(static_cast<int>(code), std::system_category());
+    return code == ERROR_FILE_NOT_FOUND
+               ? std::error_code()
+               : std::error_code(static_cast<int>(code), std::system_category());
   }
   do {
     const std::wstring_view name = found.cFileName;

@@ -201,8 +201,8 @@ ExitCleanup ExitCleanup::removing(const std::filesystem::path& path, bool kept_a
     const auto& native = path.native();
     auto copy = std::make_unique<detail::NativeChar[]>(native.size() + 1);
     std::memcpy(copy.get(), native.c_str(), (native.size() + 1) * sizeof(detail::NativeChar));
-    cleanup.m_crash_slot = claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), -1, 0,
-                                            kept_at_stop);
+    cleanup.m_crash_slot =
+        claim_crash_slot(SlotKind::RemoveTree, -1, copy.release(), -1, 0, kept_at_stop);
     if (crash_in_progress()) {
       static_cast<void>(remove_tree(path));
     }

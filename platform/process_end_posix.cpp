@@ -67,7 +67,8 @@ bool empty_tree(int root) {
         left_some = true;
         break;
       }
-      for (long n; child < 0 && (n = ::syscall(SYS_getdents64, dir, listing, sizeof listing)) > 0;) {
+      for (long n;
+           child < 0 && (n = ::syscall(SYS_getdents64, dir, listing, sizeof listing)) > 0;) {
         for (long at = 0; at < n && child < 0;) {
           const auto* entry = reinterpret_cast<const LinuxDirent64*>(listing + at);
           at += entry->d_reclen;

@@ -133,8 +133,8 @@ std::size_t long_form(const wchar_t* path) {
       path_buffer[at++] = *text;
     }
   };
-  if (length >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-      separator(path[3])) {
+  if (length >= 4 && separator(path[0]) && separator(path[1]) &&
+      (path[2] == L'?' || path[2] == L'.') && separator(path[3])) {
     put(L"\\\\?\\");
     from = 4;
   } else if (length >= 3 && path[1] == L':' && separator(path[2])) {

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction and friends are POSIX
-#include <time.h>  // NOLINT(modernize-deprecated-headers): nanosleep is POSIX
+#include <time.h>    // NOLINT(modernize-deprecated-headers): nanosleep is POSIX
 #include <unistd.h>
 
 #include <array>
@@ -378,7 +378,9 @@ void write_crash_text(std::string_view text) noexcept {
 }
 
 void sleep_for_crash() noexcept {
-  struct timespec pause {0, 10'000'000};
+  struct timespec pause {
+    0, 10'000'000
+  };
   ::nanosleep(&pause, nullptr);
 }
 

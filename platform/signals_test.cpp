@@ -54,11 +54,20 @@ TEST(CrashLine, MarksTheNamesItLeavesOut) {
   // 48 bytes before the first name.
   const std::string head = "crashed with X outside any test; tests running: ";
   const Row rows[] = {
-      {"all fit exactly", head.size() + 19, false, {"alpha", "beta", "gamma"},
+      {"all fit exactly",
+       head.size() + 19,
+       false,
+       {"alpha", "beta", "gamma"},
        head + "alpha, beta, gamma\n"},
-      {"the last name does not fit", head.size() + 18, false, {"alpha", "beta", "gamma"},
+      {"the last name does not fit",
+       head.size() + 18,
+       false,
+       {"alpha", "beta", "gamma"},
        head + "alpha, beta, ...\n"},
-      {"a middle name does not fit", head.size() + 11, false, {"alpha", "beta", "gamma"},
+      {"a middle name does not fit",
+       head.size() + 11,
+       false,
+       {"alpha", "beta", "gamma"},
        head + "alpha, ...\n"},
       {"no name fits", head.size() + 4, false, {"alpha"}, head + "...\n"},
       {"more run than listed", 256, true, {"alpha"}, head + "alpha, ...\n"},

@@ -24,7 +24,7 @@ struct ConsoleStream {
 ConsoleStream& console_stream(DWORD which) {
   alignas(ConsoleStream) static unsigned char storage[2][sizeof(ConsoleStream)];
   static ConsoleStream* const streams[2] = {::new (static_cast<void*>(storage[0])) ConsoleStream(),
-                                             ::new (static_cast<void*>(storage[1])) ConsoleStream()};
+                                            ::new (static_cast<void*>(storage[1])) ConsoleStream()};
   return *streams[which == STD_OUTPUT_HANDLE ? 0 : 1];
 }
 

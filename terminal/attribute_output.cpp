@@ -12,9 +12,7 @@ unsigned swap_red_blue(unsigned bits) {
 
 }  // namespace
 
-int colour_from_console_bits(unsigned bits) {
-  return static_cast<int>(swap_red_blue(bits & 0xFu));
-}
+int colour_from_console_bits(unsigned bits) { return static_cast<int>(swap_red_blue(bits & 0xFu)); }
 
 unsigned console_bits_from_colour(int colour) {
   return swap_red_blue(static_cast<unsigned>(colour) & 0xFu);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal_error.hpp"
 #include "terminal/attribute_output.hpp"
 #include "terminal/description_output.hpp"
+#include "terminal/terminal_error.hpp"
 
 namespace terminal {
 namespace {
@@ -49,8 +49,8 @@ TEST(DescriptionOutput, AppliesTheColourAndResetRules) {
       {"msys red", msys_terminal_description(), 1, "\x1b[31mok\x1b[0m"},
       {"msys yellow", msys_terminal_description(), 3, "\x1b[33mok\x1b[0m"},
       {"bright folds on 8 colours", msys_terminal_description(), 9, "\x1b[31mok\x1b[0m"},
-      {"bright kept on 16 colours", description_with(16, {{359, setaf}, {360, "b"}, {39, "R"}}),
-       9, "<9>okR"},
+      {"bright kept on 16 colours", description_with(16, {{359, setaf}, {360, "b"}, {39, "R"}}), 9,
+       "<9>okR"},
       {"no setab: no colour, reset stays", description_with(8, {{359, setaf}, {39, "R"}}), 2,
        "okR"},
       {"reset falls back to sgr", description_with(8, {{359, setaf}, {360, "b"}, {131, "%p1%dS"}}),
@@ -94,9 +94,9 @@ TEST(DescriptionOutput, StripsOnlyWellFormedPadding) {
 
 TEST(AttributeOutput, ConvertsTheConsoleBitOrder) {
   // Console bits blue 1, green 2, red 4, intensity 8.
-  const std::vector<std::pair<unsigned, int>> cases = {
-      {0x0, 0}, {0x4, 1}, {0x2, 2}, {0x6, 3}, {0x1, 4}, {0x5, 5}, {0x3, 6}, {0x7, 7}, {0xC, 9},
-      {0xF, 15}};
+  const std::vector<std::pair<unsigned, int>> cases = {{0x0, 0}, {0x4, 1}, {0x2, 2}, {0x6, 3},
+                                                       {0x1, 4}, {0x5, 5}, {0x3, 6}, {0x7, 7},
+                                                       {0xC, 9}, {0xF, 15}};
   for (const auto& [bits, colour] : cases) {
     EXPECT_EQ(colour_from_console_bits(bits), colour) << bits;
     EXPECT_EQ(console_bits_from_colour(colour), bits) << colour;
@@ -106,18 +106,17 @@ TEST(AttributeOutput, ConvertsTheConsoleBitOrder) {
 TEST(AttributeOutput, FlushesThenSetsAttributes) {
   std::vector<std::string> calls;
   const auto make = [&](std::optional<std::uint16_t> initial, std::error_code flush_error) {
-    return AttributeOutput(
-        initial, {[&](std::string_view text) {
-                    calls.push_back("write " + std::string(text));
-                    return std::error_code();
-                  },
-                  [&, flush_error] {
-                    calls.emplace_back("flush");
-                    return flush_error;
-                  },
-                  [&](std::uint16_t attributes) {
-                    calls.push_back("attributes " + std::to_string(attributes));
-                  }});
+    return AttributeOutput(initial, {[&](std::string_view text) {
+                                       calls.push_back("write " + std::string(text));
+                                       return std::error_code();
+                                     },
+                                     [&, flush_error] {
+                                       calls.emplace_back("flush");
+                                       return flush_error;
+                                     },
+                                     [&](std::uint16_t attributes) {
+                                       calls.push_back("attributes " + std::to_string(attributes));
+                                     }});
   };
   // Default: bright white (0xF) on blue (0x1 in the background nibble).
   AttributeOutput output = make(0x1F, {});

@@ -32,8 +32,7 @@ class DescriptionOutput final : public ConsoleOutput {
   std::error_code reset() override;
 
  private:
-  std::error_code write_capability(std::string_view capability,
-                                   std::span<const ParamValue> params);
+  std::error_code write_capability(std::string_view capability, std::span<const ParamValue> params);
 
   TerminalDescription m_description;
   Writer m_writer;

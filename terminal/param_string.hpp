@@ -23,9 +23,9 @@ struct StaticVariables {
 // their printf-like forms %[[:]flags][width[.precision]][doxXs], %p1-%p9, %P/%g with dynamic
 // (a-z) and static (A-Z) variables, %'c', %{n}, %l, %+ %- %* %/ %m %& %| %^ %= %> %< %A %O %! %~,
 // %i, and %? %t %e %; with else-if chains. Missing parameters and pops from an empty stack are 0
-// (or the empty string); division by zero gives 0; a lone '%' at the end is itself. Returns nothing when the string cannot be
-// expanded: an unknown or unfinished % sequence, a stack deeper than 64 values, a width or
-// precision above 1024, or a result longer than 64 KiB.
+// (or the empty string); division by zero gives 0; a lone '%' at the end is itself. Returns nothing
+// when the string cannot be expanded: an unknown or unfinished % sequence, a stack deeper than 64
+// values, a width or precision above 1024, or a result longer than 64 KiB.
 std::optional<std::string> expand_param_string(std::string_view text,
                                                std::span<const ParamValue> params,
                                                StaticVariables& statics);

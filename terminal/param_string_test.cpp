@@ -41,7 +41,9 @@ TEST(ParamString, ExpandsEveryOperator) {
       {"alternate", "%p1%#x %p1%#o %p2%#x", {8, 0}, "0x8 010 0"},
       {"space flag", "%p1% d", {5}, " 5"},
       {"precision", "%p1%.3d|%p1%5.3d|%p2%.0d|", {7, 0}, "007|  007||"},
-      {"string width and precision", "%p1%5s|%p1%.2s|%p1%:-5s|", {std::string("abc")},
+      {"string width and precision",
+       "%p1%5s|%p1%.2s|%p1%:-5s|",
+       {std::string("abc")},
        "  abc|ab|abc  |"},
       {"if then", "%?%p1%tyes%;", {1}, "yes"},
       {"if then false", "%?%p1%tyes%;.", {0}, "."},
@@ -53,7 +55,9 @@ TEST(ParamString, ExpandsEveryOperator) {
       {"nested taken", "%?%p1%t%?%p2%tx%ey%;%ez%;!", {1, 0}, "y!"},
       {"skipped part with quote and constant", "%?%p1%t%'%'%{5}%e%{2}%d%;", {0}, "2"},
       {"sgr with nine parameters",
-       "\x1b[0%?%p1%t;7%;%?%p2%t;4%;%?%p6%t;1%;m", {1, 0, 0, 0, 0, 1}, "\x1b[0;7;1m"},
+       "\x1b[0%?%p1%t;7%;%?%p2%t;4%;%?%p6%t;1%;m",
+       {1, 0, 0, 0, 0, 1},
+       "\x1b[0;7;1m"},
       {"lone percent at the end", "\x1bG0\x1b%", {}, "\x1bG0\x1b%"},
   };
   for (const auto& row : cases) {

@@ -68,8 +68,8 @@ class ByteCursor {
     if (!m_ok) {
       return 0;
     }
-    const std::uint32_t value = byte(piece, 0) | (byte(piece, 1) << 8) | (byte(piece, 2) << 16) |
-                                (byte(piece, 3) << 24);
+    const std::uint32_t value =
+        byte(piece, 0) | (byte(piece, 1) << 8) | (byte(piece, 2) << 16) | (byte(piece, 3) << 24);
     return static_cast<std::int32_t>(value);
   }
 

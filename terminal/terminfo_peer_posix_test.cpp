@@ -112,10 +112,10 @@ void plan_requests(const TerminalDescription& description, std::string& lines,
   written.clear();
   ASSERT_FALSE(output.reset());
   const std::string reset = written;
-  const std::string_view reset_capability = description.string("sgr0") ? "sgr0"
+  const std::string_view reset_capability = description.string("sgr0")  ? "sgr0"
                                             : description.string("sgr") ? "sgr"
                                             : description.string("op")  ? "op"
-                                                                         : "";
+                                                                        : "";
   if (reset_capability == "sgr0" || reset_capability == "op") {
     lines += std::string(reset_capability) + "\n";
     const bool unexpanded_by_tput =
@@ -185,9 +185,7 @@ TEST(TerminfoPeer, EveryInstalledDescriptionMatchesTput) {
               "EOF\nprintf '\\001\\002--end--%d\\n' $?\n";
   }
   const fs::path script_path = fs::temp_directory_path() / "terminfo_peer_test.sh";
-  {
-    std::ofstream(script_path, std::ios::binary) << script;
-  }
+  { std::ofstream(script_path, std::ios::binary) << script; }
   const std::string output = run_capture("sh " + shell_quote(script_path.string()));
   fs::remove(script_path);
 

@@ -76,8 +76,7 @@ TEST(Terminfo, ParsesBothNumberWidths) {
     layout.trailer = std::string("\x01\x00\x02\x00\xff\xff\x7f", 7);
     const auto description = parse_terminfo(layout.bytes());
     ASSERT_TRUE(description);
-    EXPECT_EQ(description->names,
-              (std::vector<std::string>{"test-term", "a terminal for tests"}));
+    EXPECT_EQ(description->names, (std::vector<std::string>{"test-term", "a terminal for tests"}));
     EXPECT_EQ(description->booleans, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(description->number("colors"), wide ? 0x1000000 : 256);
     EXPECT_EQ(description->string("sgr0"), "\x1b[0m");

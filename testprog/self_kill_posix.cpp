@@ -1,9 +1,9 @@
-#include "self_kill.hpp"
-
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, not in <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "self_kill.hpp"
 
 void kill_self() {
   (void)kill(getpid(), SIGKILL);

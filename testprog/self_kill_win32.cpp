@@ -1,8 +1,8 @@
-#include "self_kill.hpp"
-
 #include <windows.h>
 
 #include <cstdlib>
+
+#include "self_kill.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "testing/read_file.hpp"
-#include "testing/scoped_env.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "testing/read_file.hpp"
 #include "testing/runner/test_position.hpp"
+#include "testing/scoped_env.hpp"
 #include "tests/intake_test_support.hpp"
 #include "toolcheck/scratch_dir.hpp"
 #include "toolrun/tool_lookup.hpp"

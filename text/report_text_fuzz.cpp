@@ -102,7 +102,9 @@ void read_char_reference(std::string_view text, std::size_t& i, std::string& out
     const bool upper = hex && d >= 'A' && d <= 'F';
     const bool lower = hex && d >= 'a' && d <= 'f';
     check(decimal || upper || lower, "bad reference digit");
-    const auto digit = static_cast<char32_t>(decimal ? d - '0' : upper ? d - 'A' + 10 : d - 'a' + 10);
+    const auto digit = static_cast<char32_t>(decimal ? d - '0'
+                                             : upper ? d - 'A' + 10
+                                                     : d - 'a' + 10);
     value = value * (hex ? 16u : 10u) + digit;
   }
   check(xml_allowed(value), "reference to a forbidden character");
@@ -137,7 +139,8 @@ std::string read_attribute(std::string_view value) {
   std::string text;
   for (std::size_t i = 0; i < value.size();) {
     const char c = value[i];
-    check(c != '<' && c != '"' && c != '\t' && c != '\n' && c != '\r', "raw character in attribute");
+    check(c != '<' && c != '"' && c != '\t' && c != '\n' && c != '\r',
+          "raw character in attribute");
     if (c != '&') {
       text.push_back(c);
       ++i;
@@ -184,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string cdata = text::xml_cdata(input);
   const std::string attribute = text::xml_attribute(input);
-  const std::string document = "<testsuite><testcase name=\"" + attribute +
-                               "\"><system-out>" + cdata + "</system-out></testcase></testsuite>\n";
+  const std::string document = "<testsuite><testcase name=\"" + attribute + "\"><system-out>" +
+                               cdata + "</system-out></testcase></testsuite>\n";
   check_xml_characters(std::string_view(document).substr(0, document.size() - 1),
                        "document holds a forbidden character or a raw line end");
   const std::string expected = xml_expected(repaired);

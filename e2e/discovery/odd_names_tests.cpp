@@ -78,8 +78,7 @@ std::vector<runner::TestEntry> entries(std::index_sequence<I...>) {
 std::vector<runner::TestEntry> sorted_catalogue() {
   std::vector<runner::TestEntry> all = entries(std::make_index_sequence<names.size()>());
   for (runner::TestEntry& entry : all) {
-    if (entry.descriptor.name == "renamed_later" &&
-        platform::get_env("ODD_NAMES_RENAME") == "1") {
+    if (entry.descriptor.name == "renamed_later" && platform::get_env("ODD_NAMES_RENAME") == "1") {
       entry.descriptor.name = renamed;
     }
     entry.descriptor.ignore = entry.descriptor.name == "ignored;odd";

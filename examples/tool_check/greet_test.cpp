@@ -25,8 +25,11 @@ RUNNER_TEST(greets_each_name_given) {
 }
 
 RUNNER_TEST(greets_each_line_of_its_input) {
-  greet().input("Ada\nLinus\n").run().expect_success().expect_stdout_matches(
-      "^Hello, Ada!\r?\nHello, Linus!\r?\n$");
+  greet()
+      .input("Ada\nLinus\n")
+      .run()
+      .expect_success()
+      .expect_stdout_matches("^Hello, Ada!\r?\nHello, Linus!\r?\n$");
 }
 
 RUNNER_TEST(takes_the_greeting_from_its_home) {
@@ -57,13 +60,8 @@ RUNNER_TEST(the_environment_outranks_the_home) {
 RUNNER_TEST(reads_the_names_from_a_file) {
   toolcheck::Scratch scratch;
   const auto names = scratch.write_file("names.txt", "Ada\n\nGrace Hopper\n");
-  greet()
-      .home(scratch)
-      .arg("--from")
-      .arg(names)
-      .run()
-      .expect_success()
-      .expect_stdout_golden(golden("two_names.out"));
+  greet().home(scratch).arg("--from").arg(names).run().expect_success().expect_stdout_golden(
+      golden("two_names.out"));
 }
 
 // The message names the file by the path given; the golden file has [SCRATCH] in its place.

@@ -41,13 +41,13 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   settings.exec.timing = plan.timing;
   settings.interrupt = interrupt;
   if (plan.run_timeout_seconds) {
-    settings.hang_notice = HangNotice{
-        run_clock + hang_notice_delay(*plan.run_timeout_seconds), *plan.run_timeout_seconds,
-        [](std::string_view line) {
-          // The file first: a driver that kills the run on seeing the line finds it there too.
-          append_warning(line);
-          static_cast<void>(platform::write_stderr(line));
-        }};
+    settings.hang_notice = HangNotice{run_clock + hang_notice_delay(*plan.run_timeout_seconds),
+                                      *plan.run_timeout_seconds, [](std::string_view line) {
+                                        // The file first: a driver that kills the run on seeing the
+                                        // line finds it there too.
+                                        append_warning(line);
+                                        static_cast<void>(platform::write_stderr(line));
+                                      }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
   if (settings.exec.capture) {

@@ -23,8 +23,6 @@
 #include "platform/std_streams.hpp"
 #include "platform/thread.hpp"
 #include "runner/cli/list_tests.hpp"
-#include "runner/plan/parse_command_line.hpp"
-#include "runner/plan/run_plan.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/core/io_error.hpp"
@@ -33,6 +31,8 @@
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_registry.hpp"
 #include "runner/exec/thread_name.hpp"
+#include "runner/plan/parse_command_line.hpp"
+#include "runner/plan/run_plan.hpp"
 #include "runner/report/annotating_reporter.hpp"
 #include "runner/report/fan_out_reporter.hpp"
 #include "runner/report/json_reporter.hpp"
@@ -150,8 +150,8 @@ std::string line_naming_running(std::string what, std::string_view idle,
 // "interrupted by SIGINT while running: a, b", or "...; no test was running".
 std::string interrupted_line(const platform::StopSignal& signal,
                              const std::vector<std::string_view>& running) {
-  return line_naming_running("interrupted by " + std::string(signal.name),
-                             "; no test was running", running);
+  return line_naming_running("interrupted by " + std::string(signal.name), "; no test was running",
+                             running);
 }
 
 // Ends the process after a stop request: the line, then the cleanups (every tool process ended,
@@ -181,8 +181,7 @@ std::atomic<bool> exit_is_premature{false};
 
 // "the process exited while running: a, b", or "...during the run; no test was running".
 std::string premature_exit_line(std::span<const std::string_view> running) {
-  return line_naming_running("the process exited", " during the run; no test was running",
-                             running);
+  return line_naming_running("the process exited", " during the run; no test was running", running);
 }
 
 extern "C" void on_premature_exit() {
@@ -215,9 +214,8 @@ std::unique_ptr<Reporter> make_reporter(
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
   switch (options.format) {
     case ReportFormat::Terse:
-      return std::make_unique<TerseReporter>(
-          terminal::make_stdout_console(colour, description), colour, multi_threaded,
-          options.show_output);
+      return std::make_unique<TerseReporter>(terminal::make_stdout_console(colour, description),
+                                             colour, multi_threaded, options.show_output);
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, options.show_output);
     case ReportFormat::Junit:
@@ -228,9 +226,9 @@ std::unique_ptr<Reporter> make_reporter(
     case ReportFormat::Pretty:
       break;
   }
-  return std::make_unique<PrettyReporter>(
-      terminal::make_stdout_console(colour, description), colour, multi_threaded, options.timing,
-      options.show_output);
+  return std::make_unique<PrettyReporter>(terminal::make_stdout_console(colour, description),
+                                          colour, multi_threaded, options.timing,
+                                          options.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
@@ -261,8 +259,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (auto* invalid = std::get_if<platform::InvalidArgument>(&arguments)) {
     stop_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
   }
-  const ParseOutcome parsed = parse_command_line(std::get<std::vector<std::string>>(arguments),
-                                                 env, write_out, write_err);
+  const ParseOutcome parsed =
+      parse_command_line(std::get<std::vector<std::string>>(arguments), env, write_out, write_err);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     fail_with("error: " + usage->message);
   }
@@ -273,8 +271,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
     stop_runner(*stop);
   }
-  const RunnerOptions options =
-      with_protocol_filter(std::get<RunnerOptions>(parsed), env);
+  const RunnerOptions options = with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
   if (options.list) {
     const std::unique_ptr<Reporter> reporter =

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/runner/catalogue_fixture.hpp"
 #include "testing/env_table.hpp"
+#include "testing/runner/catalogue_fixture.hpp"
 
 namespace runner {
 namespace {

@@ -60,9 +60,8 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
 }
 
 std::string write_abort_report(std::string_view message, const AbortSite& where) {
-  std::string report =
-      format_abort_report(current_thread_name(), platform::current_thread_id(), where, message,
-                          trailer_for_this_report());
+  std::string report = format_abort_report(current_thread_name(), platform::current_thread_id(),
+                                           where, message, trailer_for_this_report());
   if (const SharedCapture& capture = thread_capture()) {
     capture->append(report);
     return report;

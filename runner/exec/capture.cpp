@@ -94,17 +94,17 @@ void print_out(std::string_view text) { print(Stream::Out, text); }
 void print_err(std::string_view text) { print(Stream::Err, text); }
 
 std::jthread spawn_captured(std::function<void()> body) {
-  return std::jthread([capture = t_capture, test = platform::CrashNote::current(),
-                       body = std::move(body)] {
-    // A crash here names the test that started the thread, and has a stack to be named on.
-    const platform::CrashNote crash_note(test, platform::CrashNote::Role::Helps);
-    set_thread_capture(capture);
-    try {
-      body();
-    } catch (...) {
-      write_abort_report(std::current_exception());
-    }
-  });
+  return std::jthread(
+      [capture = t_capture, test = platform::CrashNote::current(), body = std::move(body)] {
+        // A crash here names the test that started the thread, and has a stack to be named on.
+        const platform::CrashNote crash_note(test, platform::CrashNote::Role::Helps);
+        set_thread_capture(capture);
+        try {
+          body();
+        } catch (...) {
+          write_abort_report(std::current_exception());
+        }
+      });
 }
 
 }  // namespace runner

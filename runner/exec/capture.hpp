@@ -38,8 +38,8 @@ void print_out(std::string_view text);
 void print_err(std::string_view text);
 
 // Starts a thread that shares the caller's capture target, so what it prints lands in the same
-// test's output, and its crash note: a crash on it names the caller's test (platform::CrashNote). An exception that leaves `body` writes the thread's abort report and ends only
-// that thread.
+// test's output, and its crash note: a crash on it names the caller's test (platform::CrashNote).
+// An exception that leaves `body` writes the thread's abort report and ends only that thread.
 std::jthread spawn_captured(std::function<void()> body);
 
 }  // namespace runner

@@ -96,7 +96,8 @@ std::optional<std::string> time_limit_warning(const TestDescriptor& test,
     return std::nullopt;
   }
   return "warning: test " + std::string(test.name) + " took " + seconds_with_millis(exec_time) +
-         " s, at or above its " + std::string(which) + " limit of " + seconds_with_millis(limit) + " s\n";
+         " s, at or above its " + std::string(which) + " limit of " + seconds_with_millis(limit) +
+         " s\n";
 }
 
 std::string long_running_warning(const TestDescriptor& test) {

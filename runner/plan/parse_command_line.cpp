@@ -14,9 +14,9 @@
 
 #include "platform/os_string.hpp"
 #include "runner/core/decimal.hpp"
-#include "runner/plan/time_limits.hpp"
 #include "runner/plan/option_spec.hpp"
 #include "runner/plan/render_help.hpp"
+#include "runner/plan/time_limits.hpp"
 
 namespace runner {
 

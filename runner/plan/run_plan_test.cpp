@@ -293,8 +293,10 @@ TEST(PlanRun, ReadsRetriesAndRepeats) {
 // The console's terminal description is chosen with colour, from the same environment; without
 // colour nothing is looked up.
 TEST(PlanRun, ChoosesTheTerminalDescriptionOnlyWithColour) {
-  const Env msys = {{"MSYSCON", "mintty.exe"}, {"TERM", "no-such-terminal"},
-                    {"TERMINFO", "/no/such/dir"}, {"TERMINFO_DIRS", "/no/such/dir"}};
+  const Env msys = {{"MSYSCON", "mintty.exe"},
+                    {"TERM", "no-such-terminal"},
+                    {"TERMINFO", "/no/such/dir"},
+                    {"TERMINFO_DIRS", "/no/such/dir"}};
   RunnerOptions options;
   options.color = ColorMode::Always;
   const auto coloured = plan_run(options, inputs_over(msys));
@@ -472,7 +474,10 @@ TEST(BacktraceStyleFromEnv, FullShortOrOffForUnsetAndZero) {
       {"full in capitals", "FULL", BacktraceStyle::Short},
       {"empty", "", BacktraceStyle::Short},
       {"zero with a sign", "+0", BacktraceStyle::Short},
-      {"not valid Unicode", "\xff" "0", BacktraceStyle::Short},
+      {"not valid Unicode",
+       "\xff"
+       "0",
+       BacktraceStyle::Short},
       {"a lone surrogate", "\xed\xa0\x80", BacktraceStyle::Short},
   };
   for (const Row& row : rows) {

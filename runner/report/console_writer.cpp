@@ -124,7 +124,8 @@ std::error_code ConsoleWriter::summary_line(const RunSummary& summary) {
     return error;
   }
   const bool ok = summary.failed == 0;
-  if (std::error_code error = coloured(ok ? "ok" : "FAILED", ok ? terminal::colour_green : terminal::colour_red)) {
+  if (std::error_code error =
+          coloured(ok ? "ok" : "FAILED", ok ? terminal::colour_green : terminal::colour_red)) {
     return error;
   }
   std::string counts = ". " + std::to_string(summary.passed) + " passed; " +

@@ -61,7 +61,8 @@ std::error_code FanOutReporter::test_finished(const TestDescriptor& test,
 }
 
 std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
-  if (std::error_code error = each([&](Reporter& report) { return report.run_finished(summary); })) {
+  if (std::error_code error =
+          each([&](Reporter& report) { return report.run_finished(summary); })) {
     return error;
   }
   // A repeated run's files hold every round: they are put in place after the last.

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "text/json_text.hpp"
 #include "runner/report/time_format.hpp"
+#include "text/json_text.hpp"
 
 namespace runner {
 namespace {

@@ -16,9 +16,7 @@ std::variant<std::unique_ptr<ReportSink>, std::error_code> ReportSink::create(
 }
 
 ReportWriter ReportSink::writer() {
-  return [this](std::string_view text) {
-    return m_failure ? m_failure : m_file.write(text);
-  };
+  return [this](std::string_view text) { return m_failure ? m_failure : m_file.write(text); };
 }
 
 void ReportSink::commit() {

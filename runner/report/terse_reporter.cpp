@@ -52,8 +52,8 @@ std::error_code TerseReporter::test_finished(const TestDescriptor& test, const T
   if ((outcome.kind == OutcomeKind::Passed && !outcome.is_flaky()) ||
       outcome.kind == OutcomeKind::Ignored) {
     const bool passed = outcome.kind == OutcomeKind::Passed;
-    if (std::error_code error =
-            m_writer.coloured(passed ? "." : "i", passed ? terminal::colour_green : terminal::colour_yellow)) {
+    if (std::error_code error = m_writer.coloured(
+            passed ? "." : "i", passed ? terminal::colour_green : terminal::colour_yellow)) {
       return error;
     }
     ++m_results_printed;
