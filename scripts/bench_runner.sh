@@ -109,6 +109,12 @@ runner_lines() {
   fi
 }
 
+# hyperfine -i times failing runs as well, so a floor that fails (a tool that finds the wrong
+# home) would time a failure: it must pass once before it is timed.
+"$build/process_floor" "$TOOL_BIN_EXE_vesk" || {
+  echo "error: process_floor did not get the answers the intake expects" >&2
+  exit 1
+}
 echo "== intake: new_alarm_intake against vesk, against its process floor (target 1.1x)"
 mapfile -t lines < <(runner_lines "$intake" "$base_intake")
 compare "floor=$build/process_floor $TOOL_BIN_EXE_vesk" "${lines[@]}"

@@ -1,31 +1,32 @@
 #include "runner/cli/select_tests.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "runner/cli/name_patterns.hpp"
+
 namespace runner {
 
 namespace {
 
-bool matches(std::string_view name, const std::string& pattern, bool exact) {
-  return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
-}
+// The filters and skips of one selection, each matched in one pass over a name.
+struct NameSelection {
+  NamePatterns filters;
+  NamePatterns skip;
 
-bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return matches(name, pattern, exact); });
-}
+  explicit NameSelection(const RunnerOptions& options)
+      : filters(options.filters, options.exact), skip(options.skip, options.exact) {}
+};
 
-bool keep(const TestEntry& entry, const RunnerOptions& options) {
+bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelection& names) {
   const std::string_view name = entry.descriptor.name;
-  if (!options.filters.empty() && !matches_any(name, options.filters, options.exact)) {
+  if (!names.filters.empty() && !names.filters.matches_any(name)) {
     return false;
   }
-  if (matches_any(name, options.skip, options.exact)) {
+  if (names.skip.matches_any(name)) {
     return false;
   }
   if (options.exclude_expected_aborts &&
@@ -39,8 +40,9 @@ bool keep(const TestEntry& entry, const RunnerOptions& options) {
 
 std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options) {
   std::vector<SelectedTest> selection;
+  const NameSelection names(options);
   for (const TestEntry& entry : catalogue) {
-    if (!keep(entry, options)) {
+    if (!keep(entry, options, names)) {
       continue;
     }
     SelectedTest selected{selection.size(), entry.descriptor, body_of(entry), entry.is_benchmark()};
