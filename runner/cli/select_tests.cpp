@@ -39,7 +39,10 @@ bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelect
 }  // namespace
 
 std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options) {
+  // Reserved whole, so that growing never holds a large selection twice; a small share of a
+  // large catalogue gives the rest back.
   std::vector<SelectedTest> selection;
+  selection.reserve(catalogue.size());
   const NameSelection names(options);
   for (const TestEntry& entry : catalogue) {
     if (!keep(entry, options, names)) {
@@ -51,6 +54,9 @@ std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOpti
     }
     selection.push_back(std::move(selected));
   }
+  if (selection.size() < selection.capacity() / 2) {
+    selection.shrink_to_fit();
+  }
   return selection;
 }
 
@@ -59,24 +65,32 @@ RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& option
   RunSelection run;
   run.total = catalogue.size();
   std::vector<SelectedTest> selection = select_tests(catalogue, options);
+  // In place, so that a large selection is never held twice.
   if (shard) {
-    std::vector<SelectedTest> share;
+    std::size_t kept = 0;
     for (std::size_t position = 0; position < selection.size(); ++position) {
       if (shard->keeps(position)) {
-        share.push_back(std::move(selection[position]));
-        share.back().id = share.size() - 1;
+        if (kept != position) {
+          selection[kept] = std::move(selection[position]);
+        }
+        selection[kept].id = kept;
+        ++kept;
       }
     }
-    selection = std::move(share);
+    selection.resize(kept);
   }
+  const auto set_apart = [&options](const SelectedTest& selected) {
+    return selected.benchmark && options.run_benchmarks;
+  };
   for (SelectedTest& selected : selection) {
-    if (selected.benchmark && options.run_benchmarks) {
-      run.benchmarks.push_back(std::move(selected));
+    if (set_apart(selected)) {
+      run.benchmarks.push_back(selected);
     } else {
       selected.benchmark = false;
-      run.tests.push_back(std::move(selected));
     }
   }
+  std::erase_if(selection, set_apart);
+  run.tests = std::move(selection);
   run.filtered_out = run.total - run.selected_count();
   return run;
 }

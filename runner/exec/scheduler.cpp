@@ -28,18 +28,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void record_result(RunSummary& summary, const FinishedTest& test) {
+// Takes the test's output: the report has had its copy. A passed test's output is kept only
+// when the report will show it (`keep_passed_output`): a long run of tests that print holds
+// nothing for those that pass.
+void record_result(RunSummary& summary, FinishedTest& test, bool keep_passed_output) {
   switch (test.outcome.kind) {
     case OutcomeKind::Passed:
       ++summary.passed;
       if (test.outcome.is_flaky()) {
         ++summary.flaky;
       }
-      summary.successes.emplace_back(test.descriptor, test.output);
+      if (keep_passed_output) {
+        summary.successes.emplace_back(test.descriptor, std::move(test.output));
+      }
       break;
     case OutcomeKind::Failed:
       ++summary.failed;
-      summary.failures.emplace_back(test.descriptor, test.output);
+      summary.failures.emplace_back(test.descriptor, std::move(test.output));
       break;
     case OutcomeKind::FailedWithMessage:
       ++summary.failed;
@@ -47,11 +52,11 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
       break;
     case OutcomeKind::TimeLimitExceeded:
       ++summary.failed;
-      summary.time_limit_failures.emplace_back(test.descriptor, test.output);
+      summary.time_limit_failures.emplace_back(test.descriptor, std::move(test.output));
       break;
     case OutcomeKind::Ignored:
       ++summary.ignored;
-      summary.ignored_tests.emplace_back(test.descriptor, test.output);
+      summary.ignored_tests.emplace_back(test.descriptor, std::move(test.output));
       break;
   }
 }
@@ -423,7 +428,7 @@ class Coordinator {
                                                          test.exec_time, test.output, m_summary)) {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
-    record_result(m_summary, test);
+    record_result(m_summary, test, m_settings.keep_passed_output);
     std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
     if (m_settings.fail_fast && test.outcome.is_failure()) {
       return ScheduleResult{{}, std::nullopt, true, std::nullopt};

@@ -164,6 +164,36 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   EXPECT_EQ(summary.ignored_tests[0].first.name, "d_ignored");
 }
 
+// Without a report that shows passed tests' output at the end, the summary keeps none of it;
+// a failure's output stays for the failures section.
+TEST(Scheduler, KeepsPassedOutputOnlyWhenItIsShown) {
+  std::vector<SelectedTest> tests = {
+      make_test(0, "prints",
+                [] {
+                  std::cout << "hello\n";
+                  return pass();
+                }),
+      make_test(1, "fails",
+                []() -> TestResult {
+                  std::cout << "before the abort\n";
+                  abort_test("went wrong");
+                }),
+  };
+  install_capturing_streams();
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.keep_passed_output = keep;
+    run_scheduled(tests, settings, reporter, summary, nullptr);
+    EXPECT_EQ(summary.passed, 1u);
+    EXPECT_EQ(summary.successes.size(), keep ? 1u : 0u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].second.rfind("before the abort\n", 0), 0u);
+  }
+}
+
 // The coordinator's events show what ran beside what: a serial test starts once every earlier
 // test finished, and nothing starts before it finishes; the others still start together. The
 // finish order of tests running together varies, so each run of finishes is sorted.
