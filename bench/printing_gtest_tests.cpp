@@ -1,4 +1,5 @@
-// The tests of printing_tests.cpp on GoogleTest, registered at start the same way.
+// The tests of printing_tests.cpp on GoogleTest, registered at start the same way; BENCH_FAIL=1
+// makes each one fail.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ class Prints : public testing::Test {
   void TestBody() override {
     if (!m_text.empty()) {
       std::cout << m_text;
+    }
+    if (setting("BENCH_FAIL", 0) != 0) {
+      FAIL() << "fails as asked";
     }
   }
 

@@ -1,5 +1,6 @@
 // BENCH_TESTS tests (100,000 unless set) that each print BENCH_PRINT bytes (1,024 unless set) and
-// pass: what the runner keeps of output that nothing will show. The catalogue is made at start,
+// pass: what the runner keeps of output that nothing will show. With BENCH_FAIL=1 each one fails
+// instead, for the cost of a failure. The catalogue is made at start,
 // so that a million tests need no million-line source.
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "runner/cli/program_catalogue.hpp"
+#include "runner/exec/test_abort.hpp"
 
 namespace {
 
@@ -21,9 +23,14 @@ const std::string& line() {
   return text;
 }
 
+const bool fails = setting("BENCH_FAIL", 0) != 0;
+
 runner::TestResult prints() {
   if (!line().empty()) {
     std::cout << line();
+  }
+  if (fails) {
+    runner::abort_test("fails as asked");
   }
   return std::nullopt;
 }

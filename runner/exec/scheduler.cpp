@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -463,12 +466,20 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   RunResult result;
   try {
     result = run_result_from_return(test.body());
+  } catch (const TestAbort& abort) {
+    // Each kind is caught here once, by its type: a rethrow to look at it again would cost the
+    // whole unwinding search once more. Only an exception thrown past abort_test (or a TestAbort
+    // built by hand) is reported here, after its unwinding: nothing could report it sooner.
+    if (!abort.reported()) {
+      write_abort_report(abort.message(), AbortSite::from(abort.where()));
+    }
+    result = AbortedWithText{abort.message()};
+  } catch (const std::exception& error) {
+    write_abort_report(error.what(), AbortSite::from(std::source_location::current()));
+    result = AbortedWithText{error.what()};
   } catch (...) {
-    // Only an exception thrown past abort_test (or a TestAbort built by hand) is reported here,
-    // after its unwinding: nothing could report it sooner.
-    std::exception_ptr thrown = std::current_exception();
-    write_abort_report(thrown);
-    result = run_result_from_exception(thrown);
+    write_abort_report(non_text_payload, AbortSite::from(std::source_location::current()));
+    result = AbortedWithValue{handled_exception_type_name()};
   }
   platform::park_if_crashing();
   std::optional<std::chrono::nanoseconds> exec_time;

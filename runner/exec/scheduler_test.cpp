@@ -305,6 +305,42 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
       << output;
 }
 
+namespace payload_fixture {
+struct Payload {};
+}  // namespace payload_fixture
+
+// What a test throws reaches the classification as its payload: an expected abort's message
+// check shows the text it found, or the type of a payload that is not text.
+TEST(Scheduler, TakesEachKindOfPayloadAsItWasThrown) {
+  struct Row {
+    const char* name;
+    std::function<TestResult()> body;
+    std::string message;
+  };
+  const std::string mismatch = "panic did not contain expected string\n      panic message: ";
+  const std::string expected = "\n expected substring: \"zzz\"";
+  const std::string non_text = "expected panic with string value,\n found non-string value: `";
+  const std::string expected_value = "`\n     expected substring: \"zzz\"";
+  const std::vector<Row> rows = {
+      {"test abort keeps NUL bytes", []() -> TestResult { abort_test(std::string("a\0b", 3)); },
+       mismatch + R"("a\0b")" + expected},
+      {"standard exception", []() -> TestResult { throw std::runtime_error("disk full"); },
+       mismatch + R"("disk full")" + expected},
+      {"int", []() -> TestResult { throw 7; }, non_text + "int" + expected_value},
+      {"class", []() -> TestResult { throw payload_fixture::Payload{}; },
+       non_text + "runner::(anonymous namespace)::payload_fixture::Payload" + expected_value},
+      {"C string", []() -> TestResult { throw "text"; }, non_text + "char const*" + expected_value},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SelectedTest test = make_test(0, row.name, row.body);
+    test.descriptor.expectation = {AbortExpectation::Kind::ExpectedWithMessage, "zzz"};
+    const FinishedTest finished = run_test_body(test, ExecSettings{});
+    EXPECT_EQ(finished.outcome.kind, OutcomeKind::FailedWithMessage);
+    EXPECT_EQ(finished.outcome.message, row.message);
+  }
+}
+
 TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
   std::vector<SelectedTest> tests = {make_test(0, "expects_abort", [] {
     std::cout << "out\n";
