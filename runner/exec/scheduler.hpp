@@ -12,6 +12,7 @@
 #include "platform/signals.hpp"
 #include "runner/core/finished_test.hpp"
 #include "runner/core/reporter.hpp"
+#include "runner/core/run_settings.hpp"
 #include "runner/core/run_summary.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
@@ -36,9 +37,6 @@ struct ExecSettings {
 // unwinding, and classifies the outcome. While it runs, a crash of the process names the test.
 // Throws only what fails outside the test (no memory left to copy its output).
 FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
-
-// A worker's stack when TEST_MIN_STACK does not say otherwise.
-inline constexpr std::size_t default_stack_size = std::size_t{2} * 1024 * 1024;
 
 struct SchedulerSettings {
   std::size_t worker_limit = 1;

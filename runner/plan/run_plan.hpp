@@ -11,11 +11,9 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/env.hpp"
+#include "runner/core/run_settings.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/core/timing_settings.hpp"
-#include "runner/exec/backtrace.hpp"
-#include "runner/exec/run_context.hpp"
-#include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/runner_options.hpp"
 #include "runner/plan/shard.hpp"
 #include "runner/plan/shuffle_seed.hpp"

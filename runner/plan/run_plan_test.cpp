@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/exec/scheduler.hpp"
 #include "testing/env_table.hpp"
 #include "testing/scoped_env.hpp"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "runner/core/decimal.hpp"
-#include "runner/exec/scheduler.hpp"
+#include "runner/core/run_settings.hpp"
 
 namespace runner {
 namespace {
