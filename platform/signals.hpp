@@ -12,7 +12,7 @@ namespace platform {
 // A request from outside to stop the process: SIGINT, SIGTERM or SIGHUP on POSIX; Ctrl+C,
 // Ctrl+Break, closing the console or shutting down on Windows (not logging off: a console
 // program started by a service would otherwise stop whenever any user logs off).
-struct StopSignal {
+struct StopRequest {
   int number = 0;         // the signal, or the console control event
   std::string_view name;  // "SIGINT", ..., "Ctrl+C", "Ctrl+Break", "console close", ...
 };
@@ -26,12 +26,12 @@ struct StopSignal {
 // stays ignored (a background job keeps ignoring SIGINT). On POSIX, SIGPIPE is ignored while it
 // lives: a write to a closed pipe fails with an error instead. One per process; the previous
 // handling returns when it is dropped.
-class InterruptWatch {
+class StopRequestWatch {
  public:
-  explicit InterruptWatch(std::function<void(StopSignal)> on_stop);
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-  ~InterruptWatch();
+  explicit StopRequestWatch(std::function<void(StopRequest)> on_stop);
+  StopRequestWatch(const StopRequestWatch&) = delete;
+  StopRequestWatch& operator=(const StopRequestWatch&) = delete;
+  ~StopRequestWatch();
 
   // Starts the thread that runs `on_stop` for a request (POSIX; on Windows the system calls it
   // on a thread of its own). Until then a request waits, so a program that has nothing to stop
@@ -46,7 +46,7 @@ class InterruptWatch {
   std::unique_ptr<State> m_state;
 };
 
-// True once a stop request has come to the InterruptWatch (set before its callback runs, and
+// True once a stop request has come to the StopRequestWatch (set before its callback runs, and
 // before any cleanup it causes ends a tool), so a test that fails afterwards can tell that its
 // failure was caused by the stop.
 bool stop_has_begun() noexcept;
@@ -54,7 +54,7 @@ bool stop_has_begun() noexcept;
 // Runs the exit cleanups and flushes the standard streams, then ends the process as `signal`
 // ends an unprepared one: its default action, raised again (POSIX), or exit status 0xC000013A
 // (Windows), so the parent sees an interrupted child.
-[[noreturn]] void end_by_signal(StopSignal signal);
+[[noreturn]] void end_by_signal(StopRequest signal);
 
 // While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or an unhandled
 // Windows exception on any thread writes one line to standard error naming the signal or

@@ -16,9 +16,9 @@
 
 namespace runner {
 
-std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
+std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
-    std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt) {
+    std::chrono::nanoseconds long_running_after, StopLatch* stop_latch) {
   const RunnerOptions& options = plan.options;
   std::optional<ResultLog> log;
   if (options.logfile) {
@@ -40,7 +40,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   settings.exec.capture = plan.capture;
   settings.exec.tests_enabled = options.tests_enabled;
   settings.exec.timing = plan.timing;
-  settings.interrupt = interrupt;
+  settings.stop_latch = stop_latch;
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{run_clock + hang_notice_delay(*plan.run_timeout_seconds),
                                       *plan.run_timeout_seconds, [](std::string_view line) {
@@ -97,32 +97,29 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     if (scheduled_run.error) {
       return scheduled_run.error;
     }
-    if (scheduled_run.stop) {
-      return std::move(*scheduled_run.stop);
+    if (scheduled_run.abort) {
+      return std::move(*scheduled_run.abort);
     }
     const bool last = number == rounds || scheduled_run.stopped_by_fail_fast ||
                       (plan.repeat.until_fail && !run_succeeded(summary));
     // The results are final after the last one: a request that came before still ends the run
-    // as an interruption, one that comes during the final report no longer does.
-    if (!scheduled_run.interrupted && interrupt != nullptr) {
-      if (std::optional<platform::StopSignal> late =
-              last ? interrupt->seal() : interrupt->requested()) {
-        scheduled_run.interrupted = Interrupted{*late, {}};
+    // as a stopped run, one that comes during the final report no longer does.
+    if (!scheduled_run.stopped && stop_latch != nullptr) {
+      if (std::optional<platform::StopRequest> late =
+              last ? stop_latch->seal() : stop_latch->requested()) {
+        scheduled_run.stopped = stopped_run(*late);
       }
     }
     summary.elapsed = std::chrono::steady_clock::now() - round_clock;
-    if (scheduled_run.interrupted) {
+    if (scheduled_run.stopped) {
       // The round a stop ends is the last one.
       if (summary.round) {
         summary.round->last = true;
       }
       // Ignored: the process ends by the signal either way, and the line goes to standard
       // error; a report file that fails keeps its error, as at the end of a run.
-      static_cast<void>(reporter.run_stopped(
-          summary,
-          RunInterruption{"interrupted by " + std::string(scheduled_run.interrupted->signal.name),
-                          scheduled_run.interrupted->running}));
-      return RunEnd{false, false, std::move(scheduled_run.interrupted)};
+      static_cast<void>(reporter.run_stopped(summary, *scheduled_run.stopped));
+      return RunEnd{false, false, std::move(scheduled_run.stopped)};
     }
 
     if (summary.round) {

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "runner/core/reporter.hpp"
-#include "runner/core/runner_stop.hpp"
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/exec/scheduler.hpp"
+#include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/run_plan.hpp"
 
@@ -21,7 +21,7 @@ struct RunEnd {
   // Fail fast stopped the run; abandoned tests may still be running.
   bool stopped_by_fail_fast = false;
   // A stop request ended the run (run_finished was not called); its tests were abandoned.
-  std::optional<Interrupted> interrupted;
+  std::optional<StoppedRun> stopped;
 };
 
 // A run as the runner's entry starts it, with the plan settled and the report made; it reads
@@ -30,12 +30,12 @@ struct RunEnd {
 // (running a failed test again while `plan.retries` allow) and finishes the report; with
 // `plan.repeat`, round after round, and the run succeeded when every round did. Returns the first
 // I/O error (result log or report), which stops the run at once, or the stop of a worker thread the
-// OS refused. `long_running_after` is 60 seconds in the product. A request through `interrupt` ends
-// the run between two report calls. With an outside run timeout in the plan, the hang notice goes
-// to standard error before it.
-std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
+// OS refused. `long_running_after` is 60 seconds in the product. A request through `stop_latch`
+// ends the run between two report calls. With an outside run timeout in the plan, the hang notice
+// goes to standard error before it.
+std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after = std::chrono::seconds(60),
-    RunInterrupt* interrupt = nullptr);
+    StopLatch* stop_latch = nullptr);
 
 }  // namespace runner

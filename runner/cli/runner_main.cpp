@@ -148,29 +148,26 @@ std::string line_naming_running(std::string what, std::string_view idle,
 }
 
 // "interrupted by SIGINT while running: a, b", or "...; no test was running".
-std::string interrupted_line(const platform::StopSignal& signal,
-                             const std::vector<std::string_view>& running) {
-  return line_naming_running("interrupted by " + std::string(signal.name), "; no test was running",
-                             running);
+std::string interrupted_line(const StoppedRun& stopped) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : stopped.running) {
+    names.push_back(test.name);
+  }
+  return line_naming_running(interrupted_by(stopped), "; no test was running", names);
 }
 
 // Ends the process after a stop request: the line, then the cleanups (every tool process ended,
 // every scratch directory removed) and the end by the same signal. It runs on the main thread
 // between report calls, so every report line written so far is whole.
-[[noreturn]] void end_interrupted(const platform::StopSignal& signal,
-                                  const std::vector<TestDescriptor>& running) {
-  std::vector<std::string_view> names;
-  for (const TestDescriptor& test : running) {
-    names.push_back(test.name);
-  }
-  write_err(interrupted_line(signal, names));
-  platform::end_by_signal(signal);
+[[noreturn]] void end_stopped(const StoppedRun& stopped) {
+  write_err(interrupted_line(stopped));
+  platform::end_by_signal(platform::StopRequest{stopped.signal, stopped.signal_name});
 }
 
 // 0, unless a stop request came meanwhile: then the process ends as the signal would.
-int zero_unless_stopped(const RunInterrupt& interrupt) {
-  if (const std::optional<platform::StopSignal> signal = interrupt.requested()) {
-    end_interrupted(*signal, {});
+int zero_unless_stopped(const StopLatch& stop_latch) {
+  if (const std::optional<platform::StopRequest> request = stop_latch.requested()) {
+    end_stopped(stopped_run(*request));
   }
   return 0;
 }
@@ -238,9 +235,9 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   // write to a reader that does not read. That thread starts with the run; a listing or the
   // help, with nothing to stop, looks for a request only before it ends. Both live until the
   // process ends.
-  RunInterrupt interrupt;
-  platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
-    if (interrupt.request(signal)) {
+  StopLatch stop_latch;
+  platform::StopRequestWatch stop_request_watch([&stop_latch](platform::StopRequest request) {
+    if (stop_latch.request(request)) {
       // The report files stay: the main thread still writes their end and puts them in place.
       platform::run_stop_cleanups();
     }
@@ -252,12 +249,12 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   const platform::EnvSnapshot environment = platform::EnvSnapshot::take();
   const platform::EnvReader env = environment.reader();
   set_backtrace_style(backtrace_style(environment));
-  if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
-    stop_runner(*stop);
+  if (std::optional<RunnerAbort> stop = check_unique_names(catalogue)) {
+    abort_runner(*stop);
   }
   auto arguments = platform::process_arguments(argc, argv);
   if (auto* invalid = std::get_if<platform::InvalidArgument>(&arguments)) {
-    stop_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
+    abort_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
   }
   const ParseOutcome parsed =
       parse_command_line(std::get<std::vector<std::string>>(arguments), env, write_out, write_err);
@@ -265,11 +262,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + usage->message);
   }
   if (std::holds_alternative<HelpShown>(parsed)) {
-    interrupt_watch.run_pending();
-    return zero_unless_stopped(interrupt);
+    stop_request_watch.run_pending();
+    return zero_unless_stopped(stop_latch);
   }
-  if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&parsed)) {
+    abort_runner(*stop);
   }
   const RunnerOptions options = with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
@@ -279,8 +276,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
-    interrupt_watch.run_pending();
-    return zero_unless_stopped(interrupt);
+    stop_request_watch.run_pending();
+    return zero_unless_stopped(stop_latch);
   }
 
   // The plan is settled before the report exists, so a bad TEST_THREADS stops the runner
@@ -289,14 +286,14 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
                           std::chrono::system_clock::now, platform::processor_count(),
                           platform::stdout_is_interactive_console()};
   auto planned = plan_run(options, inputs);
-  if (const auto* stop = std::get_if<RunnerStop>(&planned)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&planned)) {
+    abort_runner(*stop);
   }
   if (const auto* error = std::get_if<PlanError>(&planned)) {
     fail_with("error: " + error->message);
   }
   const RunPlan& plan = std::get<RunPlan>(planned);
-  interrupt_watch.start_watching();
+  stop_request_watch.start_watching();
   if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
     fail_with("error: " + error->message);
   }
@@ -326,18 +323,18 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_driver_files(plan.driver_files);
   set_tool_check_settings(plan.tool_check);
   exit_is_premature.store(true);
-  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
+  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &stop_latch);
   exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
-  if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&ended)) {
+    abort_runner(*stop);
   }
   const RunEnd& end = std::get<RunEnd>(ended);
-  if (end.interrupted) {
+  if (end.stopped) {
     static_cast<void>(report_files_failed(report_sinks));
-    end_interrupted(end.interrupted->signal, end.interrupted->running);
+    end_stopped(*end.stopped);
   }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner
   // leaves the file for the build system to find.

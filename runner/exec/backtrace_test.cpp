@@ -83,7 +83,7 @@ TEST(FormatBacktrace, ShortKeepsWhatItCannotPlace) {
         {"runner::run_test_body(runner::SelectedTest const&, runner::ExecSettings const&)", "", 0}},
        "  0: std::optional<std::string> runner::detail::run_test_body<&(fails())>()\n"},
       {"the main thread stops above main",
-       {{"runner::stop_runner(runner::RunnerStop const&, std::source_location)", "", 0},
+       {{"runner::abort_runner(runner::RunnerAbort const&, std::source_location)", "", 0},
         {"runner::runner_main(...)", "runner/cli/runner_main.cpp", 70},
         {"main", "", 0},
         {"__libc_start_main", "", 0}},

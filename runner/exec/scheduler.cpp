@@ -22,7 +22,7 @@
 #include "runner/exec/driver_files.hpp"
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 
@@ -90,8 +90,8 @@ class Coordinator {
   Coordinator(const SchedulerSettings& settings, Reporter& reporter, RunSummary& summary,
               ResultLog* log)
       : m_settings(settings), m_reporter(reporter), m_summary(summary), m_log(log) {
-    if (m_settings.interrupt != nullptr) {
-      m_settings.interrupt->listen([queue = m_queue] { queue->wake(); });
+    if (m_settings.stop_latch != nullptr) {
+      m_settings.stop_latch->listen([queue = m_queue] { queue->wake(); });
     }
     if (m_settings.hang_notice) {
       m_hang_notice_due = m_settings.hang_notice->at;
@@ -101,8 +101,8 @@ class Coordinator {
   // Whatever still runs when the coordinator goes is abandoned, not waited for: the run stopped
   // early (fail fast, a stop request or an I/O error) and the process is about to end.
   ~Coordinator() {
-    if (m_settings.interrupt != nullptr) {
-      m_settings.interrupt->listen({});
+    if (m_settings.stop_latch != nullptr) {
+      m_settings.stop_latch->listen({});
     }
     for (auto& [id, thread] : m_threads) {
       thread.abandon();
@@ -241,18 +241,18 @@ class Coordinator {
 
   // The run's end when a stop was requested: the tests still running, in start order.
   std::optional<ScheduleResult> stop_requested() const {
-    if (m_settings.interrupt == nullptr) {
+    if (m_settings.stop_latch == nullptr) {
       return std::nullopt;
     }
-    const std::optional<platform::StopSignal> signal = m_settings.interrupt->requested();
-    if (!signal) {
+    const std::optional<platform::StopRequest> request = m_settings.stop_latch->requested();
+    if (!request) {
       return std::nullopt;
     }
-    Interrupted interrupted{*signal, {}};
+    StoppedRun stopped = stopped_run(*request);
     for (const RunningTest& running : m_running) {
-      interrupted.running.push_back(*running.descriptor);
+      stopped.running.push_back(*running.descriptor);
     }
-    return ScheduleResult{{}, std::nullopt, false, std::move(interrupted)};
+    return ScheduleResult{{}, std::nullopt, false, std::move(stopped)};
   }
 
   void give_hang_notice_if_due() {
@@ -326,15 +326,15 @@ class Coordinator {
     }
     RunningTest& running = m_running.emplace_back(
         RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr, std::nullopt});
-    if (std::optional<RunnerStop> stop = start_attempt(running)) {
-      return ScheduleResult{{}, std::move(stop), false, std::nullopt};
+    if (std::optional<RunnerAbort> refused = start_attempt(running)) {
+      return ScheduleResult{{}, std::move(refused), false, std::nullopt};
     }
     return std::nullopt;
   }
 
   // Starts an attempt of `running`'s test with a tool group and a deadline of its own; a refused
-  // thread is the runner's stop.
-  std::optional<RunnerStop> start_attempt(RunningTest& running) {
+  // thread is the runner's abort.
+  std::optional<RunnerAbort> start_attempt(RunningTest& running) {
     running.tools = std::make_shared<platform::ToolGroup>();
     running.deadline.reset();
     const std::optional<TimingSettings>& timing = m_settings.exec.timing;
@@ -349,8 +349,8 @@ class Coordinator {
 
   // Starts `test` on a worker of its own, its tools in `tools`; a refused thread is the
   // runner's stop.
-  std::optional<RunnerStop> start(const SelectedTest& test,
-                                  const std::shared_ptr<platform::ToolGroup>& tools) {
+  std::optional<RunnerAbort> start(const SelectedTest& test,
+                                   const std::shared_ptr<platform::ToolGroup>& tools) {
     if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
       m_queue->push(
           FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
@@ -381,7 +381,7 @@ class Coordinator {
       }
       return std::nullopt;
     }
-    return RunnerStop{"failed to spawn thread to run test: " + error.message()};
+    return RunnerAbort{"failed to spawn thread to run test: " + error.message()};
   }
 
   // Waits for the worker of test `id` to end, if the test had one. Called once its result has
@@ -415,7 +415,7 @@ class Coordinator {
       // The next attempt's worker is kept under the same id: the last one, which has handed in
       // and is ending, is joined first.
       join_worker(test.id);
-      if (std::optional<RunnerStop> refused = start_attempt(*running)) {
+      if (std::optional<RunnerAbort> refused = start_attempt(*running)) {
         return ScheduleResult{{}, std::move(refused), false, std::nullopt};
       }
       return std::nullopt;

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/signals.hpp"
 #include "runner/core/finished_test.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/run_settings.hpp"
 #include "runner/core/run_summary.hpp"
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/runner_abort.hpp"
+#include "runner/core/stopped_run.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/exec/hang_notice.hpp"
 #include "runner/exec/selected_tests.hpp"
@@ -22,7 +22,7 @@
 namespace runner {
 
 class ResultLog;
-class RunInterrupt;
+class StopLatch;
 
 // How one test runs on its thread.
 struct ExecSettings {
@@ -53,28 +53,22 @@ struct SchedulerSettings {
   ExecSettings exec;
   // What a worker runs; tests put in one that fails outside the test.
   std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;
-  // Lets another thread stop the run (a stop signal); null when nothing can. Not owned.
-  RunInterrupt* interrupt = nullptr;
+  // Lets another thread stop the run (a stop request); null when nothing can. Not owned.
+  StopLatch* stop_latch = nullptr;
   // Given once, at its time, when tests still run or not (one at a time too).
   std::optional<HangNotice> hang_notice;
-};
-
-// A run that a stop request ended: the request and the tests still running, in start order.
-struct Interrupted {
-  platform::StopSignal signal;
-  std::vector<TestDescriptor> running;
 };
 
 struct ScheduleResult {
   // The I/O error of a report call or of the result log; the run stopped at once.
   std::error_code error;
   // A worker thread the OS refused for a reason other than would-block; the run stopped at
-  // once, and the runner's entry stops the runner with it.
-  std::optional<RunnerStop> stop;
+  // once, and the runner's entry aborts the runner with it.
+  std::optional<RunnerAbort> abort;
   // Fail fast stopped the run; tests still running were abandoned and are still running.
   bool stopped_by_fail_fast = false;
   // A stop request ended the run before its last result; the tests it names were abandoned.
-  std::optional<Interrupted> interrupted;
+  std::optional<StoppedRun> stopped;
 };
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
@@ -82,7 +76,7 @@ struct ScheduleResult {
 // summary. Calls test_started, test_long_running and test_finished; run_started and
 // run_finished are the caller's. A worker whose run fails outside its test still hands in a
 // result, which the late-abort rule turns into a failure, and the run goes on. A stop request
-// (settings.interrupt) is taken between report calls, so every report line written so far is
+// (settings.stop_latch) is taken between report calls, so every report line written so far is
 // whole; the run then returns at once.
 ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,
                              Reporter& reporter, RunSummary& summary, ResultLog* log);

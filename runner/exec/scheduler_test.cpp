@@ -22,7 +22,7 @@
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/result_log.hpp"
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 #include "testing/read_file.hpp"
@@ -566,22 +566,22 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
                                        make_test(2, "third", gated)};
     RecordingReporter reporter;
     RunSummary summary;
-    RunInterrupt interrupt;
+    StopLatch stop_latch;
     SchedulerSettings settings;
     settings.worker_limit = workers;
-    settings.interrupt = &interrupt;
+    settings.stop_latch = &stop_latch;
     std::jthread requester([&] {
       reporter.wait_for(workers == 1 ? "started first" : "started second");
-      interrupt.request(platform::StopSignal{2, "SIGINT"});
+      stop_latch.request(platform::StopRequest{2, "SIGINT"});
     });
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
     gate->open();
-    ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(result.interrupted->signal.name, "SIGINT");
+    ASSERT_TRUE(result.stopped.has_value());
+    EXPECT_EQ(result.stopped->signal_name, "SIGINT");
     const std::vector<std::string_view> running =
         workers == 1 ? std::vector<std::string_view>{"first"}
                      : std::vector<std::string_view>{"first", "second"};
-    EXPECT_EQ(names_of(result.interrupted->running), running);
+    EXPECT_EQ(names_of(result.stopped->running), running);
     for (const std::string& event : reporter.events()) {
       EXPECT_EQ(event.rfind("started", 0), 0u) << event;
       EXPECT_NE(event, "started third");
@@ -593,9 +593,9 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
   // The stop's cleanup ends the tools, so a test failing right after it was no fault of its own.
   for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(workers);
-    RunInterrupt interrupt;
-    const auto stopped_then_failed = [&interrupt] {
-      interrupt.request(platform::StopSignal{15, "SIGTERM"});
+    StopLatch stop_latch;
+    const auto stopped_then_failed = [&stop_latch] {
+      stop_latch.request(platform::StopRequest{15, "SIGTERM"});
       return TestResult("its tool was ended");
     };
     std::vector<SelectedTest> tests = {make_test(0, "first", stopped_then_failed)};
@@ -603,25 +603,25 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
     RunSummary summary;
     SchedulerSettings settings;
     settings.worker_limit = workers;
-    settings.interrupt = &interrupt;
+    settings.stop_latch = &stop_latch;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
-    ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(names_of(result.interrupted->running), std::vector<std::string_view>{"first"});
+    ASSERT_TRUE(result.stopped.has_value());
+    EXPECT_EQ(names_of(result.stopped->running), std::vector<std::string_view>{"first"});
     EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
   }
 }
 
-TEST(RunInterrupt, FirstRequestCountsUntilTheResultsAreFinal) {
-  RunInterrupt before;
-  EXPECT_TRUE(before.request(platform::StopSignal{2, "SIGINT"}));
-  EXPECT_FALSE(before.request(platform::StopSignal{15, "SIGTERM"}));
+TEST(StopLatch, FirstRequestCountsUntilTheResultsAreFinal) {
+  StopLatch before;
+  EXPECT_TRUE(before.request(platform::StopRequest{2, "SIGINT"}));
+  EXPECT_FALSE(before.request(platform::StopRequest{15, "SIGTERM"}));
   ASSERT_TRUE(before.seal().has_value());
   EXPECT_EQ(before.requested()->name, "SIGINT");
 
   // A request during the final report changes nothing: the run ends by its results.
-  RunInterrupt after;
+  StopLatch after;
   EXPECT_FALSE(after.seal().has_value());
-  EXPECT_FALSE(after.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(after.request(platform::StopRequest{2, "SIGINT"}));
   EXPECT_FALSE(after.requested().has_value());
 }
 
@@ -645,7 +645,7 @@ TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
                      gate->open();
                    }};
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
-    EXPECT_FALSE(result.interrupted);
+    EXPECT_FALSE(result.stopped);
     EXPECT_EQ(summary.passed, 1u);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].rfind(

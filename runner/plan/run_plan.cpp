@@ -164,19 +164,19 @@ std::variant<Repeat, PlanError> repeat_from(const platform::EnvReader& env) {
 
 }  // namespace
 
-std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
-                                                      const PlanInputs& inputs) {
+std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& options,
+                                                       const PlanInputs& inputs) {
   RunPlan plan;
   plan.options = options;
   auto workers = worker_limit(options.test_threads, inputs.env, inputs.processors);
-  if (auto* stop = std::get_if<RunnerStop>(&workers)) {
+  if (auto* stop = std::get_if<RunnerAbort>(&workers)) {
     return std::move(*stop);
   }
   plan.workers = std::get<std::size_t>(workers);
   plan.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
 
   auto seed = choose_shuffle_seed(options, inputs.clock);
-  if (auto* stop = std::get_if<RunnerStop>(&seed)) {
+  if (auto* stop = std::get_if<RunnerAbort>(&seed)) {
     return std::move(*stop);
   }
   plan.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);

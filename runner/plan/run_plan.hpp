@@ -12,7 +12,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/env.hpp"
 #include "runner/core/run_settings.hpp"
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/core/timing_settings.hpp"
 #include "runner/plan/runner_options.hpp"
 #include "runner/plan/shard.hpp"
@@ -126,8 +126,8 @@ struct RunPlan {
 // before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
 // bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT
 // that does not read are a PlanError.
-std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
-                                                      const PlanInputs& inputs);
+std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& options,
+                                                       const PlanInputs& inputs);
 
 // `options` with a build system's test filter (TESTBRIDGE_TEST_ONLY, when set and not empty)
 // added to `filters`, as if it were one more free argument: matched like the others (a substring,

@@ -203,11 +203,11 @@ TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
   options.shuffle = true;
   const auto before_1970 = -std::chrono::nanoseconds(1);
   EXPECT_EQ(
-      std::get<RunnerStop>(plan_run(options, inputs_over({{"TEST_THREADS", "0"}}, before_1970))),
-      RunnerStop{"TEST_THREADS is `0`, should be a positive integer."});
+      std::get<RunnerAbort>(plan_run(options, inputs_over({{"TEST_THREADS", "0"}}, before_1970))),
+      RunnerAbort{"TEST_THREADS is `0`, should be a positive integer."});
   const auto clock_stop = plan_run(options, inputs_over({}, before_1970));
-  ASSERT_TRUE(std::holds_alternative<RunnerStop>(clock_stop));
-  EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
+  ASSERT_TRUE(std::holds_alternative<RunnerAbort>(clock_stop));
+  EXPECT_EQ(std::get<RunnerAbort>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
 }
 
 TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {

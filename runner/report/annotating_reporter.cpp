@@ -119,8 +119,8 @@ std::error_code AnnotatingReporter::run_finished(const RunSummary& summary) {
 }
 
 std::error_code AnnotatingReporter::run_stopped(const RunSummary& summary,
-                                                const RunInterruption& interruption) {
-  if (std::error_code error = m_console->run_stopped(summary, interruption)) {
+                                                const StoppedRun& stopped) {
+  if (std::error_code error = m_console->run_stopped(summary, stopped)) {
     return error;
   }
   return write_held();

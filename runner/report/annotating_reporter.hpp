@@ -50,7 +50,7 @@ class AnnotatingReporter final : public Reporter {
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
   std::error_code write_held();

@@ -73,10 +73,9 @@ std::error_code FanOutReporter::run_finished(const RunSummary& summary) {
   return {};
 }
 
-std::error_code FanOutReporter::run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) {
+std::error_code FanOutReporter::run_stopped(const RunSummary& summary, const StoppedRun& stopped) {
   if (std::error_code error =
-          each([&](Reporter& report) { return report.run_stopped(summary, interruption); })) {
+          each([&](Reporter& report) { return report.run_stopped(summary, stopped); })) {
     return error;
   }
   commit_files();

@@ -45,7 +45,7 @@ class FanOutReporter final : public Reporter {
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
   template <typename Operation>
