@@ -252,7 +252,7 @@ class Coordinator {
     for (const RunningTest& running : m_running) {
       stopped.running.push_back(*running.descriptor);
     }
-    return ScheduleResult{{}, std::nullopt, false, std::move(stopped)};
+    return ScheduleResult::stopped_by(std::move(stopped));
   }
 
   void give_hang_notice_if_due() {
@@ -322,12 +322,12 @@ class Coordinator {
   // Announces `test`, counts it as running and starts it; what ends the run early, if anything.
   std::optional<ScheduleResult> begin(const SelectedTest& test) {
     if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-      return ScheduleResult{error, std::nullopt, false, std::nullopt};
+      return ScheduleResult::failed_io(error);
     }
     RunningTest& running = m_running.emplace_back(
         RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr, std::nullopt});
     if (std::optional<RunnerAbort> refused = start_attempt(running)) {
-      return ScheduleResult{{}, std::move(refused), false, std::nullopt};
+      return ScheduleResult::aborted(std::move(*refused));
     }
     return std::nullopt;
   }
@@ -416,7 +416,7 @@ class Coordinator {
       // and is ending, is joined first.
       join_worker(test.id);
       if (std::optional<RunnerAbort> refused = start_attempt(*running)) {
-        return ScheduleResult{{}, std::move(refused), false, std::nullopt};
+        return ScheduleResult::aborted(std::move(*refused));
       }
       return std::nullopt;
     }
@@ -424,17 +424,17 @@ class Coordinator {
     m_failed_attempts.erase(test.id);
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
-        return ScheduleResult{error, std::nullopt, false, std::nullopt};
+        return ScheduleResult::failed_io(error);
       }
     }
     if (std::error_code error = m_reporter.test_finished(test.descriptor, test.outcome,
                                                          test.exec_time, test.output, m_summary)) {
-      return ScheduleResult{error, std::nullopt, false, std::nullopt};
+      return ScheduleResult::failed_io(error);
     }
     record_result(m_summary, test, m_settings.keep_passed_output);
     std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
     if (m_settings.fail_fast && test.outcome.is_failure()) {
-      return ScheduleResult{{}, std::nullopt, true, std::nullopt};
+      return ScheduleResult::ended_by_fail_fast();
     }
     return std::nullopt;
   }

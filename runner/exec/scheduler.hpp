@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runner/core/finished_test.hpp"
@@ -69,6 +70,14 @@ struct ScheduleResult {
   bool stopped_by_fail_fast = false;
   // A stop request ended the run before its last result; the tests it names were abandoned.
   std::optional<StoppedRun> stopped;
+
+  // A run that went to its end is the default value; these name the early ends.
+  static ScheduleResult failed_io(std::error_code error) { return {error, {}, false, {}}; }
+  static ScheduleResult aborted(RunnerAbort abort) { return {{}, std::move(abort), false, {}}; }
+  static ScheduleResult ended_by_fail_fast() { return {{}, {}, true, {}}; }
+  static ScheduleResult stopped_by(StoppedRun stopped) {
+    return {{}, {}, false, std::move(stopped)};
+  }
 };
 
 // Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
