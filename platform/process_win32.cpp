@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
 #include "platform/wide_text_win32.hpp"
@@ -29,7 +30,7 @@ void keep_failure(std::exception_ptr& failure, Body&& body) {
   }
 }
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
