@@ -82,6 +82,11 @@ class ChildProcess {
   static std::variant<ChildProcess, std::error_code> spawn(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
       const EnvironmentEntries& environment);
+  // The per-platform half of spawn: starts `program` with the child's ends of `pipes` as its
+  // standard streams.
+  static std::variant<ChildProcess, std::error_code> start(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments,
+      const EnvironmentEntries& environment, StandardPipes pipes);
   // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE) and
   // its `tree` (Windows: a job of its own, or none), registers its exit cleanup, keeps our ends
   // of `pipes` and closes the child's.

@@ -238,15 +238,9 @@ std::vector<std::filesystem::path> system_search_dirs() { return {}; }
 
 std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+std::variant<ChildProcess, std::error_code> ChildProcess::start(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
-  auto created = StandardPipes::create();
-  if (auto* error = std::get_if<std::error_code>(&created)) {
-    return *error;
-  }
-  StandardPipes& pipes = std::get<StandardPipes>(created);
-
+    const EnvironmentEntries& environment, StandardPipes pipes) {
   const std::string program_text = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_text.c_str()));

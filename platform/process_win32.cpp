@@ -125,15 +125,9 @@ std::vector<std::filesystem::path> system_search_dirs() {
   return dirs;
 }
 
-std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+std::variant<ChildProcess, std::error_code> ChildProcess::start(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
-  auto created = StandardPipes::create();
-  if (auto* error = std::get_if<std::error_code>(&created)) {
-    return *error;
-  }
-  StandardPipes& pipes = std::get<StandardPipes>(created);
-
+    const EnvironmentEntries& environment, StandardPipes pipes) {
   // Handles named in the handle list must be inheritable; our own ends stay non-inheritable.
   HANDLE inherited[3] = {handle_of(pipes.input.read_end.get()),
                          handle_of(pipes.output.write_end.get()),
