@@ -31,15 +31,8 @@ std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
   const auto run_clock = std::chrono::steady_clock::now();
 
   SchedulerSettings settings;
-  settings.worker_limit = plan.workers;
-  settings.fail_fast = plan.fail_fast;
-  settings.retries = plan.retries;
-  settings.keep_passed_output = options.show_output;
+  settings.run = plan.run;
   settings.long_running_after = long_running_after;
-  settings.stack_size = plan.stack_size;
-  settings.exec.capture = plan.capture;
-  settings.exec.tests_enabled = options.tests_enabled;
-  settings.exec.timing = plan.timing;
   settings.stop_latch = stop_latch;
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{run_clock + hang_notice_delay(*plan.run_timeout_seconds),
@@ -51,7 +44,7 @@ std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
                                       }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
-  if (settings.exec.capture) {
+  if (plan.run.capture) {
     fatal_abort_handler.emplace();
   }
 

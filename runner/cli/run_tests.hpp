@@ -26,8 +26,8 @@ struct RunEnd {
 
 // A run as the runner's entry starts it, with the plan settled and the report made; it reads
 // nothing but the plan for its settings. Creates the
-// result log, selects, announces, shuffles, runs the tests on up to `plan.workers` workers
-// (running a failed test again while `plan.retries` allow) and finishes the report; with
+// result log, selects, announces, shuffles, runs the tests on up to `plan.run.workers` workers
+// (running a failed test again while `plan.run.retries` allow) and finishes the report; with
 // `plan.repeat`, round after round, and the run succeeded when every round did. Returns the first
 // I/O error (result log or report), which stops the run at once, or the stop of a worker thread the
 // OS refused. `long_running_after` is 60 seconds in the product. A request through `stop_latch`

@@ -202,30 +202,30 @@ void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
 }  // namespace
 
 std::unique_ptr<Reporter> make_reporter(
-    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    ReportFormat format, const RunSettings& run, bool listing, bool colour,
     const std::optional<terminal::TerminalDescription>& description) {
+  bool multi_threaded = run.workers > 1;
   if (listing) {
     colour = false;
     multi_threaded = false;
   }
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
-  switch (options.format) {
+  switch (format) {
     case ReportFormat::Terse:
       return std::make_unique<TerseReporter>(terminal::make_stdout_console(colour, description),
-                                             colour, multi_threaded, options.show_output);
+                                             colour, multi_threaded, run.show_output);
     case ReportFormat::Json:
-      return std::make_unique<JsonReporter>(to_stdout, options.show_output);
+      return std::make_unique<JsonReporter>(to_stdout, run.show_output);
     case ReportFormat::Junit:
       if (!listing) {
-        return std::make_unique<JunitReporter>(to_stdout, options.show_output);
+        return std::make_unique<JunitReporter>(to_stdout, run.show_output);
       }
       break;
     case ReportFormat::Pretty:
       break;
   }
   return std::make_unique<PrettyReporter>(terminal::make_stdout_console(colour, description),
-                                          colour, multi_threaded, options.timing,
-                                          options.show_output);
+                                          colour, multi_threaded, run.timing, run.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
@@ -272,7 +272,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
 
   if (options.list) {
     const std::unique_ptr<Reporter> reporter =
-        make_reporter(options, true, false, false, std::nullopt);
+        make_reporter(options.format, RunSettings{}, true, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
@@ -299,12 +299,12 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   std::vector<const ReportSink*> report_sinks;
   std::unique_ptr<Reporter> console =
-      make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal);
+      make_reporter(options.format, plan.run, false, plan.colour, plan.terminal);
   if (plan.annotations) {
     console = with_annotations(std::move(console), options.format);
   }
   const std::unique_ptr<Reporter> reporter =
-      with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
+      with_report_files(std::move(console), plan.report_files, plan.run.show_output, report_sinks);
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "runner/core/timing_settings.hpp"
+
 namespace runner {
 
 // How abort reports show the stack (TEST_BACKTRACE): not at all; from the aborting code's own
@@ -35,6 +37,28 @@ struct ToolCheckSettings {
   bool keep_failed_scratch = false;
 
   friend bool operator==(const ToolCheckSettings&, const ToolCheckSettings&) = default;
+};
+
+// How the tests of a run go, settled once by the plan; the scheduler, its workers and the reports
+// take it as it is.
+struct RunSettings {
+  // At most this many tests run at a time, each on a worker thread of this stack size.
+  std::size_t workers = 1;
+  std::size_t stack_size = default_stack_size;
+  // A test's output is captured (not --nocapture).
+  bool capture = true;
+  // When false (--bench without --test) every test is reported ignored without running.
+  bool tests_enabled = true;
+  // The time options; absent without them.
+  std::optional<TimingSettings> timing;
+  // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
+  bool fail_fast = false;
+  // TEST_RETRIES: a failed test runs again, on a fresh worker, up to this many more times; its
+  // result (with the failed attempts) is handled once, when it passes or has no attempt left.
+  std::size_t retries = 0;
+  // --show-output: the reports show each passed test's output, so the summary keeps it
+  // (`RunSummary::successes`); without, a passed test's output goes once reported.
+  bool show_output = false;
 };
 
 }  // namespace runner

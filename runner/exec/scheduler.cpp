@@ -113,7 +113,7 @@ class Coordinator {
   Coordinator& operator=(const Coordinator&) = delete;
 
   ScheduleResult run(std::span<const SelectedTest> tests) {
-    return m_settings.worker_limit <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
+    return m_settings.run.workers <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
   }
 
  private:
@@ -282,9 +282,9 @@ class Coordinator {
       return true;
     }
     const auto runs_alone = [this](const TestDescriptor& descriptor) {
-      return descriptor.serial && m_settings.exec.tests_enabled && !descriptor.ignore;
+      return descriptor.serial && m_settings.run.tests_enabled && !descriptor.ignore;
     };
-    return m_running.size() < m_settings.worker_limit && !runs_alone(test.descriptor) &&
+    return m_running.size() < m_settings.run.workers && !runs_alone(test.descriptor) &&
            std::none_of(m_running.begin(), m_running.end(), [&](const RunningTest& running) {
              return runs_alone(*running.descriptor);
            });
@@ -337,7 +337,7 @@ class Coordinator {
   std::optional<RunnerAbort> start_attempt(RunningTest& running) {
     running.tools = std::make_shared<platform::ToolGroup>();
     running.deadline.reset();
-    const std::optional<TimingSettings>& timing = m_settings.exec.timing;
+    const std::optional<TimingSettings>& timing = m_settings.run.timing;
     if (timing && timing->enforce) {
       running.deadline = Clock::now() + limits_for(*timing, running.descriptor->kind).critical;
     }
@@ -351,7 +351,7 @@ class Coordinator {
   // runner's stop.
   std::optional<RunnerAbort> start(const SelectedTest& test,
                                    const std::shared_ptr<platform::ToolGroup>& tools) {
-    if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
+    if (!m_settings.run.tests_enabled || test.descriptor.ignore) {
       m_queue->push(
           FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
       return std::nullopt;
@@ -359,12 +359,12 @@ class Coordinator {
     // The worker holds its own references to the queue and its test, so a worker abandoned by
     // fail fast can still finish and hand in a result nobody reads.
     auto started = platform::start_thread(
-        test.descriptor.name, m_settings.stack_size,
-        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body, tools] {
+        test.descriptor.name, m_settings.run.stack_size,
+        [queue = m_queue, test, settings = m_settings.run, run_body = m_settings.run_body, tools] {
           set_thread_name(test.descriptor.name);
           const platform::ToolGroupScope tool_scope(*tools);
           // What escapes ends this thread by an exception, which join reports.
-          hand_in(*queue, test, [&] { return run_body(test, exec); });
+          hand_in(*queue, test, [&] { return run_body(test, settings); });
         });
     if (auto* thread = std::get_if<platform::Thread>(&started)) {
       m_threads.emplace(test.id, std::move(*thread));
@@ -374,7 +374,7 @@ class Coordinator {
     if (platform::is_would_block(error)) {
       try {
         const platform::ToolGroupScope tool_scope(*tools);
-        hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
+        hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.run); });
       } catch (...) {
         // The coordinating thread stood in for the worker; what ended that run counts as the
         // worker's thread ending by an abort, which the stand-in result handed in says.
@@ -409,7 +409,7 @@ class Coordinator {
     }
     std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
     if (running != nullptr && test.outcome.is_failure() &&
-        failed_attempts.size() < m_settings.retries) {
+        failed_attempts.size() < m_settings.run.retries) {
       failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
                                  std::move(test.output)});
       // The next attempt's worker is kept under the same id: the last one, which has handed in
@@ -431,9 +431,9 @@ class Coordinator {
                                                          test.exec_time, test.output, m_summary)) {
       return ScheduleResult::failed_io(error);
     }
-    record_result(m_summary, test, m_settings.keep_passed_output);
+    record_result(m_summary, test, m_settings.run.show_output);
     std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
-    if (m_settings.fail_fast && test.outcome.is_failure()) {
+    if (m_settings.run.fail_fast && test.outcome.is_failure()) {
       return ScheduleResult::ended_by_fail_fast();
     }
     return std::nullopt;
@@ -456,7 +456,7 @@ class Coordinator {
 
 }  // namespace
 
-FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings) {
+FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings) {
   const platform::CrashNote crash_note(test.descriptor.name);
   auto capture = std::make_shared<CaptureBuffer>();
   if (settings.capture) {

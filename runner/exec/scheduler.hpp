@@ -25,35 +25,20 @@ namespace runner {
 class ResultLog;
 class StopLatch;
 
-// How one test runs on its thread.
-struct ExecSettings {
-  bool capture = true;
-  // When false (--bench without --test) every test is reported ignored without running.
-  bool tests_enabled = true;
-  std::optional<TimingSettings> timing;
-};
-
 // Runs `test` on the calling thread as a worker does: captures its output (when on), times it
 // (with time options), catches an abort, writes its report unless abort_test already did before
 // unwinding, and classifies the outcome. While it runs, a crash of the process names the test.
 // Throws only what fails outside the test (no memory left to copy its output).
-FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings);
+FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings);
 
 struct SchedulerSettings {
-  std::size_t worker_limit = 1;
-  bool fail_fast = false;
-  // A failed test runs again, on a fresh worker, up to this many more times; its result (with
-  // the failed attempts) is handled once, when it passes or has no attempt left.
-  std::size_t retries = 0;
-  // The summary keeps each passed test's output (`RunSummary::successes`) for a report that
-  // shows it at the end (--show-output); without, a passed test's output goes once reported.
-  bool keep_passed_output = true;
+  // The plan's settings: workers, stack size, capture, time limits, fail fast, retries, and
+  // whether the summary keeps passed tests' output.
+  RunSettings run;
   // The product waits 60 seconds before the long-running notice; tests pass a short interval.
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
-  std::size_t stack_size = default_stack_size;
-  ExecSettings exec;
   // What a worker runs; tests put in one that fails outside the test.
-  std::function<FinishedTest(const SelectedTest&, const ExecSettings&)> run_body = run_test_body;
+  std::function<FinishedTest(const SelectedTest&, const RunSettings&)> run_body = run_test_body;
   // Lets another thread stop the run (a stop request); null when nothing can. Not owned.
   StopLatch* stop_latch = nullptr;
   // Given once, at its time, when tests still run or not (one at a time too).
@@ -80,8 +65,8 @@ struct ScheduleResult {
   }
 };
 
-// Starts the tests in order, at most `worker_limit` at a time, each on a thread of its own named
-// after it, and handles every result on the calling thread: join, result log, test_finished,
+// Starts the tests in order, at most `settings.run.workers` at a time, each on a thread of its own
+// named after it, and handles every result on the calling thread: join, result log, test_finished,
 // summary. Calls test_started, test_long_running and test_finished; run_started and
 // run_finished are the caller's. A worker whose run fails outside its test still hands in a
 // result, which the late-abort rule turns into a failure, and the run goes on. A stop request

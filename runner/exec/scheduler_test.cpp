@@ -138,6 +138,7 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
+  settings.run.show_output = true;
   const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
   EXPECT_FALSE(result.error);
@@ -185,7 +186,7 @@ TEST(Scheduler, KeepsPassedOutputOnlyWhenItIsShown) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.keep_passed_output = keep;
+    settings.run.show_output = keep;
     run_scheduled(tests, settings, reporter, summary, nullptr);
     EXPECT_EQ(summary.passed, 1u);
     EXPECT_EQ(summary.successes.size(), keep ? 1u : 0u);
@@ -224,7 +225,7 @@ TEST(Scheduler, SerialTestsRunAloneBetweenParallelOnes) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = 3;
+    settings.run.workers = 3;
     run_scheduled(tests, settings, reporter, summary, nullptr);
     std::vector<std::string> events = reporter.events();
     for (auto run = events.begin(); run != events.end();) {
@@ -246,9 +247,9 @@ TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
-  settings.exec.tests_enabled = false;
-  settings.exec.timing = TimingSettings{};
+  settings.run.workers = 2;
+  settings.run.tests_enabled = false;
+  settings.run.timing = TimingSettings{};
   run_scheduled(tests, settings, reporter, summary, nullptr);
   EXPECT_FALSE(ran);
   EXPECT_EQ(summary.ignored, 1u);
@@ -281,7 +282,7 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
                                                          where = std::source_location::current();
                                                          abort_test("stop", where);
                                                        }),
-                                             ExecSettings{});
+                                             RunSettings{});
   EXPECT_EQ(aborted.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(without_note(aborted.output),
             "before\n" +
@@ -296,7 +297,7 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
                                                         std::cout << "before\n";
                                                         throw std::runtime_error("boom");
                                                       }),
-                                            ExecSettings{});
+                                            RunSettings{});
   EXPECT_EQ(thrown.outcome.kind, OutcomeKind::Failed);
   const std::string output = without_note(thrown.output);
   EXPECT_EQ(output.rfind("before\nunwinding\n\nthread '", 0), 0u) << output;
@@ -335,7 +336,7 @@ TEST(Scheduler, TakesEachKindOfPayloadAsItWasThrown) {
     SCOPED_TRACE(row.name);
     SelectedTest test = make_test(0, row.name, row.body);
     test.descriptor.expectation = {AbortExpectation::Kind::ExpectedWithMessage, "zzz"};
-    const FinishedTest finished = run_test_body(test, ExecSettings{});
+    const FinishedTest finished = run_test_body(test, RunSettings{});
     EXPECT_EQ(finished.outcome.kind, OutcomeKind::FailedWithMessage);
     EXPECT_EQ(finished.outcome.message, row.message);
   }
@@ -357,7 +358,7 @@ TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
 
 TEST(Scheduler, AResultLostOutsideTheTestFailsItAndTheRunGoesOn) {
   // Stands for a worker that cannot copy its test's output: the failure is outside the test.
-  const auto run_body = [](const SelectedTest& test, const ExecSettings& exec) {
+  const auto run_body = [](const SelectedTest& test, const RunSettings& exec) {
     if (test.descriptor.name == "loses_its_result") {
       throw std::bad_alloc();
     }
@@ -372,7 +373,7 @@ TEST(Scheduler, AResultLostOutsideTheTestFailsItAndTheRunGoesOn) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     settings.run_body = run_body;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
@@ -402,7 +403,7 @@ TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {
   };
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
+  settings.run.workers = 2;
   settings.long_running_after = std::chrono::milliseconds(20);
   run_scheduled(tests, settings, reporter, summary, nullptr);
 
@@ -435,8 +436,8 @@ TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
-  settings.fail_fast = true;
+  settings.run.workers = 2;
+  settings.run.fail_fast = true;
   const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
   gate->open();  // lets the abandoned worker end before this test binary does
 
@@ -482,11 +483,11 @@ TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
-    settings.retries = 2;
+    settings.run.workers = workers;
+    settings.run.retries = 2;
     // One at a time, the flaky test's failed attempts must not stop the tests after it; with
     // several, which final result comes last is up to the threads.
-    settings.fail_fast = workers == 1;
+    settings.run.fail_fast = workers == 1;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
     EXPECT_EQ(result.stopped_by_fail_fast, workers == 1);
@@ -530,7 +531,7 @@ TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.fail_fast = true;
+  settings.run.fail_fast = true;
   EXPECT_TRUE(run_scheduled(tests, settings, reporter, summary, nullptr).stopped_by_fail_fast);
   EXPECT_EQ(reporter.events().size(), 2u);
 }
@@ -568,7 +569,7 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
     RunSummary summary;
     StopLatch stop_latch;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     settings.stop_latch = &stop_latch;
     std::jthread requester([&] {
       reporter.wait_for(workers == 1 ? "started first" : "started second");
@@ -602,7 +603,7 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     settings.stop_latch = &stop_latch;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
     ASSERT_TRUE(result.stopped.has_value());
@@ -637,7 +638,7 @@ TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     // Due at once: the test waits until the notice has been given.
     settings.hang_notice =
         HangNotice{std::chrono::steady_clock::now(), 7, [&notices, gate](std::string_view line) {

@@ -172,8 +172,8 @@ std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& opti
   if (auto* stop = std::get_if<RunnerAbort>(&workers)) {
     return std::move(*stop);
   }
-  plan.workers = std::get<std::size_t>(workers);
-  plan.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
+  plan.run.workers = std::get<std::size_t>(workers);
+  plan.run.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
 
   auto seed = choose_shuffle_seed(options, inputs.clock);
   if (auto* stop = std::get_if<RunnerAbort>(&seed)) {
@@ -185,11 +185,13 @@ std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& opti
   if (plan.colour) {
     plan.terminal = terminal::choose_terminal_description(inputs.env);
   }
-  plan.capture = !options.no_capture;
-  plan.timing = options.timing;
+  plan.run.capture = !options.no_capture;
+  plan.run.tests_enabled = options.tests_enabled;
+  plan.run.timing = options.timing;
+  plan.run.show_output = options.show_output;
 
   // The test protocol of distributed build systems: their variables need no unstable gate.
-  plan.fail_fast = options.fail_fast || inputs.env("TESTBRIDGE_TEST_RUNNER_FAIL_FAST") == "1";
+  plan.run.fail_fast = options.fail_fast || inputs.env("TESTBRIDGE_TEST_RUNNER_FAIL_FAST") == "1";
   auto shard = shard_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&shard)) {
     return std::move(*error);
@@ -227,7 +229,7 @@ std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& opti
   if (auto* error = std::get_if<PlanError>(&retries)) {
     return std::move(*error);
   }
-  plan.retries = std::get<std::size_t>(retries);
+  plan.run.retries = std::get<std::size_t>(retries);
   auto repeat = repeat_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&repeat)) {
     return std::move(*error);

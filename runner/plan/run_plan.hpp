@@ -67,19 +67,17 @@ struct Repeat {
 // nothing else of the environment.
 struct RunPlan {
   // The command line as parsed, a build system's test filter added (with_protocol_filter):
-  // what to select and how to report.
+  // what to select, the report's format and the result log. Its settings of how the tests run
+  // are settled in `run`, which is what the run and the reports read.
   RunnerOptions options;
-  std::size_t workers = 1;
-  std::size_t stack_size = 0;
+  // Workers (--test-threads, TEST_THREADS, the processors), their stack (TEST_MIN_STACK),
+  // capture, the time limits, fail fast, retries and --show-output.
+  RunSettings run;
   std::optional<std::uint64_t> shuffle_seed;
   bool colour = false;
   // With colour: the terminal description the console writes colour through (TERM, or the
   // built-in MSYS one); absent without colour or without a description.
   std::optional<terminal::TerminalDescription> terminal;
-  bool capture = true;
-  std::optional<TimingSettings> timing;
-  // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
-  bool fail_fast = false;
   // Absent: the run is not sharded.
   std::optional<Shard> shard;
   // Touched before the tests run, telling the build system that sharding is understood.
@@ -96,8 +94,6 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
-  // TEST_RETRIES: how many more times a failed test runs before its failure stands.
-  std::size_t retries = 0;
   Repeat repeat;
   // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
   // writes a workflow command that annotates its source line.
