@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/child_environment.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/pipe.hpp"
-#include "platform/process_end.hpp"
 
 namespace platform {
 

@@ -30,6 +30,7 @@
 
 #include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
+#include "platform/spawn_guard.hpp"
 
 namespace platform {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
+#include "platform/spawn_guard.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 

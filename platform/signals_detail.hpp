@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
 
 // The portable half of signals.hpp that the per-platform halves use.
 namespace platform::detail {

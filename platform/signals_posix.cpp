@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/stop_request_watch.hpp"
 
 namespace platform {
 namespace {

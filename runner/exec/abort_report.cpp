@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/crash_watch.hpp"
 #include "platform/process_end.hpp"
-#include "platform/signals.hpp"
 #include "platform/stack_trace.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_abort.hpp"

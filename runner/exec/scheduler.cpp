@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
+#include "platform/tool_group.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/classify.hpp"

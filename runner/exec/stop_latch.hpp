@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/signals.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "runner/core/stopped_run.hpp"
 
 namespace runner {

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace platform {
+
+// Held by a thread from just before it starts a child process until the child's ending_process
+// cleanup is registered, so the crash path can wait for the spawn instead of missing the child.
+// Made while a crash is handled, it blocks for good: no tool starts any more.
+class SpawnGuard {
+ public:
+  SpawnGuard();
+  SpawnGuard(const SpawnGuard&) = delete;
+  SpawnGuard& operator=(const SpawnGuard&) = delete;
+  ~SpawnGuard();
+};
+
+}  // namespace platform
