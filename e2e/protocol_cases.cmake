@@ -85,7 +85,11 @@ e2e_case(protocol_empty_shard STATUS 0 ARGS --exact passes_quietly prints_and_pa
 # of new_alarm_intake as the build tree registers them.
 add_test(NAME e2e.discover_tests COMMAND ${CMAKE_COMMAND}
   -DPROGRAM=$<TARGET_FILE:e2e_fixture_tests> -DODD_PROGRAM=$<TARGET_FILE:e2e_odd_names_tests>
+  -DLABELLED_PROGRAM=$<TARGET_FILE:e2e_labelled_tests>
   "-DEMULATOR=${TEST_EMULATOR}" -DWORKDIR=${e2e_work_dir}/discover_tests -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/discovery
   -DINTAKE_TESTS_DIR=${PROJECT_BINARY_DIR}/tests
   -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_discovery.cmake)
 set_tests_properties(e2e.discover_tests PROPERTIES TIMEOUT 300)
+
+# The listing runner_discover_tests reads takes one value; any other is refused before listing.
+e2e_case(list_format_bad STATUS 101 ARGS --list ENV TEST_LIST_FORMAT=json STDERR)

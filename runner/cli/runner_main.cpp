@@ -274,6 +274,18 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   const RunnerOptions options = with_protocol_filter(std::get<RunnerOptions>(parsed), env);
 
   if (options.list) {
+    // TEST_LIST_FORMAT=cmake: the listing runner_discover_tests reads, written at once.
+    if (const std::optional<std::string> format = env("TEST_LIST_FORMAT");
+        format && !format->empty()) {
+      if (*format != "cmake") {
+        fail_with("error: TEST_LIST_FORMAT must be `cmake` or empty, not `" + *format + "`");
+      }
+      if (std::error_code error = platform::write_stdout(cmake_listing(catalogue, options))) {
+        fail_with("error: io error when listing tests: " + describe_io_error(error));
+      }
+      interrupt_watch.run_pending();
+      return zero_unless_stopped(interrupt);
+    }
     const std::unique_ptr<Reporter> reporter =
         make_reporter(options, true, false, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
