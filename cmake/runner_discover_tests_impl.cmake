@@ -37,10 +37,12 @@ function(_runner_restore_env name saved)
 endfunction()
 
 # Every entry, the ignored ones included, as `_runner_listed(...)` lines with Unix line ends.
-# Wine's first-run chatter and a build system's filter must not change what is listed.
+# Wine's first-run chatter, a build system's filter and a selection by tags must not change what
+# is listed.
 function(_runner_listing out)
   _runner_swap_env(TEST_LIST_FORMAT cmake saved_format)
   _runner_swap_env(TESTBRIDGE_TEST_ONLY "" saved_filter)
+  _runner_swap_env(TEST_TAGS "" saved_tags)
   _runner_swap_env(WINEDEBUG -all saved_winedebug)
   execute_process(
     COMMAND ${runner_emulator} "${runner_program}" --list
@@ -50,6 +52,7 @@ function(_runner_listing out)
     TIMEOUT ${runner_timeout})
   _runner_restore_env(TEST_LIST_FORMAT "${saved_format}")
   _runner_restore_env(TESTBRIDGE_TEST_ONLY "${saved_filter}")
+  _runner_restore_env(TEST_TAGS "${saved_tags}")
   _runner_restore_env(WINEDEBUG "${saved_winedebug}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "listing the tests of ${runner_program} failed (${status}):\n"
@@ -103,14 +106,14 @@ _runner_bracket(labels "${labels}")
 _runner_bracket(test_prefix "${runner_test_prefix}")
 
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
-# renamed since the listing) is an error, and neither a build system's filter nor its shard
-# variables in CTest's environment may add tests or take this one away.
+# renamed since the listing) is an error, and neither a build system's filter, its shard
+# variables nor a selection by tags in CTest's environment may add tests or take this one away.
 _runner_bracket(environment
-  "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
+  "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TAGS=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
 
 # One test per listed entry: its source line for IDEs (DEF_SOURCE_LINE, shown by CMake 3.29 and
-# later), LABELS of the properties then its kind (unit, integration, doc) and `benchmark` for a
-# benchmark, disabled when ignored, RUN_SERIAL when it must run alone.
+# later), LABELS of the properties, then its kind (unit, integration, doc), `benchmark` for a
+# benchmark and its tags; disabled when ignored, RUN_SERIAL when it must run alone.
 _runner_listing(listing)
 file(WRITE "${runner_tests_file}"
   "cmake_policy(PUSH)\n"
@@ -125,6 +128,7 @@ file(WRITE "${runner_tests_file}"
   "  if(entry STREQUAL \"benchmark\")\n"
   "    list(APPEND labels benchmark)\n"
   "  endif()\n"
+  "  list(APPEND labels \${ARGN})\n"
   "  set_tests_properties(\"\${test}\" PROPERTIES${properties}\n"
   "    ENVIRONMENT_MODIFICATION ${environment})\n"
   "  if(NOT path STREQUAL \"\")\n"

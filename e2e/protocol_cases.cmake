@@ -93,3 +93,11 @@ set_tests_properties(e2e.discover_tests PROPERTIES TIMEOUT 300)
 
 # The listing runner_discover_tests reads takes one value; any other is refused before listing.
 e2e_case(list_format_bad STATUS 101 ARGS --list ENV TEST_LIST_FORMAT=json STDERR)
+
+# TEST_TAGS selects by the marker's tags, in listings and runs; an expression that does not read
+# is refused before anything runs.
+e2e_case(tags_listed STATUS 0 PROGRAM e2e_labelled_tests ARGS --list
+  ENV "TEST_TAGS=slow and not network" STDERR)
+e2e_case(tags_run STATUS 0 PROGRAM e2e_labelled_tests ARGS --test-threads 1
+  ENV "TEST_TAGS=not (slow or network)" STDERR)
+e2e_case(tags_bad STATUS 101 PROGRAM e2e_labelled_tests ENV "TEST_TAGS=slow or" STDERR)

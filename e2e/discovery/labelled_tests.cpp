@@ -1,5 +1,6 @@
-// A test program with a test of each kind, a serial, an ignored test and a benchmark, for what
-// runner_discover_tests tells CTest: labels, RUN_SERIAL, DISABLED and each test's source line.
+// A test program with a test of each kind, tagged tests, a serial, an ignored test and a
+// benchmark, for what runner_discover_tests tells CTest: labels, RUN_SERIAL, DISABLED and each
+// test's source line; and for the selection by tags (TEST_TAGS).
 // e2e/drivers/check_discovery.cmake runs it through CTest.
 //
 // With DISCOVERY_TRACE_DIR set, each test holds a file of its name in that directory while it
@@ -59,8 +60,10 @@ void hold(const std::string& own, bool serial) {
 
 }  // namespace
 
-RUNNER_TEST(unit_check, runner::unit_test) { hold("unit_check", false); }
-RUNNER_TEST(integration_check, runner::integration_test) { hold("integration_check", false); }
+RUNNER_TEST(unit_check, runner::unit_test, runner::tags("slow")) { hold("unit_check", false); }
+RUNNER_TEST(integration_check, runner::integration_test, runner::tags("slow", "network")) {
+  hold("integration_check", false);
+}
 RUNNER_TEST(doc_check, runner::doc_test) { hold("doc_check", false); }
 RUNNER_TEST(plain_check) { hold("plain_check", false); }
 RUNNER_TEST(other_unit_check, runner::unit_test) { hold("other_unit_check", false); }

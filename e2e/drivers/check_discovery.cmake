@@ -263,20 +263,21 @@ function(check_labelled_tests)
   set(expected [[
 labelled.doc_check: discovered doc
 labelled.ignored_check: DISABLED=ON discovered
-labelled.integration_check: discovered integration
+labelled.integration_check: discovered integration network slow
 labelled.other_unit_check: discovered unit
 labelled.plain_check: discovered
 labelled.serial_check: discovered unit RUN_SERIAL=ON
 labelled.timed_bench: benchmark discovered
-labelled.unit_check: discovered unit
+labelled.unit_check: discovered slow unit
 ]])
   if(NOT described STREQUAL expected)
     message(SEND_ERROR "the labelled tests are described as\n${described}expected\n${expected}")
   endif()
 
-  # ctest -L selects by a kind's label, and by one the properties gave.
+  # ctest -L selects by a kind's label and by a tag.
   foreach(case "^unit$|labelled.other_unit_check,labelled.serial_check,labelled.unit_check"
-                "^benchmark$|labelled.timed_bench")
+                "^benchmark$|labelled.timed_bench"
+                "^slow$|labelled.integration_check,labelled.unit_check")
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 label)
     list(GET case 1 selected)

@@ -97,8 +97,12 @@ std::string cmake_listing(TestCatalogue catalogue, const RunnerOptions& options)
         .append(" ")
         .append(std::to_string(test.start_line))
         .append(test.ignore ? " 1" : " 0")
-        .append(test.serial ? " 1" : " 0")
-        .append(")\n");
+        .append(test.serial ? " 1" : " 0");
+    // Tags hold no character CMake treats specially.
+    for (const std::string_view tag : test.tags.items) {
+      listing.append(" ").append(tag);
+    }
+    listing.append(")\n");
   }
   return listing;
 }

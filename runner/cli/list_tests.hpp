@@ -22,7 +22,7 @@ std::error_code list_tests(TestCatalogue catalogue, const RunnerOptions& options
 // brackets, quotes, "$" or backslashes included):
 //
 //   _runner_listed(<name> test|benchmark unit|integration|doc|unspecified <path> <line>
-//                  0|1 (ignored) 0|1 (serial))
+//                  0|1 (ignored) 0|1 (serial) <tag>...)
 //
 // The path is project-relative with "/" on every platform, the line the marker's.
 std::string cmake_listing(TestCatalogue catalogue, const RunnerOptions& options);

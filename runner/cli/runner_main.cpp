@@ -271,7 +271,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
     stop_runner(*stop);
   }
-  const RunnerOptions options = with_protocol_filter(std::get<RunnerOptions>(parsed), env);
+  auto tagged = with_tag_selection(with_protocol_filter(std::get<RunnerOptions>(parsed), env), env);
+  if (const auto* error = std::get_if<PlanError>(&tagged)) {
+    fail_with("error: " + error->message);
+  }
+  const RunnerOptions options = std::get<RunnerOptions>(std::move(tagged));
 
   if (options.list) {
     // TEST_LIST_FORMAT=cmake: the listing runner_discover_tests reads, written at once.

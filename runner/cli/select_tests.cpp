@@ -28,6 +28,9 @@ bool keep(const TestEntry& entry, const RunnerOptions& options) {
   if (matches_any(name, options.skip, options.exact)) {
     return false;
   }
+  if (options.tags && !options.tags->matches(entry.descriptor.tags)) {
+    return false;
+  }
   if (options.exclude_expected_aborts &&
       entry.descriptor.expectation.kind != AbortExpectation::Kind::NotExpected) {
     return false;

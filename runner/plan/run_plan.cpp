@@ -243,6 +243,20 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   return plan;
 }
 
+std::variant<RunnerOptions, PlanError> with_tag_selection(RunnerOptions options,
+                                                          const platform::EnvReader& env) {
+  const std::optional<std::string> text = env("TEST_TAGS");
+  if (!text || text->empty()) {
+    return options;
+  }
+  auto parsed = TagExpression::parse(*text);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    return PlanError{"TEST_TAGS `" + *text + "` " + *error};
+  }
+  options.tags = std::get<TagExpression>(std::move(parsed));
+  return options;
+}
+
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env) {
   std::optional<std::string> filter = env("TESTBRIDGE_TEST_ONLY");
   if (filter && !filter->empty()) {

@@ -137,6 +137,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
 // listings and runs alike.
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
 
+// `options` with the selection by tags of TEST_TAGS when it is set and not empty (listings and
+// runs alike), or the PlanError of an expression that does not read.
+std::variant<RunnerOptions, PlanError> with_tag_selection(RunnerOptions options,
+                                                          const platform::EnvReader& env);
+
 // How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
 // short for any other value, one that is not valid Unicode included (its text reads as unset; the
 // snapshot still knows it is set). Settled before the command line is read, since a stop while
