@@ -60,3 +60,11 @@ if(XMLLINT_PROGRAM)
     -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/retry_reports_valid
     -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_junit_goldens.cmake)
 endif()
+
+# TEST_SLOWEST names the slowest tests after the summary (the 50 ms sleep comes first), in JSON
+# as one event; a count that does not read is refused before anything runs.
+e2e_case(slowest_pretty STATUS 0 ARGS --exact sleeps_briefly passes_quietly --test-threads 1
+  ENV TEST_SLOWEST=1 STDERR)
+e2e_case(slowest_json STATUS 0 ARGS -Z unstable-options --format json --exact sleeps_briefly
+  ENV TEST_ALLOW_UNSTABLE=1 TEST_SLOWEST=3 STDERR)
+e2e_case(slowest_bad STATUS 101 ENV TEST_SLOWEST=0 STDERR)

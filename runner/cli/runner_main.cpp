@@ -39,6 +39,7 @@
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
 #include "runner/report/report_sink.hpp"
+#include "runner/report/slowest_reporter.hpp"
 #include "runner/report/terse_reporter.hpp"
 #include "terminal/stdout_console.hpp"
 
@@ -321,6 +322,13 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
       make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal);
   if (plan.annotations) {
     console = with_annotations(std::move(console), options.format);
+  }
+  // A JUnit document on standard output has no place for them.
+  if (plan.slowest > 0 && options.format != ReportFormat::Junit) {
+    console = std::make_unique<SlowestReporter>(
+        std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
+        plan.slowest, options.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
+        std::chrono::steady_clock::now);
   }
   const std::unique_ptr<Reporter> reporter =
       with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);

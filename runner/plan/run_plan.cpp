@@ -141,6 +141,19 @@ std::variant<std::size_t, PlanError> retries_from(const platform::EnvReader& env
   return PlanError{"TEST_RETRIES is " + quoted(*value) + ", should be a number of retries"};
 }
 
+// TEST_SLOWEST: how many of the slowest tests to name, at least 1; empty reads as unset (0).
+std::variant<std::size_t, PlanError> slowest_from(const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_SLOWEST");
+  if (!value || value->empty()) {
+    return std::size_t{0};
+  }
+  const auto parsed = parse_decimal(*value, max_runs);
+  if (const auto* count = std::get_if<std::uint64_t>(&parsed); count != nullptr && *count > 0) {
+    return static_cast<std::size_t>(*count);
+  }
+  return PlanError{"TEST_SLOWEST is " + quoted(*value) + ", should be a positive number of tests"};
+}
+
 // TEST_REPEAT: N or until-fail:N, N at least 1; empty reads as unset.
 std::variant<Repeat, PlanError> repeat_from(const platform::EnvReader& env) {
   const std::optional<std::string> value = env("TEST_REPEAT");
@@ -228,6 +241,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     return std::move(*error);
   }
   plan.retries = std::get<std::size_t>(retries);
+  auto slowest = slowest_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&slowest)) {
+    return std::move(*error);
+  }
+  plan.slowest = std::get<std::size_t>(slowest);
   auto repeat = repeat_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&repeat)) {
     return std::move(*error);

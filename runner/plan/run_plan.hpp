@@ -101,6 +101,9 @@ struct RunPlan {
   // TEST_RETRIES: how many more times a failed test runs before its failure stands.
   std::size_t retries = 0;
   Repeat repeat;
+  // TEST_SLOWEST: how many of the slowest tests the console report names after its summary; 0:
+  // none.
+  std::size_t slowest = 0;
   // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
   // writes a workflow command that annotates its source line.
   bool annotations = false;
@@ -126,8 +129,8 @@ struct RunPlan {
 // tool-checking kit's settings and a build system's test protocol: fail fast, the shard, the
 // status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
 // before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
-// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT
-// that does not read are a PlanError.
+// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES, TEST_REPEAT or
+// TEST_SLOWEST that does not read are a PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 
