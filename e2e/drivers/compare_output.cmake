@@ -3,7 +3,8 @@
 #
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
 #   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
-#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file] [-DFRESH_DIR=name-in-WORKDIR]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file [-DSEED_FILE=file]]
+#   [-DFRESH_DIR=name-in-WORKDIR]
 #   [-DOUTPUT_DIR=name-in-WORKDIR -DEXPECTED_LISTING=file]
 #
 # Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
@@ -28,6 +29,8 @@ function(mask_varying text_var)
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
   string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
          "panicked at \\1:<line>:<column>:" text "${text}")
+  # A history file's times (TEST_HISTORY_FILE), in nanoseconds.
+  string(REGEX REPLACE "(^|\n)(passed|failed) [0-9]+ " "\\1\\2 <ns> " text "${text}")
   set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -50,6 +53,10 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+  # A file the program reads before it writes it anew (a history file).
+  if(SEED_FILE)
+    file(COPY_FILE "${SEED_FILE}" "${WORKDIR}/${OUTPUT_FILE}")
+  endif()
 endif()
 if(FRESH_DIR)
   file(REMOVE_RECURSE "${WORKDIR}/${FRESH_DIR}")

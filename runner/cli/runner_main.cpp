@@ -25,6 +25,7 @@
 #include "runner/cli/list_tests.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/cli/select_tests.hpp"
+#include "runner/cli/test_history.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
@@ -330,8 +331,23 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
         plan.slowest, options.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
         std::chrono::steady_clock::now);
   }
-  const std::unique_ptr<Reporter> reporter =
+  std::unique_ptr<Reporter> reporter =
       with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
+  // TEST_HISTORY_FILE: last run's results order this one, and this run's are kept for the next.
+  // A file that does not read costs a warning, never the run.
+  std::optional<TestHistory> history;
+  if (plan.history_file) {
+    auto read = read_test_history(*plan.history_file);
+    if (const auto* reason = std::get_if<std::string>(&read)) {
+      write_err("warning: the history file " + platform::os_string_of(*plan.history_file) +
+                " is not used: " + *reason + "\n");
+    } else {
+      history = std::get<std::optional<TestHistory>>(std::move(read));
+    }
+    reporter = std::make_unique<HistoryReporter>(std::move(reporter), *plan.history_file,
+                                                 history.value_or(TestHistory{}), write_err,
+                                                 std::chrono::steady_clock::now);
+  }
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +
@@ -350,7 +366,8 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_driver_files(plan.driver_files);
   set_tool_check_settings(plan.tool_check);
   exit_is_premature.store(true);
-  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
+  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt,
+                               history ? &*history : nullptr, write_err);
   exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));

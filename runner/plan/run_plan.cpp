@@ -246,6 +246,13 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     return std::move(*error);
   }
   plan.slowest = std::get<std::size_t>(slowest);
+  if (const auto history = inputs.env("TEST_HISTORY_FILE"); history && !history->empty()) {
+    plan.history_file = platform::path_from_os_string(*history);
+  }
+  plan.rerun_failed = switched_on(inputs.env("TEST_RERUN_FAILED"));
+  if (plan.rerun_failed && !plan.history_file) {
+    return PlanError{"TEST_RERUN_FAILED is set, but TEST_HISTORY_FILE is not"};
+  }
   auto repeat = repeat_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&repeat)) {
     return std::move(*error);

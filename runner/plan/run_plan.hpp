@@ -104,6 +104,11 @@ struct RunPlan {
   // TEST_SLOWEST: how many of the slowest tests the console report names after its summary; 0:
   // none.
   std::size_t slowest = 0;
+  // TEST_HISTORY_FILE: where each test's last result and time are kept between runs; absent
+  // when unset or empty.
+  std::optional<std::filesystem::path> history_file;
+  // TEST_RERUN_FAILED on (anything but "" or "0"), with a history file: only last run's failures.
+  bool rerun_failed = false;
   // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
   // writes a workflow command that annotates its source line.
   bool annotations = false;
@@ -130,7 +135,8 @@ struct RunPlan {
 // status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
 // before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
 // bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES, TEST_REPEAT or
-// TEST_SLOWEST that does not read are a PlanError.
+// TEST_SLOWEST that does not read, or TEST_RERUN_FAILED without TEST_HISTORY_FILE, are a
+// PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 
