@@ -138,7 +138,7 @@ TEST_F(ListTestsLog, UncreatableLogEndsBeforeAnyOutput) {
 TEST(CmakeListing, QuotesEachNameSoThatNothingClosesItEarly) {
   const std::array<std::pair<std::string_view, std::string_view>, 6> cases{{
       {"plain", "[[plain]]"},
-      {"semi;colon $ENV{X} \"q\" \\", "[[semi;colon $ENV{X} \"q\" \\]]"},
+      {R"(semi;colon $ENV{X} "q" \)", R"([[semi;colon $ENV{X} "q" \]])"},
       {"close]", "[=[close]]=]"},
       {"]]", "[=[]]]=]"},
       {"a]=]b]]", "[==[a]=]b]]]==]"},
