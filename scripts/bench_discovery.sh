@@ -5,8 +5,8 @@
 #   gtest    gtest_discover_tests (DISCOVERY_MODE PRE_TEST) over the same number of GoogleTest
 #            tests, the floor
 #   after    runner_discover_tests of this tree
-#   before   runner_discover_tests of BENCH_BASELINE (default main), over the same program: its
-#            cmake/ files from git
+#   before   runner_discover_tests of BENCH_BASELINE over the same program, its cmake/ files
+#            from git (default 2a8fbda, the last revision that split the listing line by line)
 # Each line gives the median over BENCH_ROUNDS rounds (5) of BENCH_RUNS runs each (5), the ratio
 # to gtest and its spread over the rounds, as scripts/bench_runner.sh does.
 set -euo pipefail
@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build/bench}
 runs=${BENCH_RUNS:-5}
 rounds=${BENCH_ROUNDS:-5}
-baseline=${BENCH_BASELINE:-main}
+baseline=${BENCH_BASELINE:-2a8fbda}
 
 cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target empty_runner_tests empty_runner_tests_1000 empty_gtest_tests \
