@@ -126,7 +126,7 @@ std::string Tool::command_line() const {
 }
 
 Result Tool::run(std::source_location where) const {
-  auto ran = m_command.run();
+  auto ran = m_command.run(command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
   }
