@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "runner/cli/test_history.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/runner_abort.hpp"
 #include "runner/exec/scheduler.hpp"
@@ -33,9 +36,15 @@ struct RunEnd {
 // OS refused. `long_running_after` is 60 seconds in the product. A request through `stop_latch`
 // ends the run between two report calls. With an outside run timeout in the plan, the hang notice
 // goes to standard error before it.
+//
+// With `history` (last run's, TEST_HISTORY_FILE) and no shuffle, each round runs last run's
+// failures first, then new tests, then the rest by descending time; with `plan.rerun_failed`
+// only last run's failures run (the others count as filtered out), or, when there were none,
+// every test after a note through `note`.
 std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after = std::chrono::seconds(60),
-    StopLatch* stop_latch = nullptr);
+    StopLatch* stop_latch = nullptr, const TestHistory* history = nullptr,
+    const std::function<void(std::string_view)>& note = {});
 
 }  // namespace runner

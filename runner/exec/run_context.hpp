@@ -31,4 +31,9 @@ const DriverFiles& driver_files();
 void set_tool_check_settings(ToolCheckSettings settings);
 const ToolCheckSettings& tool_check_settings();
 
+// How the kit's golden checks find and update their files, settled by the plan. Set and read
+// like the scratch base: once, before any worker starts. All off until set.
+void set_golden_settings(GoldenSettings settings);
+const GoldenSettings& golden_settings();
+
 }  // namespace runner
