@@ -50,7 +50,7 @@ TEST(Golden, UpdateModeWritesWhatLaterChecksCompareWith) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    const test_support::ScopedToolCheckSettings settings({step.update, false});
+    const test_support::ScopedToolCheckSettings settings({step.update, false, {}});
     EXPECT_EQ(abort_message([&] { expect_golden(step.text, golden, redactions); }),
               step.expected_message);
     if (!step.file_after.empty()) {
@@ -67,7 +67,7 @@ TEST(Golden, ResultChecksNameTheStreamAndShowTheRun) {
   const Result ran(2, "out\n", "usage: /b/greet.exe [-v]\n", "/b/greet.exe -x",
                    Redactions().literal("/b/greet.exe", "[TOOL]"), std::nullopt);
   {
-    const test_support::ScopedToolCheckSettings update({true, false});
+    const test_support::ScopedToolCheckSettings update({true, false, {}});
     EXPECT_EQ(abort_message([&] { ran.expect_stderr_golden(golden); }), "(passed)");
   }
   EXPECT_EQ(::test_support::read_file(golden), "usage: [TOOL] [-v]\n");

@@ -70,19 +70,30 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
 }
 
 std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
+  auto ran = run_to_end();
+  if (auto* error = std::get_if<std::error_code>(&ran)) {
+    return *error;
+  }
+  return std::move(std::get<EndedToolRun>(ran).output);
+}
+
+std::variant<EndedToolRun, std::error_code> ToolCommand::run_to_end(
+    std::optional<std::chrono::milliseconds> default_limit) const {
   auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
   }
   platform::ChildProcess& child = std::get<platform::ChildProcess>(started);
-  ToolOutput output;
-  const auto waited =
-      child.communicate(m_input, output.stdout_bytes, output.stderr_bytes, m_time_limit);
-  if (const auto* error = std::get_if<std::error_code>(&waited)) {
+  EndedToolRun ran;
+  const auto ended =
+      child.communicate_end(m_input, ran.output.stdout_bytes, ran.output.stderr_bytes,
+                            m_time_limit ? m_time_limit : default_limit);
+  if (const auto* error = std::get_if<std::error_code>(&ended)) {
     return *error;
   }
-  output.status = std::get<std::uint32_t>(waited);
-  return output;
+  ran.end = std::get<platform::ProcessEnd>(ended);
+  ran.output.status = ran.end.status;
+  return ran;
 }
 
 }  // namespace toolrun
