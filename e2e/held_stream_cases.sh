@@ -27,13 +27,15 @@ if [[ -z $wine ]] && unshare --pid --fork --kill-child --mount-proc true 2>/dev/
   namespace=(unshare --pid --fork --kill-child --mount-proc)
 fi
 
-# Inside the namespace: runs the command, then lists in $LEFT_FILE the case's processes (their
-# ids in $HANG_PID_DIR) still running 10 s after it, and ends with the command's status.
+# Runs the command (in the namespace, when there is one), then lists in $LEFT_FILE the case's
+# processes (their ids in $HANG_PID_DIR) still running 10 s after it, natively (Wine's process
+# ids are not the system's), and ends with the command's status.
 # shellcheck disable=SC2016 # expanded by the inner shell
 inner='
   "$@"
   status=$?
   source "$LIB"
+  [[ -n $WINE ]] && exit $status
   for pid in $(ls "$HANG_PID_DIR"); do
     wait_for "process_gone $pid" 100 || echo "$pid" >>"$LEFT_FILE"
   done
@@ -52,7 +54,7 @@ held_case() {
   [[ -n $wine ]] && temp=(TMP="$dir/tmp" TEMP="$dir/tmp")
   local started=$SECONDS
   env "${temp[@]}" HANG_PID_DIR="$dir/pids" HANG_TREE_EXIT=1 HELD_STREAM_TOOL="$bin/hang_tree$suffix" \
-    LIB="$(dirname "$0")/lib.sh" LEFT_FILE="$dir/left" "$@" \
+    LIB="$(dirname "$0")/lib.sh" LEFT_FILE="$dir/left" WINE="$wine" "$@" \
     timeout 120 "${namespace[@]}" bash -c "$inner" inner "${launcher[@]}" "$program" \
     --include-ignored --exact "$test" >"$dir/out" 2>"$dir/err"
   local actual=$?

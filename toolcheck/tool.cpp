@@ -52,7 +52,7 @@ ToolEnd end_of(const platform::ProcessEnd& end, std::optional<std::chrono::milli
     case Kind::Exited:
       return {ToolEnd::Kind::Exited, end.code, {}, {}};
     case Kind::Signalled:
-      return {ToolEnd::Kind::Signal, end.code, std::string(end.signal_name), {}};
+      return {ToolEnd::Kind::Signal, end.code, end.signal_name, {}};
     case Kind::Exception:
       return {ToolEnd::Kind::Exception, end.code, {}, {}};
     case Kind::TimeLimit:

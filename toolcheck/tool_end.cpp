@@ -48,9 +48,9 @@ std::string ToolEnd::description() const {
     case Kind::Exited:
       return "exited with status " + std::to_string(code);
     case Kind::Signal:
-      return "killed by signal " + (signal_name.empty()
-                                        ? std::to_string(code)
-                                        : signal_name + " (" + std::to_string(code) + ")");
+      return "killed by signal " +
+             (signal_name.empty() ? std::to_string(code)
+                                  : std::string(signal_name) + " (" + std::to_string(code) + ")");
     case Kind::Exception: {
       char hex[16];
       std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace toolcheck {
 
@@ -15,8 +16,8 @@ struct ToolEnd {
   // Exited: the exit status; Signal: the signal's number; Exception: its code (0xC0000005 ...);
   // else 0.
   std::uint32_t code = 0;
-  // Signal: its name ("SIGSEGV"), empty for one without a common name.
-  std::string signal_name;
+  // Signal: its name ("SIGSEGV"; static text), empty for one without a common name.
+  std::string_view signal_name;
   // TimeLimit: the limit that passed.
   std::chrono::milliseconds limit{0};
 

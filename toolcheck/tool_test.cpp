@@ -15,6 +15,7 @@
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
+#include "toolcheck/line_diff.hpp"
 #include "toolcheck/tool_end_rows.hpp"
 #include "toolrun/tool_lookup.hpp"
 
@@ -171,13 +172,18 @@ TEST_F(ToolRun, NamesHowTheToolEnded) {
     SCOPED_TRACE(row.name);
     const Result ran = row.run();
     EXPECT_EQ(ran.end(), row.end);
-    const std::string tail = "\ncommand: " + ran.command() + "\n" + row.end_line +
-                             "\nstdout:\n(empty)\nstderr:\n(empty)";
+    // The streams are empty but where the system writes its own account of a crash (Wine).
+    std::string streams = "stdout:\n" + text_block(ran.out()) + "stderr:\n" + text_block(ran.err());
+    streams.pop_back();
+    const std::string tail = "\ncommand: " + ran.command() + "\n" + row.end_line + "\n" + streams;
     EXPECT_EQ(abort_message([&] { ran.expect_success(); }), "expected success, " + row.got + tail);
-    EXPECT_EQ(
-        abort_message([&] { ran.expect_stdout("x"); }),
-        "stdout is not the expected text (- expected, + actual):\n-x (no line end)\ncommand: " +
-            ran.command() + "\n" + row.end_line + "\nstderr:\n(empty)");
+    EXPECT_EQ(ran.err(), "");
+    std::string out = "stdout:\n" + text_block(ran.out());
+    out.pop_back();
+    EXPECT_EQ(abort_message([&] { ran.expect_stderr("x"); }),
+              "stderr is not the expected text (- expected, + actual):\n-x (no line end)\n"
+              "command: " +
+                  ran.command() + "\n" + row.end_line + "\n" + out);
     const std::string status = abort_message([&] { ran.expect_status(ran.status()); });
     if (row.end.kind == ToolEnd::Kind::Exited) {
       EXPECT_EQ(status, "(passed)");
