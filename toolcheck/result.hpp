@@ -21,7 +21,8 @@ namespace toolcheck {
 // message ends with the scratch directory's path.
 class Result {
  public:
-  // `command` is the command line as messages show it; `redactions` are the golden checks'.
+  // A run whose tool exited with `status`. `command` is the command line as messages show it;
+  // `redactions` are the golden checks'.
   Result(std::uint32_t status, std::string out, std::string err, std::string command,
          Redactions redactions, std::optional<std::filesystem::path> scratch);
   // A run that ended as `end` says; `status` is the shell-style number status() gives.
@@ -29,7 +30,7 @@ class Result {
          Redactions redactions, std::optional<std::filesystem::path> scratch);
 
   // The exit status, or for another end the number a shell would show: 128+S for signal S, the
-  // exception code, 1 for a time limit.
+  // exception code, 1 for a time limit, what the OS reported for the runner's end.
   std::uint32_t status() const { return m_status; }
   const ToolEnd& end() const { return m_end; }
   // True only for an exit with status 0.
