@@ -10,6 +10,9 @@ namespace {
 // Volatile, so the compiler cannot prove the fault and drop it.
 int* volatile nowhere = nullptr;
 
+// The fault itself, which the undefined-behaviour sanitizer would report and exit on instead.
+[[gnu::no_sanitize("undefined")]] void access_nowhere() { *nowhere = 1; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -17,9 +20,9 @@ int main(int argc, char** argv) {
     return 99;
   }
   if (std::string_view(argv[1]) == "segv") {
-    // A sanitizer's run-time library would report the fault and exit instead.
+    // The address sanitizer's handler would report the fault and exit instead.
     std::signal(SIGSEGV, SIG_DFL);
-    *nowhere = 1;
+    access_nowhere();
     return 98;
   }
   return static_cast<int>(std::strtol(argv[1], nullptr, 10));
