@@ -399,6 +399,8 @@ std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
   return waited;
 }
 
+std::uint64_t ChildProcess::id() const { return GetProcessId(handle_of(m_process)); }
+
 void ChildProcess::terminate() {
   if (m_running) {
     end_with_tree(handle_of(m_process), m_tree);

@@ -146,7 +146,7 @@ std::string Tool::command_line() const {
 Result Tool::run(std::source_location where) const {
   const std::optional<std::chrono::milliseconds> limit =
       m_command.limit() ? m_command.limit() : runner::tool_check_settings().time_limit;
-  auto ran = m_command.run_to_end(limit);
+  auto ran = m_command.run_to_end(limit, command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
   }

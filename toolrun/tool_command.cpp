@@ -1,10 +1,14 @@
 #include "toolrun/tool_command.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/child_environment.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end.hpp"
 
 namespace toolrun {
 
@@ -69,8 +73,8 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
   return *this;
 }
 
-std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
-  auto ran = run_to_end();
+std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view shown) const {
+  auto ran = run_to_end(std::nullopt, shown);
   if (auto* error = std::get_if<std::error_code>(&ran)) {
     return *error;
   }
@@ -78,12 +82,21 @@ std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
 }
 
 std::variant<EndedToolRun, std::error_code> ToolCommand::run_to_end(
-    std::optional<std::chrono::milliseconds> default_limit) const {
+    std::optional<std::chrono::milliseconds> default_limit, std::string_view shown) const {
   auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
   }
   platform::ChildProcess& child = std::get<platform::ChildProcess>(started);
+  std::string line(shown);
+  if (line.empty()) {
+    line = platform::os_string_of(m_program);
+    for (const std::string& argument : m_arguments) {
+      line.append(" ").append(argument);
+    }
+  }
+  // Noted while the tool runs, for a hang notice naming it.
+  const platform::RunningToolNote note(std::move(line), child.id());
   EndedToolRun ran;
   const auto ended =
       child.communicate_end(m_input, ran.output.stdout_bytes, ran.output.stderr_bytes,

@@ -52,13 +52,15 @@ class ToolCommand {
 
   // Starts the tool with all three standard streams as pipes, feeds the input, drains both
   // outputs, waits, and returns its output; or the OS error when it cannot be started or waited
-  // for. No thread or child is left behind when it returns.
-  std::variant<ToolOutput, std::error_code> run() const;
+  // for. No thread or child is left behind when it returns. While it runs, the tool is noted in
+  // the calling thread's ToolGroup as `shown` (by default the program and arguments, spaced).
+  std::variant<ToolOutput, std::error_code> run(std::string_view shown = {}) const;
   // run, also telling how the tool ended; `default_limit` applies when no time_limit was set.
   // With a limit the deadline holds even for what the tool left running with its output (see
   // platform::ChildProcess::communicate_end).
   std::variant<EndedToolRun, std::error_code> run_to_end(
-      std::optional<std::chrono::milliseconds> default_limit = std::nullopt) const;
+      std::optional<std::chrono::milliseconds> default_limit = std::nullopt,
+      std::string_view shown = {}) const;
 
   const std::filesystem::path& program() const { return m_program; }
   const std::vector<std::string>& arguments() const { return m_arguments; }
