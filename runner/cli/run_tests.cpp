@@ -20,10 +20,9 @@ std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after, StopLatch* stop_latch, const TestHistory* history,
     const std::function<void(std::string_view)>& note) {
-  const RunnerOptions& options = plan.options;
   std::optional<ResultLog> log;
-  if (options.logfile) {
-    auto created = ResultLog::create(*options.logfile);
+  if (plan.logfile) {
+    auto created = ResultLog::create(*plan.logfile);
     if (auto* error = std::get_if<std::error_code>(&created)) {
       return *error;
     }
@@ -56,7 +55,7 @@ std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
   bool every_round_succeeded = true;
   for (std::size_t number = 1;; ++number) {
     const auto round_clock = number == 1 ? run_clock : std::chrono::steady_clock::now();
-    RunSelection selection = select_for_run(catalogue, options, plan.shard);
+    RunSelection selection = select_for_run(catalogue, plan.selection, plan.shard);
     if (plan.rerun_failed) {
       const std::size_t before = selection.tests.size();
       if (history != nullptr && keep_failed(selection.tests, *history)) {

@@ -314,20 +314,21 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   }
   const RunPlan& plan = std::get<RunPlan>(planned);
   stop_request_watch.start_watching();
-  if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
+  if (const std::optional<PlanError> error =
+          empty_selection_error(catalogue, plan.selection, plan)) {
     fail_with("error: " + error->message);
   }
   std::vector<const ReportSink*> report_sinks;
   std::unique_ptr<Reporter> console =
-      make_reporter(options.format, plan.run, false, plan.colour, plan.terminal);
+      make_reporter(plan.format, plan.run, false, plan.colour, plan.terminal);
   if (plan.annotations) {
-    console = with_annotations(std::move(console), options.format);
+    console = with_annotations(std::move(console), plan.format);
   }
   // A JUnit document on standard output has no place for them.
-  if (plan.slowest > 0 && options.format != ReportFormat::Junit) {
+  if (plan.slowest > 0 && plan.format != ReportFormat::Junit) {
     console = std::make_unique<SlowestReporter>(
         std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
-        plan.slowest, options.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
+        plan.slowest, plan.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
         std::chrono::steady_clock::now);
   }
   std::unique_ptr<Reporter> reporter =

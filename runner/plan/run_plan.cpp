@@ -230,7 +230,9 @@ std::variant<std::optional<std::chrono::milliseconds>, PlanError> tool_time_limi
 std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& options,
                                                        const PlanInputs& inputs) {
   RunPlan plan;
-  plan.options = options;
+  plan.selection = options;
+  plan.format = options.format;
+  plan.logfile = options.logfile;
   auto workers = worker_limit(options.test_threads, inputs.env, inputs.processors);
   if (auto* stop = std::get_if<RunnerAbort>(&workers)) {
     return std::move(*stop);

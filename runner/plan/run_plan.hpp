@@ -66,10 +66,12 @@ struct Repeat {
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
-  // The command line as parsed, a build system's test filter added (with_protocol_filter):
-  // what to select, the report's format and the result log. Its settings of how the tests run
-  // are settled in `run`, which is what the run and the reports read.
-  RunnerOptions options;
+  // What to select: the command line's, a build system's test filter added
+  // (with_protocol_filter) and TEST_TAGS.
+  TestSelection selection;
+  ReportFormat format = ReportFormat::Pretty;
+  // --logfile: the result log.
+  std::optional<std::filesystem::path> logfile;
   // Workers (--test-threads, TEST_THREADS, the processors), their stack (TEST_MIN_STACK),
   // capture, the time limits, fail fast, retries and --show-output.
   RunSettings run;

@@ -193,8 +193,8 @@ TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
   const auto planned = plan_run(options, inputs_over({{"TEST_THREADS", "not read"}}));
   ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
   EXPECT_EQ(std::get<RunPlan>(planned).run.workers, 4u);
-  EXPECT_EQ(std::get<RunPlan>(planned).options.filters, options.filters);
-  EXPECT_TRUE(std::get<RunPlan>(planned).options.exact);
+  EXPECT_EQ(std::get<RunPlan>(planned).selection.filters, options.filters);
+  EXPECT_TRUE(std::get<RunPlan>(planned).selection.exact);
 }
 
 // The plan reads the snapshot the run took at its start: what changes in the process
