@@ -24,9 +24,10 @@ namespace platform {
 // owner registers; the owner takes it back Armed -> Free, or the crash path claims it
 // Armed -> Claimed and marks it Done once released. Whoever wins the Armed state owns the
 // resource, so a process id is never signalled after its owner reaped it, and a path is never
-// read after its owner freed it.
+// read after its owner freed it. An owner that removes its tree itself holds it Armed -> Owned
+// meanwhile (release_tree), so the crash path does not remove the same tree beside it.
 namespace {
-enum SlotState : int { Free, Filling, Armed, Claimed, Done };
+enum SlotState : int { Free, Filling, Armed, Claimed, Done, Owned };
 enum class SlotKind { EndProcess, RemoveTree };
 }  // namespace
 
@@ -219,6 +220,39 @@ ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
   return *this;
 }
 
+void ExitCleanup::release_tree(const std::function<void()>& remove) {
+  CrashSlot* slot = std::exchange(m_crash_slot, nullptr);
+  if (slot == nullptr) {
+    remove();
+    drop();
+    return;
+  }
+  for (;;) {
+    int expected = Armed;
+    if (slot->state.compare_exchange_strong(expected, Owned, std::memory_order_acquire)) {
+      break;
+    }
+    if (expected == Done) {
+      // A crash or stop pass removed it: nothing is left to do.
+      drop();
+      return;
+    }
+    std::this_thread::yield();
+  }
+  remove();
+  // A pass that waited too long for the removal takes the slot over; the path it reads then
+  // stays valid for good.
+  int expected = Owned;
+  if (slot->state.compare_exchange_strong(expected, Armed, std::memory_order_release)) {
+    m_crash_slot = slot;
+  } else {
+    while (slot->state.load(std::memory_order_acquire) != Done) {
+      std::this_thread::yield();
+    }
+  }
+  drop();
+}
+
 ExitCleanup::~ExitCleanup() { drop(); }
 
 void ExitCleanup::drop() noexcept {
@@ -275,6 +309,30 @@ ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
 
 namespace {
 
+// Waits (a few seconds at most) for the trees that their owners are removing (Owned), then takes
+// over those still being removed: their owner may be cut short, or be the thread we interrupted.
+// The owner finds its slot taken and waits for Done.
+void wait_for_owned_trees() noexcept {
+  bool owned = true;
+  for (int waited = 0; owned && waited < 300; ++waited) {
+    owned = false;
+    for_each_crash_slot([&owned](CrashSlot& slot) {
+      owned = owned || slot.state.load(std::memory_order_acquire) == Owned;
+    });
+    if (owned) {
+      detail::sleep_for_crash();
+    }
+  }
+  if (!owned) {
+    return;
+  }
+  for_each_crash_slot([](CrashSlot& slot) {
+    // Armed again, the pass that follows claims it like any other.
+    int expected = Owned;
+    static_cast<void>(slot.state.compare_exchange_strong(expected, Armed));
+  });
+}
+
 // The pass of run_crash_cleanups; a stop's pass (`stopping`) leaves the slots kept at a stop.
 void run_slot_cleanups(bool stopping) noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash
@@ -285,6 +343,9 @@ void run_slot_cleanups(bool stopping) noexcept {
   // Processes first: a tool that still runs may hold files open in a tree.
   std::size_t trees_left = 0;
   for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
+    if (kind == SlotKind::RemoveTree) {
+      wait_for_owned_trees();
+    }
     for_each_crash_slot([kind, &trees_left, stopping](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
@@ -346,11 +407,22 @@ bool redo_claimed() noexcept {
   return none;
 }
 
+bool any_claimed() noexcept {
+  bool claimed = false;
+  for_each_crash_slot([&claimed](CrashSlot& slot) {
+    claimed = claimed || slot.state.load(std::memory_order_acquire) == Claimed;
+  });
+  return claimed;
+}
+
 // Until no crash cleanup runs elsewhere (bounded: the thread running it may be the one we
-// interrupted), repeating its work meanwhile: two removals of one tree race, and the loser
-// gives up on a directory the winner is still emptying.
+// interrupted). It is left to finish alone first, so one remover works on each tree; only what
+// it still has after a second is done here too, repeatedly, as the end may cut it short.
 void finish_claimed() noexcept {
-  for (int round = 0; round < 200 && !redo_claimed(); ++round) {
+  for (int round = 0; round < 100 && any_claimed(); ++round) {
+    detail::sleep_for_crash();
+  }
+  for (int round = 0; round < 100 && !redo_claimed(); ++round) {
     detail::sleep_for_crash();
   }
 }

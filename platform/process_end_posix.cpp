@@ -142,10 +142,13 @@ void crash_end_tool_trees() noexcept {}
 bool crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
   const int saved = errno;
+  // A tree that is gone, even while this removes it, is not left: the cleanup of a process that
+  // ends repeats a removal that another thread has claimed (run_last_cleanups).
   bool removed = ::unlinkat(AT_FDCWD, path, 0) == 0 || errno == ENOENT;
   if (!removed) {
     const int root = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    removed = root >= 0 && empty_tree(root) && ::rmdir(path) == 0;
+    removed =
+        root < 0 ? errno == ENOENT : empty_tree(root) && (::rmdir(path) == 0 || errno == ENOENT);
   }
   errno = saved;
   return removed;
