@@ -167,6 +167,10 @@ ExitCleanup::ExitCleanup(std::function<void()> cleanup) {
 }
 
 ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tree) {
+  // Nothing that cannot name a started tool gets a slot: no pass ever signals it.
+  if (!detail::may_name_a_tool(process)) {
+    return {};
+  }
   ExitCleanup cleanup([process] { detail::crash_end_process(process); });
   if (cleanup.m_id != 0) {
     ToolGroup* group = current_tool_group;

@@ -125,6 +125,10 @@ bool empty_tree(int root) {
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
+  // kill(-1) would end every process we may signal, kill(0) our own group.
+  if (!may_name_a_tool(process)) {
+    return;
+  }
   // The tool leads a process group of its own (process_posix.cpp): ending the group ends what
   // it started too. The group id cannot be reused meanwhile, since the leader stays unreaped
   // while its cleanup lives.
