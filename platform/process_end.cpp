@@ -313,10 +313,10 @@ ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
 
 namespace {
 
-// Waits (a few seconds at most) for the trees that their owners are removing (Owned), then takes
-// over those still being removed: their owner may be cut short, or be the thread we interrupted.
-// The owner finds its slot taken and waits for Done.
-void wait_for_owned_trees() noexcept {
+// Waits (a few seconds at most) for the trees that their owners are removing (Owned), then arms
+// again those still being removed, for the caller to take: their owner may be cut short, or be
+// the thread we interrupted; it finds its slot taken and waits for Done. True when it armed one.
+bool wait_for_owned_trees() noexcept {
   bool owned = true;
   for (int waited = 0; owned && waited < 300; ++waited) {
     owned = false;
@@ -327,14 +327,14 @@ void wait_for_owned_trees() noexcept {
       detail::sleep_for_crash();
     }
   }
-  if (!owned) {
-    return;
+  bool armed = false;
+  if (owned) {
+    for_each_crash_slot([&armed](CrashSlot& slot) {
+      int expected = Owned;
+      armed = slot.state.compare_exchange_strong(expected, Armed) || armed;
+    });
   }
-  for_each_crash_slot([](CrashSlot& slot) {
-    // Armed again, the pass that follows claims it like any other.
-    int expected = Owned;
-    static_cast<void>(slot.state.compare_exchange_strong(expected, Armed));
-  });
+  return armed;
 }
 
 // The pass of run_crash_cleanups; a stop's pass (`stopping`) leaves the slots kept at a stop.
@@ -344,12 +344,8 @@ void run_slot_cleanups(bool stopping) noexcept {
   for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
     detail::sleep_for_crash();
   }
-  // Processes first: a tool that still runs may hold files open in a tree.
   std::size_t trees_left = 0;
-  for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
-    if (kind == SlotKind::RemoveTree) {
-      wait_for_owned_trees();
-    }
+  const auto sweep = [&trees_left, stopping](SlotKind kind) {
     for_each_crash_slot([kind, &trees_left, stopping](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
@@ -366,9 +362,15 @@ void run_slot_cleanups(bool stopping) noexcept {
       }
       slot.state.store(Done, std::memory_order_release);
     });
-    if (kind == SlotKind::EndProcess) {
-      detail::crash_end_tool_trees();
-    }
+  };
+  // Processes first: a tool that still runs may hold files open in a tree.
+  sweep(SlotKind::EndProcess);
+  detail::crash_end_tool_trees();
+  sweep(SlotKind::RemoveTree);
+  // The trees their owners were removing meanwhile are theirs to finish; those that take too
+  // long are taken over.
+  if (wait_for_owned_trees()) {
+    sweep(SlotKind::RemoveTree);
   }
   if (trees_left > 0) {
     char storage[96];
