@@ -244,16 +244,11 @@ void ExitCleanup::release_tree(const std::function<void()>& remove) {
     std::this_thread::yield();
   }
   remove();
-  // A pass that waited too long for the removal takes the slot over; the path it reads then
-  // stays valid for good.
+  // Armed again and taken back by drop, which waits for a pass that took the slot over because
+  // the removal took too long (the path it reads then stays valid for good).
   int expected = Owned;
-  if (slot->state.compare_exchange_strong(expected, Armed, std::memory_order_release)) {
-    m_crash_slot = slot;
-  } else {
-    while (slot->state.load(std::memory_order_acquire) != Done) {
-      std::this_thread::yield();
-    }
-  }
+  static_cast<void>(slot->state.compare_exchange_strong(expected, Armed));
+  m_crash_slot = slot;
   drop();
 }
 
