@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "runner/exec/test_markers.hpp"
+#include "runner/test.hpp"
 #include "toolcheck/toolcheck.hpp"
 
 namespace {
