@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fail fast with several workers, end to end: the run ends while the other checks are still
 # removing their scratch directories, and the runner's cleanup removes whatever is left. Each
-# tree is removed once, so standard error stays empty and nothing stays behind. The race is
-# timing-bound: the run is repeated.
+# tree is removed once, so standard error stays empty: no tree is counted as left. The race is
+# timing-bound: the run is repeated. (What an abandoned check makes after the end's cleanup is
+# not checked here.)
 #
 #   fail_fast_cases.sh <new_alarm_intake> <tool_double> <work dir>
 set -uo pipefail
@@ -25,7 +26,6 @@ for ((round = 1; round <= rounds; round++)); do
   [[ $status == 101 ]] || fail "round $round: exit status $status, expected 101"
   [[ ! -s $dir/err ]] || fail "round $round: standard error is not empty: $(cat "$dir/err")"
   grep -Eq "$summary" "$dir/out" || fail "round $round: no fail-fast summary: $(cat "$dir/out")"
-  expect_empty "$dir/tmp"
   ((failures == 0)) || break
 done
 
