@@ -17,7 +17,7 @@
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/line_diff.hpp"
-#include "toolcheck/tool_end_rows.hpp"
+#include "toolcheck/tool_end_rows_test_support.hpp"
 #include "toolrun/tool_lookup.hpp"
 
 namespace toolcheck {

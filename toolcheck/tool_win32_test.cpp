@@ -9,7 +9,7 @@
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/tool.hpp"
-#include "toolcheck/tool_end_rows.hpp"
+#include "toolcheck/tool_end_rows_test_support.hpp"
 
 namespace toolcheck {
 
