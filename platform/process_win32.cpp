@@ -16,6 +16,7 @@
 
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end_detail.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -203,10 +204,7 @@ namespace {
 // Ends a child with what it started: its own job when it has one (which also ends the child),
 // then the child itself in case the job was refused.
 void end_with_tree(HANDLE process, const UniqueHandle& tree) {
-  if (tree) {
-    TerminateJobObject(handle_of(tree.get()), 1);
-  }
-  TerminateProcess(process, 1);
+  detail::end_tool(reinterpret_cast<std::intptr_t>(process), tree ? tree.get() : -1);
 }
 
 }  // namespace
