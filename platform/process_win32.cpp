@@ -172,10 +172,18 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                      environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
-    return last_error();
+  // Wine's server, with many processes starting at once, now and then refuses a start with
+  // ERROR_INTERNAL_ERROR that the same call makes a moment later; on Windows the code means a
+  // fault no caller can mend, so a few more tries cost nothing there.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                       environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {
+      return last_error();
+    }
   }
   // A child outside the job would outlive a runner killed from outside, and a stop would end
   // only the child itself, not what it starts: a refused assignment (an outer job that forbids
