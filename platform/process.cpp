@@ -157,7 +157,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
   }
-  return start(program, arguments, environment, std::move(std::get<StandardPipes>(created)));
+  return spawn_with(program, arguments, environment, std::move(std::get<StandardPipes>(created)));
 }
 
 }  // namespace platform

@@ -122,7 +122,7 @@ class ChildProcess {
       const EnvironmentEntries& environment);
   // The per-platform half of spawn: starts `program` with the child's ends of `pipes` as its
   // standard streams.
-  static std::variant<ChildProcess, std::error_code> start(
+  static std::variant<ChildProcess, std::error_code> spawn_with(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
       const EnvironmentEntries& environment, StandardPipes pipes);
   // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE) and

@@ -30,6 +30,7 @@
 
 #include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end_detail.hpp"
 #include "platform/spawn_guard.hpp"
 
 namespace platform {
@@ -137,11 +138,9 @@ pid_t start_child(const ChildStart& start) {
   return pid;
 }
 
-// Ends the child and its process group (what it started and left in the group).
-void end_group(pid_t pid) {
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-}
+// Ends the child and its process group (what it started and left in the group), through the
+// one guarded place that signals a tool.
+void end_group(pid_t pid) { detail::crash_end_process(pid); }
 
 std::string_view name_of_signal(int signal) {
   switch (signal) {
@@ -273,7 +272,7 @@ std::vector<std::filesystem::path> system_search_dirs() { return {}; }
 
 std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-std::variant<ChildProcess, std::error_code> ChildProcess::start(
+std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
     const EnvironmentEntries& environment, StandardPipes pipes) {
   const std::string program_text = program.string();

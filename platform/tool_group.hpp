@@ -11,9 +11,9 @@
 namespace platform {
 
 // The tool processes that one piece of work starts (a test on its worker thread), so that they
-// can be ended, with what they started, while that work and the rest of the process go on: a
-// deadline ends the tools of one test. A tool joins the group of the thread that starts it
-// (ToolGroupScope). Shared by that thread and the one that ends the group; not movable.
+// can be ended, with what they started, while that work and the rest of the process go on: the
+// hang notice ends the tools of each running test. A tool joins the group of the thread that starts
+// it (ToolGroupScope). Shared by that thread and the one that ends the group; not movable.
 class ToolGroup {
  public:
   ToolGroup();
