@@ -24,7 +24,15 @@ foreach(library IN LISTS runner_internal_libraries)
 endforeach()
 set(runner_package_targets runner_cli runner_main_entry toolcheck ${runner_internal_libraries})
 
+# A consumer's test sources are named in its reports (JUnit `file`, annotations, abort locations)
+# relative to its own source root, as this tree's are relative to ours: source_location and
+# __FILE__ are mapped, debug information is not. RunnerConfig.cmake does the same for a consumer
+# of the installed package.
+set(runner_consumer_path_map
+  "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=>")
+
 if(NOT PROJECT_IS_TOP_LEVEL)
+  target_compile_options(runner_cli INTERFACE ${runner_consumer_path_map})
   # A consumer that installs its own project does not install ours with it.
   return()
 endif()

@@ -1,5 +1,5 @@
 # runner_discover_tests(TARGET [TEST_PREFIX prefix] [EXTRA_ARGS a...] [PROPERTIES name value...]
-#                       [DISCOVERY_TIMEOUT seconds])
+#                       [DISCOVERY_TIMEOUT seconds] [TOOLS name[=path]...])
 #
 # Registers each test of TARGET, a program built on the runner library, as a CTest test of its
 # own that runs `TARGET --exact EXTRA_ARGS -- <name>`, whatever characters the name holds; tests
@@ -10,7 +10,9 @@
 # that lists the program (`--list -q` and `--list -q --ignored`) whenever the program is newer
 # than the list it wrote last, so a cross-built program is listed through its
 # CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
-# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own.
+# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. TOOLS hands each
+# test TOOL_BIN_EXE_<name> set to `path` (generator expressions allowed), or to the file of the
+# target `name` when no path is given, which is where the kit's toolcheck::tool("name") looks.
 
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
@@ -41,7 +43,8 @@ function(_runner_pop_line text line)
 endfunction()
 
 function(runner_discover_tests target)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES;TOOLS"
+    ${ARGN})
   if("ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)
     message(FATAL_ERROR "runner_discover_tests sets ENVIRONMENT_MODIFICATION itself; "
                         "give the test environment as ENVIRONMENT")
@@ -54,6 +57,17 @@ function(runner_discover_tests target)
     set(emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
 
+  set(tool_environment "")
+  foreach(tool IN LISTS ARG_TOOLS)
+    if(tool MATCHES "^([A-Za-z0-9_]+)=(.+)$")
+      list(APPEND tool_environment "TOOL_BIN_EXE_${CMAKE_MATCH_1}=set:${CMAKE_MATCH_2}")
+    elseif(tool MATCHES "^[A-Za-z0-9_]+$")
+      list(APPEND tool_environment "TOOL_BIN_EXE_${tool}=set:$<TARGET_FILE:${tool}>")
+    else()
+      message(FATAL_ERROR "runner_discover_tests: TOOLS takes name or name=path, not \"${tool}\"")
+    endif()
+  endforeach()
+
   # Found beside this file when called, so a call from any directory of a consumer finds it.
   set(discovery_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/runner_discover_tests_impl.cmake)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_runner_tests)
@@ -61,7 +75,8 @@ function(runner_discover_tests target)
   set(tests_file ${base}.cmake)
   # Bracket arguments keep paths and names with spaces, quotes or semicolons whole.
   set(content "set(runner_program [==[$<TARGET_FILE:${target}>]==])\n")
-  foreach(setting emulator ARG_TEST_PREFIX ARG_EXTRA_ARGS ARG_PROPERTIES tests_file)
+  foreach(setting emulator ARG_TEST_PREFIX ARG_EXTRA_ARGS ARG_PROPERTIES tool_environment
+          tests_file)
     _runner_bracket(quoted_${setting} "${${setting}}")
   endforeach()
   string(APPEND content
@@ -69,6 +84,7 @@ function(runner_discover_tests target)
     "set(runner_test_prefix ${quoted_ARG_TEST_PREFIX})\n"
     "set(runner_extra_args ${quoted_ARG_EXTRA_ARGS})\n"
     "set(runner_properties ${quoted_ARG_PROPERTIES})\n"
+    "set(runner_tool_environment ${quoted_tool_environment})\n"
     "set(runner_timeout ${ARG_DISCOVERY_TIMEOUT})\n"
     "set(runner_tests_file ${quoted_tests_file})\n"
     "if(EXISTS \"\${runner_program}\")\n"

@@ -55,8 +55,13 @@ endforeach()
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
 # renamed since the listing) is an error, and neither a build system's filter nor its shard
 # variables in CTest's environment may add tests or take this one away.
-_runner_bracket(environment
+set(environment
   "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
+# The tools named by TOOLS, where the kit looks for them.
+if(NOT "${runner_tool_environment}" STREQUAL "")
+  string(APPEND environment ";${runner_tool_environment}")
+endif()
+_runner_bracket(environment "${environment}")
 
 # Line by line: a name may hold ";" or unbalanced brackets.
 set(script "")

@@ -1,8 +1,10 @@
 // The checks of greet: each runs the built tool as its users would, and judges its exit status
 // and both streams.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
+#include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "toolcheck/toolcheck.hpp"
 
@@ -83,4 +85,68 @@ RUNNER_TEST(refuses_an_unknown_option) {
       .expect_status(2)
       .expect_stdout("")
       .expect_stderr_golden(golden("unknown_option.err"));
+}
+
+// Run side by side, each test's tool writes ./greeting.txt into its own scratch, never into the
+// directory the tests were started in.
+void saves_into_its_own_directory(const char* name) {
+  toolcheck::Scratch scratch;
+  greet()
+      .home(scratch)
+      .cwd(scratch)
+      .args({"--save", "greeting.txt", name})
+      .run()
+      .expect_success()
+      .expect_stdout("");
+  const std::string saved = scratch.read_file("greeting.txt");
+  if (saved.rfind(std::string("Hello, ") + name + "!", 0) != 0) {
+    runner::abort_test("greeting.txt holds " + saved);
+  }
+}
+
+RUNNER_TEST(saves_for_ada) { saves_into_its_own_directory("Ada"); }
+RUNNER_TEST(saves_for_grace) { saves_into_its_own_directory("Grace"); }
+RUNNER_TEST(saves_for_linus) { saves_into_its_own_directory("Linus"); }
+RUNNER_TEST(saves_for_margaret) { saves_into_its_own_directory("Margaret"); }
+
+// A relative directory is taken from the scratch.
+RUNNER_TEST(saves_into_a_directory_of_the_scratch) {
+  toolcheck::Scratch scratch;
+  scratch.make_dir("out");
+  greet().home(scratch).cwd("out").args({"--save", "g.txt", "Ada"}).run().expect_success();
+  scratch.read_file("out/g.txt");
+}
+
+// With a clean environment the tool sees the variables the kit keeps and sets, and the one the
+// test sets; nothing of the test's own (CTest's TOOL_BIN_EXE_show_env among them).
+RUNNER_TEST(sees_only_a_clean_environment) {
+  toolcheck::Scratch scratch;
+#ifdef _WIN32
+  const char* names[] = {"APPDATA",   "ComSpec",  "GREETING",    "HOME",
+                         "HOMEDRIVE", "HOMEPATH", "LC_ALL",      "LOCALAPPDATA",
+                         "PATH",      "PATHEXT",  "SystemDrive", "SystemRoot",
+                         "TEMP",      "TMP",      "USERPROFILE", "windir"};
+  const char* line_end = "\r\n";
+#else
+  const char* names[] = {"GREETING", "HOME", "LC_ALL", "PATH", "TMPDIR"};
+  const char* line_end = "\n";
+#endif
+  std::string expected;
+  for (const char* name : names) {
+    expected.append(name).append(line_end);
+  }
+  toolcheck::tool("show_env")
+      .clean_env(scratch)
+      .env("GREETING", "Ahoy")
+      .run()
+      .expect_success()
+      .expect_stdout(expected);
+}
+
+// Skipped unless asked for: the package check runs it to see how a failure is placed.
+RUNNER_TEST(fails_when_asked) {
+  if (std::getenv("GREET_EXAMPLE_FAIL") == nullptr) {
+    runner::skip("runs only when GREET_EXAMPLE_FAIL is set");
+  }
+  greet().arg("--loud").run().expect_success();
 }
