@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=... -DSOURCE_DIR=<runner tree> -DBUILD_DIR=<its build> -DWORK_DIR=<scratch, emptied>
 #   -DCONSUMER=<project dir> | -DREADME=<README.md> -DREADME_SOURCE=<file name>
 #   -DEXPECTED_TESTS=a|b|... -DGENERATOR=... -DBUILD_TYPE=... [-DCXX_FLAGS=...]
-#   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=...]
+#   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=... -DEMULATOR=...]
 
 # For _runner_pop_line.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/runner_discover_tests.cmake)
@@ -95,8 +95,6 @@ run(${CMAKE_CTEST_COMMAND} --test-dir ${consumer_build} --output-on-failure --no
 message(STATUS "${run_output}")
 
 # The consumer's test program run as a user runs it, under the emulator of a cross build.
-file(STRINGS ${consumer_build}/CMakeCache.txt emulator REGEX "^CMAKE_CROSSCOMPILING_EMULATOR:")
-string(REGEX REPLACE "^[^=]*=" "" emulator "${emulator}")
 if(TOOLCHAIN_FILE)
   set(exe_suffix .exe)
 else()
@@ -106,7 +104,7 @@ endif()
 function(run_program)
   cmake_parse_arguments(ARG "" "OUT;PROGRAM" "ENV;ARGS" ${ARGN})
   execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${ARG_ENV}
-    ${emulator} ${consumer_build}/bin/${ARG_PROGRAM}${exe_suffix} ${ARG_ARGS}
+    ${EMULATOR} ${consumer_build}/bin/${ARG_PROGRAM}${exe_suffix} ${ARG_ARGS}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   set(${ARG_OUT}_status "${status}" PARENT_SCOPE)
   set(${ARG_OUT} "${out}" PARENT_SCOPE)

@@ -126,21 +126,24 @@ RUNNER_TEST(sees_only_a_clean_environment) {
                          "HOMEDRIVE", "HOMEPATH", "LC_ALL",      "LOCALAPPDATA",
                          "PATH",      "PATHEXT",  "SystemDrive", "SystemRoot",
                          "TEMP",      "TMP",      "USERPROFILE", "windir"};
+  // Wine gives every program variables of its own (WINELOADER and the like).
+  const char* others = "(WINE[A-Z0-9]*\r\n)*";
   const char* line_end = "\r\n";
 #else
   const char* names[] = {"GREETING", "HOME", "LC_ALL", "PATH", "TMPDIR"};
+  const char* others = "";
   const char* line_end = "\n";
 #endif
-  std::string expected;
+  std::string expected = "^";
   for (const char* name : names) {
-    expected.append(name).append(line_end);
+    expected.append(others).append(name).append(line_end);
   }
   toolcheck::tool("show_env")
       .clean_env(scratch)
       .env("GREETING", "Ahoy")
       .run()
       .expect_success()
-      .expect_stdout(expected);
+      .expect_stdout_matches(expected.append(others).append("$"));
 }
 
 // Skipped unless asked for: the package check runs it to see how a failure is placed.
