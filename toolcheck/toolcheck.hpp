@@ -9,7 +9,8 @@
 //     toolcheck::Scratch scratch;                        // a private home, removed afterwards
 //     scratch.write_file(".config/greet/name", "Ada\n");
 //     toolcheck::tool("greet")                            // TOOL_BIN_EXE_greet, else beside us
-//         .home(scratch)
+//         .clean_env(scratch)                             // nothing of ours; scratch as home
+//         .cwd(scratch)                                   // starts in the scratch
 //         .args({"--loud", "hello world"})
 //         .input("more\n")
 //         .time_limit(std::chrono::seconds(10))
@@ -20,7 +21,9 @@
 //   }
 //
 // - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
-// - Tool and tool() (tool.hpp): finding, configuring and running the tool.
+// - Tool and tool() (tool.hpp): finding, configuring and running the tool (Tool("name") for one
+//   installed on PATH), its working directory (cwd) and a clean environment (clean_env).
+// - runner::skip("reason") (runner/exec/test_skip.hpp): ends the test as ignored, at run time.
 // - Result (result.hpp): the exit status and both streams, and the expectations on them.
 // - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
 //   redacted; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead.
