@@ -27,12 +27,9 @@ set(runner_package_targets runner_cli runner_main_entry toolcheck ${runner_inter
 # A consumer's test sources are named in its reports (JUnit `file`, annotations, abort locations)
 # relative to its own source root, as this tree's are relative to ours: source_location and
 # __FILE__ are mapped, debug information is not. RunnerConfig.cmake does the same for a consumer
-# of the installed package.
-set(runner_consumer_path_map
-  "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=>")
-
+# of the installed package (the function is in runner_discover_tests.cmake, which both load).
 if(NOT PROJECT_IS_TOP_LEVEL)
-  target_compile_options(runner_cli INTERFACE ${runner_consumer_path_map})
+  runner_map_consumer_paths(runner_cli)
   # A consumer that installs its own project does not install ours with it.
   return()
 endif()

@@ -99,3 +99,25 @@ function(runner_discover_tests target)
   file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
+
+# Gives every target that links `target` the consuming project's source paths relative to its top
+# source directory in source_location and __FILE__ (GCC and Clang; debug information keeps full
+# paths), so its reports name its sources as CI finds them in its repository. A compiler cache
+# with a base directory hands the compiler paths relative to the build directory, where Ninja
+# runs it; they are mapped the same way. Once per target.
+function(runner_map_consumer_paths target)
+  get_property(mapped TARGET ${target} PROPERTY INTERFACE_COMPILE_OPTIONS)
+  if(mapped MATCHES "-fmacro-prefix-map=")
+    return()
+  endif()
+  set(roots "${CMAKE_SOURCE_DIR}")
+  file(RELATIVE_PATH from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" from_build "${from_build}")
+  if(from_build MATCHES "^\\.\\.(/|$)")
+    list(APPEND roots "${from_build}")
+  endif()
+  foreach(root IN LISTS roots)
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+      "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fmacro-prefix-map=${root}/=>")
+  endforeach()
+endfunction()
