@@ -122,8 +122,13 @@ if(MODE STREQUAL "readme")
 else()
   # Four threads of one process, as four CTest processes above: each test's tool wrote its file
   # into its own scratch, none into the build tree.
+  if(TOOLCHAIN_FILE)
+    set(search_path "WINEPATH=${consumer_build}/tools")
+  else()
+    set(search_path "PATH=${consumer_build}/tools:$ENV{PATH}")
+  endif()
   run_program(OUT threads PROGRAM greet_test
-    ENV TOOL_BIN_EXE_show_env=${consumer_build}/tools/show_env${exe_suffix}
+    ENV TOOL_BIN_EXE_show_env=${consumer_build}/tools/show_env${exe_suffix} "${search_path}"
     ARGS --test-threads 4)
   if(NOT threads_status EQUAL 0)
     message(FATAL_ERROR "greet_test --test-threads 4 failed (${threads_status}):\n${threads}")

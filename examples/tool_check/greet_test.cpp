@@ -146,6 +146,11 @@ RUNNER_TEST(sees_only_a_clean_environment) {
       .expect_stdout_matches(expected.append(others).append("$"));
 }
 
+// A tool installed on the machine, by its bare name: found on PATH.
+RUNNER_TEST(finds_an_installed_tool_on_its_path) {
+  toolcheck::Tool("show_env").run().expect_success().expect_stdout_contains("PATH");
+}
+
 // Skipped unless asked for: the package check runs it to see how a failure is placed.
 RUNNER_TEST(fails_when_asked) {
   if (std::getenv("GREET_EXAMPLE_FAIL") == nullptr) {
