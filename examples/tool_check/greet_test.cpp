@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runner/exec/test_abort.hpp"
-#include "runner/exec/test_markers.hpp"
+#include "runner/test.hpp"
 #include "toolcheck/toolcheck.hpp"
 
 namespace {
