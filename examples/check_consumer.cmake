@@ -114,7 +114,7 @@ endfunction()
 if(MODE STREQUAL "readme")
   # The source path in a report is the consumer's own, relative to its source root.
   run_program(OUT junit PROGRAM shout_test ENV TEST_REPORT_FILE=junit:${WORK_DIR}/report.xml
-    ARGS --exact shouts_its_arguments)
+    ARGS --exact shouts_its_input)
   file(READ ${WORK_DIR}/report.xml report)
   if(NOT junit_status EQUAL 0 OR NOT report MATCHES " file=\"shout_test.cpp\"")
     message(FATAL_ERROR "the JUnit report names no file=\"shout_test.cpp\" (${junit_status}):\n"
@@ -122,7 +122,7 @@ if(MODE STREQUAL "readme")
   endif()
 else()
   # Four threads of one process, as four CTest processes above: each test's tool wrote its file
-  # into its own scratch, none into the build tree.
+  # into its own scratch, none into the build tree. The variables are those CTest hands over.
   if(TOOLCHAIN_FILE)
     set(search_path "WINEPATH=${consumer_build}/tools")
   else()
@@ -130,6 +130,7 @@ else()
   endif()
   run_program(OUT threads PROGRAM greet_test
     ENV TOOL_BIN_EXE_show_env=${consumer_build}/tools/show_env${exe_suffix} "${search_path}"
+        TOOLCHECK_SOURCE_DIR=${CONSUMER}
     ARGS --test-threads 4)
   if(NOT threads_status EQUAL 0)
     message(FATAL_ERROR "greet_test --test-threads 4 failed (${threads_status}):\n${threads}")

@@ -74,33 +74,44 @@ RUNNER_TEST(refuses_an_unknown_option) {
       .expect_stderr_lines({"greet: unknown option '--loud'", toolcheck::glob("usage: greet *")});
 }
 
-// Run side by side, each test's tool writes ./greeting.txt into its own scratch, never into the
+namespace {
+
+const runner::Row<std::string> savers[] = {
+    runner::row("ada", std::string("Ada")),
+    runner::row("grace", std::string("Grace")),
+    runner::row("linus", std::string("Linus")),
+    runner::row("margaret", std::string("Margaret")),
+};
+
+}  // namespace
+
+// Run side by side, each row's tool writes ./greeting.txt into its own scratch, never into the
 // directory the tests were started in.
-void saves_into_its_own_directory(const char* name) {
+RUNNER_TABLE(saves_into_its_own_directory, savers) {
   toolcheck::Scratch scratch;
-  greet()
+  toolcheck::tool("greet")
       .home(scratch)
       .cwd(scratch)
-      .args({"--save", "greeting.txt", name})
+      .args({"--save", "greeting.txt", row})
       .run()
       .expect_success()
       .expect_stdout("");
   const std::string saved = scratch.read_file("greeting.txt");
-  if (saved.rfind(std::string("Hello, ") + name + "!", 0) != 0) {
+  if (saved.rfind("Hello, " + row + "!", 0) != 0) {
     runner::abort_test("greeting.txt holds " + saved);
   }
 }
-
-RUNNER_TEST(saves_for_ada) { saves_into_its_own_directory("Ada"); }
-RUNNER_TEST(saves_for_grace) { saves_into_its_own_directory("Grace"); }
-RUNNER_TEST(saves_for_linus) { saves_into_its_own_directory("Linus"); }
-RUNNER_TEST(saves_for_margaret) { saves_into_its_own_directory("Margaret"); }
 
 // A relative directory is taken from the scratch.
 RUNNER_TEST(saves_into_a_directory_of_the_scratch) {
   toolcheck::Scratch scratch;
   scratch.make_dir("out");
-  greet().home(scratch).cwd("out").args({"--save", "g.txt", "Ada"}).run().expect_success();
+  toolcheck::tool("greet")
+      .home(scratch)
+      .cwd("out")
+      .args({"--save", "g.txt", "Ada"})
+      .run()
+      .expect_success();
   scratch.read_file("out/g.txt");
 }
 
@@ -143,5 +154,5 @@ RUNNER_TEST(fails_when_asked) {
   if (std::getenv("GREET_EXAMPLE_FAIL") == nullptr) {
     runner::skip("runs only when GREET_EXAMPLE_FAIL is set");
   }
-  greet().arg("--loud").run().expect_success();
+  toolcheck::tool("greet").arg("--loud").run().expect_success();
 }
