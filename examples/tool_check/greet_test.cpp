@@ -125,16 +125,14 @@ RUNNER_TEST(sees_only_a_clean_environment) {
                          "PATH",      "PATHEXT",  "SystemDrive", "SystemRoot",
                          "TEMP",      "TMP",      "USERPROFILE", "windir"};
   // Wine gives every program variables of its own (WINELOADER and the like).
-  const char* others = "(WINE[A-Z0-9]*\r\n)*";
-  const char* line_end = "\r\n";
+  const char* others = "(WINE[A-Z0-9]*\n)*";
 #else
   const char* names[] = {"GREETING", "HOME", "LC_ALL", "PATH", "TMPDIR"};
   const char* others = "";
-  const char* line_end = "\n";
 #endif
   std::string expected = "^";
   for (const char* name : names) {
-    expected.append(others).append(name).append(line_end);
+    expected.append(others).append(name).append("\n");  // a CR before it counts for none
   }
   toolcheck::tool("show_env")
       .clean_env(scratch)
