@@ -131,7 +131,7 @@ std::vector<std::filesystem::path> system_search_dirs() {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
   auto created = StandardPipes::create();
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
@@ -168,6 +168,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
+  const std::wstring directory_text = directory.wstring();
 
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
@@ -178,7 +179,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   for (int attempt = 1;; ++attempt) {
     if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                       environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
+                       environment_block.data(),
+                       directory_text.empty() ? nullptr : directory_text.c_str(),
+                       &startup.StartupInfo, &info)) {
       break;
     }
     if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {
