@@ -52,6 +52,7 @@ struct ChildStart {
   std::array<int, 3> sources;  // become the child's standard input, output and error
   int report;                  // the write end of the pipe that carries a failed start's errno
   pid_t parent;
+  const char* directory;  // where the child starts; null: here
   const char* program;
   char* const* argv;
   char* const* envp;
@@ -101,6 +102,11 @@ struct ChildStart {
       static_cast<void>(::write(start.report, &error, sizeof error));
       ::_exit(127);
     }
+  }
+  if (start.directory != nullptr && ::chdir(start.directory) != 0) {
+    const int error = errno;
+    static_cast<void>(::write(start.report, &error, sizeof error));
+    ::_exit(127);
   }
   ::execve(start.program, start.argv, start.envp);
   const int error = errno;
@@ -274,7 +280,8 @@ std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid(
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment, StandardPipes pipes) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory,
+    StandardPipes pipes) {
   const std::string program_text = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_text.c_str()));
@@ -304,8 +311,14 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
   const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
-  const ChildStart start{sources,     report[1],  ::getpid(), program_text.c_str(),
-                         argv.data(), envp.data()};
+  const std::string directory_text = directory.string();
+  const ChildStart start{sources,
+                         report[1],
+                         ::getpid(),
+                         directory.empty() ? nullptr : directory_text.c_str(),
+                         program_text.c_str(),
+                         argv.data(),
+                         envp.data()};
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   const pid_t pid = start_child(start);

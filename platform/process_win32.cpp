@@ -133,7 +133,8 @@ std::vector<std::filesystem::path> system_search_dirs() {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment, StandardPipes pipes) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory,
+    StandardPipes pipes) {
   // Handles named in the handle list must be inheritable; our own ends stay non-inheritable.
   HANDLE inherited[3] = {handle_of(pipes.input.read_end.get()),
                          handle_of(pipes.output.write_end.get()),
@@ -164,6 +165,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
   std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
+  const std::wstring directory_text = directory.wstring();
 
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
@@ -174,7 +176,9 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
   for (int attempt = 1;; ++attempt) {
     if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                       environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
+                       environment_block.data(),
+                       directory_text.empty() ? nullptr : directory_text.c_str(),
+                       &startup.StartupInfo, &info)) {
       break;
     }
     if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {

@@ -25,6 +25,7 @@
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/test_skip.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -442,8 +443,11 @@ FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings
   }
   const Clock::time_point started = Clock::now();
   RunResult result;
+  std::optional<std::string> skipped;
   try {
     result = run_result_from_return(test.body());
+  } catch (const TestSkip& skip) {
+    skipped = skip.reason();
   } catch (const TestAbort& abort) {
     // Each kind is caught here once, by its type: a rethrow to look at it again would cost the
     // whole unwinding search once more. Only an exception thrown past abort_test (or a TestAbort
@@ -469,7 +473,8 @@ FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings
     }
   }
   set_thread_capture(nullptr);
-  TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);
+  TestOutcome outcome = skipped ? TestOutcome::skipped(std::move(*skipped))
+                                : classify(test.descriptor, result, exec_time, settings.timing);
   return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
 }
 
