@@ -50,6 +50,7 @@ struct ChildStart {
   std::array<int, 3> sources;  // become the child's standard input, output and error
   int report;                  // the write end of the pipe that carries a failed start's errno
   pid_t parent;
+  const char* directory;  // where the child starts; null: here
   const char* program;
   char* const* argv;
   char* const* envp;
@@ -99,6 +100,11 @@ struct ChildStart {
       static_cast<void>(::write(start.report, &error, sizeof error));
       ::_exit(127);
     }
+  }
+  if (start.directory != nullptr && ::chdir(start.directory) != 0) {
+    const int error = errno;
+    static_cast<void>(::write(start.report, &error, sizeof error));
+    ::_exit(127);
   }
   ::execve(start.program, start.argv, start.envp);
   const int error = errno;
@@ -240,7 +246,7 @@ std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid(
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
   auto created = StandardPipes::create();
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
@@ -276,8 +282,14 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
-  const ChildStart start{sources,     report[1],  ::getpid(), program_text.c_str(),
-                         argv.data(), envp.data()};
+  const std::string directory_text = directory.string();
+  const ChildStart start{sources,
+                         report[1],
+                         ::getpid(),
+                         directory.empty() ? nullptr : directory_text.c_str(),
+                         program_text.c_str(),
+                         argv.data(),
+                         envp.data()};
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   const pid_t pid = start_child(start);

@@ -126,7 +126,7 @@ std::vector<std::filesystem::path> system_search_dirs() {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
   auto created = StandardPipes::create();
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
@@ -163,13 +163,16 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
+  const std::wstring directory_text = directory.wstring();
 
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                      environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
+                      environment_block.data(),
+                      directory_text.empty() ? nullptr : directory_text.c_str(),
+                      &startup.StartupInfo, &info)) {
     return last_error();
   }
   // A child outside the job would outlive a runner killed from outside, and a stop would end

@@ -115,6 +115,28 @@ const Result& Result::expect_matches(Stream stream, const std::string& pattern,
   return *this;
 }
 
+const Result& Result::expect_lines(Stream stream, const LinePatterns& expected, bool open_end,
+                                   std::source_location where) const {
+  const std::optional<LineMismatch> mismatch =
+      open_end ? match_first_lines(bytes(stream), expected) : match_lines(bytes(stream), expected);
+  if (mismatch) {
+    fail(std::string(stream_name(stream == Stream::Out)) +
+             (open_end ? " does not start with the expected lines, "
+                       : " is not the expected lines, ") +
+             mismatch->message,
+         std::nullopt, where);
+  }
+  return *this;
+}
+
+const Result& Result::expect_has_line(Stream stream, const LinePattern& expected,
+                                      std::source_location where) const {
+  if (std::optional<std::string> missing = find_line(bytes(stream), expected)) {
+    fail(std::string(stream_name(stream == Stream::Out)) + " has " + *missing, std::nullopt, where);
+  }
+  return *this;
+}
+
 const Result& Result::expect_golden_stream(Stream stream, const std::filesystem::path& golden,
                                            std::source_location where) const {
   if (std::optional<std::string> mismatch = golden_mismatch(
@@ -145,6 +167,30 @@ const Result& Result::expect_stdout_matches(const std::string& pattern,
 const Result& Result::expect_stderr_matches(const std::string& pattern,
                                             std::source_location where) const {
   return expect_matches(Stream::Err, pattern, where);
+}
+const Result& Result::expect_stdout_lines(const LinePatterns& expected,
+                                          std::source_location where) const {
+  return expect_lines(Stream::Out, expected, false, where);
+}
+const Result& Result::expect_stderr_lines(const LinePatterns& expected,
+                                          std::source_location where) const {
+  return expect_lines(Stream::Err, expected, false, where);
+}
+const Result& Result::expect_stdout_starts_with(const LinePatterns& expected,
+                                                std::source_location where) const {
+  return expect_lines(Stream::Out, expected, true, where);
+}
+const Result& Result::expect_stderr_starts_with(const LinePatterns& expected,
+                                                std::source_location where) const {
+  return expect_lines(Stream::Err, expected, true, where);
+}
+const Result& Result::expect_stdout_has_line(const LinePattern& expected,
+                                             std::source_location where) const {
+  return expect_has_line(Stream::Out, expected, where);
+}
+const Result& Result::expect_stderr_has_line(const LinePattern& expected,
+                                             std::source_location where) const {
+  return expect_has_line(Stream::Err, expected, where);
 }
 const Result& Result::expect_stdout_golden(const std::filesystem::path& golden,
                                            std::source_location where) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolcheck/line_patterns.hpp"
 #include "toolcheck/redaction.hpp"
 
 namespace toolcheck {
@@ -51,6 +52,28 @@ class Result {
   const Result& expect_stderr_matches(
       const std::string& pattern,
       std::source_location where = std::source_location::current()) const;
+  // The stream's lines match `expected` from first to last (see line_patterns.hpp; CR LF reads
+  // as LF). A failure names the first line that differs and shows the stream.
+  const Result& expect_stdout_lines(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_lines(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  // The stream's first lines match `expected`; what follows them is free.
+  const Result& expect_stdout_starts_with(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_starts_with(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  // Some line of the stream matches `expected` whole.
+  const Result& expect_stdout_has_line(
+      const LinePattern& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_has_line(
+      const LinePattern& expected,
+      std::source_location where = std::source_location::current()) const;
   // The stream, redacted (see Redactions; the tool's scratch and path are known), equals the
   // golden file; see expect_golden for the update mode.
   const Result& expect_stdout_golden(
@@ -72,6 +95,10 @@ class Result {
                                 std::source_location where) const;
   const Result& expect_matches(Stream stream, const std::string& pattern,
                                std::source_location where) const;
+  const Result& expect_lines(Stream stream, const LinePatterns& expected, bool open_end,
+                             std::source_location where) const;
+  const Result& expect_has_line(Stream stream, const LinePattern& expected,
+                                std::source_location where) const;
   const Result& expect_golden_stream(Stream stream, const std::filesystem::path& golden,
                                      std::source_location where) const;
   [[noreturn]] void fail(std::string headline, std::optional<Stream> shown,

@@ -90,6 +90,36 @@ stdout:
 | two
 stderr:
 | warning: x\r)"},
+      {"lines",
+       [&] {
+         failed.expect_stdout_lines({"one", re("t.")});
+       },
+       R"(stdout is not the expected lines, line 2: expected a line matching the regex "t.", got "two"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
+      {"starts with", [&] { failed.expect_stderr_starts_with({glob("error:*")}); },
+       R"(stderr does not start with the expected lines, line 1: expected a line matching the glob "error:*", got "warning: x"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
+      {"has a line", [&] { failed.expect_stdout_has_line("three"); },
+       R"(stdout has no line "three"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -106,7 +136,11 @@ TEST(ResultExpectations, PassWithoutAborting) {
                   .expect_stderr("")
                   .expect_stdout_contains("e\ntw")
                   .expect_stdout_matches("^one\\n")
-                  .expect_stderr_matches("^$");
+                  .expect_stderr_matches("^$")
+                  .expect_stdout_lines({"one", glob("t*")})
+                  .expect_stdout_starts_with({"one"})
+                  .expect_stdout_has_line(re("tw."))
+                  .expect_stderr_lines({});
             }),
             "(passed)");
   EXPECT_EQ(abort_message([] { result(0, "", "").expect_success().expect_status(0); }), "(passed)");

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/home_environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
 #include "runner/exec/test_abort.hpp"
@@ -102,6 +103,24 @@ Tool& Tool::home(const Scratch& scratch) {
   return *this;
 }
 
+Tool& Tool::clean_env(const Scratch& scratch, std::source_location where) {
+  m_command.clean_environment(platform::start_environment_names());
+  home(scratch);
+  const std::filesystem::path temp = scratch.make_dir("tmp", where);
+  for (auto& [name, value] : platform::temp_environment(temp)) {
+    m_command.env(std::move(name), std::move(*value));
+  }
+  // The C locale exists everywhere; a tool's messages and sorting then read the same on every
+  // machine.
+  m_command.env("LC_ALL", std::string("C"));
+  return *this;
+}
+
+Tool& Tool::cwd(std::filesystem::path directory) {
+  m_directory = std::move(directory);
+  return *this;
+}
+
 Tool& Tool::time_limit(std::chrono::milliseconds limit) {
   m_command.time_limit(limit);
   return *this;
@@ -126,8 +145,21 @@ std::string Tool::command_line() const {
 }
 
 Result Tool::run(std::source_location where) const {
-  auto ran = m_command.run();
+  std::optional<toolrun::ToolCommand> placed;
+  std::filesystem::path directory;
+  if (m_directory) {
+    directory = m_scratch && m_directory->is_relative() ? *m_scratch / *m_directory : *m_directory;
+    placed.emplace(m_command);
+    placed->working_directory(directory);
+  }
+  auto ran = placed ? placed->run() : m_command.run();
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
+    std::error_code ignored;
+    if (m_directory && !std::filesystem::is_directory(directory, ignored)) {
+      runner::abort_test(
+          "spawn " + m_name + ": no directory " + platform::quoted_path(directory) + " to start in",
+          where);
+    }
     runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
   }
   toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);

@@ -22,6 +22,8 @@
 // - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
 // - Tool and tool() (tool.hpp): finding, configuring and running the tool.
 // - Result (result.hpp): the exit status and both streams, and the expectations on them.
+// - LinePattern, re(), glob(), any_lines() (line_patterns.hpp): a stream checked line by line
+//   (Result::expect_stdout_lines, expect_stdout_starts_with, expect_stdout_has_line).
 // - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
 //   redacted; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead.
 // - must_succeed (must_succeed.hpp): a set-up step of the test's own that has to work.
@@ -29,6 +31,7 @@
 // TOOLCHECK_KEEP_SCRATCH=1 its scratch directory stays behind, and the failure shows its path.
 
 #include "toolcheck/golden.hpp"
+#include "toolcheck/line_patterns.hpp"
 #include "toolcheck/must_succeed.hpp"
 #include "toolcheck/redaction.hpp"
 #include "toolcheck/result.hpp"

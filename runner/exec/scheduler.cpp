@@ -21,6 +21,7 @@
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/test_skip.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -456,8 +457,11 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   }
   const Clock::time_point started = Clock::now();
   RunResult result;
+  std::optional<std::string> skipped;
   try {
     result = run_result_from_return(test.body());
+  } catch (const TestSkip& skip) {
+    skipped = skip.reason();
   } catch (...) {
     // Only an exception thrown past abort_test (or a TestAbort built by hand) is reported here,
     // after its unwinding: nothing could report it sooner.
@@ -475,7 +479,8 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
     }
   }
   set_thread_capture(nullptr);
-  TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);
+  TestOutcome outcome = skipped ? TestOutcome::skipped(std::move(*skipped))
+                                : classify(test.descriptor, result, exec_time, settings.timing);
   return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
 }
 

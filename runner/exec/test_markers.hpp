@@ -12,6 +12,7 @@
 // other test beside it; the tests before and after it still run in parallel). Without a kind
 // attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
 // the same line: its position is computed from the marker's, which is all the compiler reports.
+// A test that finds at run time that it cannot run calls runner::skip("reason") (test_skip.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/exec/test_registry.hpp"
+#include "runner/exec/test_skip.hpp"
 
 namespace runner {
 

@@ -250,9 +250,9 @@ std::string JunitReporter::file_document(const RunSummary& summary,
       case OutcomeKind::Passed:
         break;
       case OutcomeKind::Ignored:
-        if (result.descriptor.ignore_message) {
+        if (const auto reason = result.outcome.ignore_reason(result.descriptor.ignore_message)) {
           document += R"(<skipped message=")";
-          document += text::xml_attribute(*result.descriptor.ignore_message);
+          document += text::xml_attribute(*reason);
           document += R"("/>)";
         } else {
           document += "<skipped/>";
