@@ -20,6 +20,8 @@ function(mask_varying text_var)
   string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")
   string(REGEX REPLACE "path: \"[^\"]*[/\\]\\.tmp[A-Za-z0-9]+\"" "path: \"<scratch>\""
          text "${text}")
+  string(REGEX REPLACE "scratch: [^\n ]*[/\\]\\.tmp[A-Za-z0-9]+" "scratch: <scratch>"
+         text "${text}")
   string(REGEX REPLACE " took [0-9]+\\.[0-9][0-9][0-9] s," " took <time> s," text "${text}")
   # A JUnit report file's times (three decimals), start and machine.
   string(REGEX REPLACE " time=\"[0-9]+\\.[0-9][0-9][0-9]\"" " time=\"<time>\"" text "${text}")
