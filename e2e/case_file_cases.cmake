@@ -16,3 +16,19 @@ e2e_case(case_files_junit PROGRAM e2e_failing_case_files STATUS 101
   ARGS --format junit -Z unstable-options --test-threads 1 ${unstable} STDERR)
 e2e_case(case_files_annotations PROGRAM e2e_failing_case_files STATUS 101
   ARGS --test-threads 1 ENV GITHUB_ACTIONS=true STDERR)
+
+# A port of jq's documented behaviour (jq_port/*.t) and the same cases in C++ with the kit
+# (jq_port/jq_cases.cpp), both CTest tests where jq is installed (scripts/install-deps.sh brings
+# it) and the build is native; scripts/bench_case_files.sh times one against the other.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(E2E_JQ jq)
+endif()
+if(E2E_JQ)
+  toolcheck_add_case_files(e2e_jq_case_files DIRECTORY jq_port TOOLS jq=${E2E_JQ}
+    TEST_PREFIX jq_port.)
+  add_executable(e2e_jq_cpp_cases jq_port/jq_cases.cpp)
+  target_link_libraries(e2e_jq_cpp_cases PRIVATE runner_main_entry toolcheck platform
+    project_warnings)
+  runner_discover_tests(e2e_jq_cpp_cases TEST_PREFIX jq_port_cpp.
+    PROPERTIES ENVIRONMENT TOOL_BIN_EXE_jq=${E2E_JQ})
+endif()

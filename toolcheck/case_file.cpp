@@ -57,8 +57,11 @@ void append_literal(Word& word, char c) {
 
 // Shell-like splitting with no shell: what a shell would treat as an operator is refused, so a
 // transcript never means something else than it says.
-std::vector<Word> split_words(std::string_view text) {
+// "<<< word" at the end makes `word` the input (with a line feed after it), as a here-string
+// does; `here` then holds it.
+std::vector<Word> split_words(std::string_view text, std::optional<Word>* here = nullptr) {
   std::vector<Word> words;
+  std::optional<std::size_t> here_at;
   Word word;
   bool in_word = false;
   std::size_t i = 0;
@@ -71,6 +74,11 @@ std::vector<Word> split_words(std::string_view text) {
         in_word = false;
       }
       ++i;
+      continue;
+    }
+    if (!in_word && text.substr(i).starts_with("<<<") && here != nullptr && !here_at) {
+      here_at = words.size();
+      i += 3;
       continue;
     }
     in_word = true;
@@ -136,6 +144,13 @@ std::vector<Word> split_words(std::string_view text) {
   }
   if (in_word) {
     words.push_back(std::move(word));
+  }
+  if (here_at) {
+    if (*here_at + 1 != words.size() || *here_at == 0) {
+      throw LineError{"<<< takes one word, the last of the command"};
+    }
+    *here = std::move(words.back());
+    words.pop_back();
   }
   return words;
 }
@@ -336,7 +351,7 @@ class Parser {
   void finish_command() {
     CaseStep& run = step();
     try {
-      run.words = split_words(m_command);
+      run.words = split_words(m_command, &run.here_string);
     } catch (LineError& error) {
       m_current->error = CaseError{run.line, std::move(error.message)};
       m_current->steps.pop_back();
@@ -402,6 +417,9 @@ class Parser {
     if (rest.starts_with("< ") || rest == "<") {
       if (!run.out.empty() || !run.err.empty() || run.status.line != 0) {
         throw LineError{"input (\"<\") comes right after its command, before what it writes"};
+      }
+      if (run.here_string) {
+        throw LineError{"input lines (\"<\") after a command that has its input after <<<"};
       }
       run.input = run.input.value_or("") + content_line_bytes(rest.substr(rest.size() > 1 ? 2 : 1));
     } else if (rest.starts_with("! ") || rest == "!") {
@@ -474,6 +492,8 @@ int hex_digit(char c) {
 }  // namespace
 
 std::vector<Case> parse_case_file(std::string_view text) { return Parser().parse(text); }
+
+bool is_status_line(std::string_view text) { return status_line(text).has_value(); }
 
 std::string content_line_bytes(std::string_view text) {
   bool eol = true;

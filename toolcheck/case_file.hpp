@@ -7,6 +7,8 @@
 //     $ calc --add 1 '2 3'
 //     < more input
 //     6
+//     $ calc --sum <<< '1 2 3'
+//     6
 //     ! calc: note (re)
 //     [0]
 //
@@ -77,6 +79,8 @@ struct CaseStep {
   std::vector<Word> words;
   // Run: its standard input (each "<" line and its line feed), when it has any.
   std::optional<std::string> input;
+  // Run: the word after "<<<" at the end of the command, which is its input with a line feed.
+  std::optional<Word> here_string;
   // Run: the expected standard output and standard error lines, as written.
   std::vector<BlockLine> out;
   std::vector<BlockLine> err;
@@ -111,6 +115,10 @@ struct Case {
 
 // The cases of a file's text, in file order. Lines end at LF (a CR before it is dropped).
 std::vector<Case> parse_case_file(std::string_view text);
+
+// Whether an expected-output line reads as an exit status: "[3]", "[failed]", "[signal]",
+// "[time-limit]".
+bool is_status_line(std::string_view text);
 
 // The bytes a content or input line stands for: its text and a line feed; " (esc)" at its end
 // decodes \\, \t, \r, \n and \xHH in the rest; " (no-eol)" drops the line feed.

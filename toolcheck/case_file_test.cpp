@@ -40,6 +40,9 @@ std::string described(std::string_view text) {
       if (step.input) {
         out.append(" <").append(*step.input);
       }
+      if (step.here_string) {
+        out.append(" <<<").append(shown(*step.here_string));
+      }
       out += shown(step.out, "o");
       out += shown(step.err, "e");
       out += shown(step.content, "c");
@@ -83,6 +86,12 @@ TEST(CaseFile, SplitsWordsLikeAShellWithoutOne) {
       {"unclosed double quote", "  $ t \"a", "@1 error@1: unclosed double quote\n"},
       {"unclosed brace", "  $ t ${A", "@1 error@1: unclosed ${ in a word\n"},
       {"no tool", "  $", "@1 error@1: \"$\" with no tool after it\n"},
+      {"a here-string is the input", "  $ t a <<< 'x $X'\"$Y\"", "@1 0@1-1[t][a] <<<x $X${Y}\n"},
+      {"a here-string is the last word", "  $ t <<< a b",
+       "@1 error@1: <<< takes one word, the last of the command\n"},
+      {"a here-string needs a tool", "  $ <<< a",
+       "@1 error@1: <<< takes one word, the last of the command\n"},
+      {"quoted it is a word", "  $ t '<<<' a", "@1 0@1-1[t][<<<][a]\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -357,6 +357,11 @@ class CaseRun {
     }
     if (step.input) {
       tool.input(*step.input);
+    } else if (step.here_string) {
+      CaseStep here;
+      here.line = step.line;
+      here.words = {*step.here_string};
+      tool.input(words(here)[0] + "\n");
     }
     if (m_time_limit) {
       tool.time_limit(*m_time_limit);

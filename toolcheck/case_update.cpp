@@ -62,7 +62,7 @@ bool is_marker_line(std::string_view line) {
       return true;
     }
   }
-  return line.starts_with('%') || (line.starts_with('[') && line.ends_with(']'));
+  return line.starts_with('%') || is_status_line(line);
 }
 
 // A line of the tool's output as an expected line reads it back: as it is, or in " (esc)" form,
