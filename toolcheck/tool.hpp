@@ -54,6 +54,9 @@ class Tool {
   // tool's path).
   Tool& redact(std::string text, std::string placeholder);
   Tool& redact_pattern(const std::string& pattern, std::string placeholder);
+  // Turns one default redaction off for this tool's results, or all of them (Redactions).
+  Tool& without_redaction(DefaultRedaction rule);
+  Tool& without_default_redactions();
 
   // Runs the tool to its end with its three standard streams as pipes, and returns what it gave.
   // Aborts the running test with "spawn <name>: " and the OS error when it cannot be started or
