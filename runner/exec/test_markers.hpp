@@ -280,12 +280,12 @@ class TableRegistration {
                      static void name([[maybe_unused]] ::runner::Bencher& bencher), nullptr, \
                      &::runner::detail::run_bench_body<&name> __VA_OPT__(, ) __VA_ARGS__)
 
-#define RUNNER_TABLE(name, rows, ...)                                                        \
-  static void name(const ::runner::detail::row_values_t<decltype(rows)>& row);               \
-  static constexpr auto name##_runner_path =                                                 \
-      ::runner::detail::source_path<::runner::detail::text_length(                           \
-          ::std::source_location::current().file_name())>(                                   \
-          ::std::source_location::current().file_name());                                   \
-  static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{         \
-      #name, name##_runner_path.view(), ::runner::detail::attributes(__VA_ARGS__)};          \
+#define RUNNER_TABLE(name, rows, ...)                                                \
+  static void name(const ::runner::detail::row_values_t<decltype(rows)>& row);       \
+  static constexpr auto name##_runner_path =                                         \
+      ::runner::detail::source_path<::runner::detail::text_length(                   \
+          ::std::source_location::current().file_name())>(                           \
+          ::std::source_location::current().file_name());                            \
+  static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{ \
+      #name, name##_runner_path.view(), ::runner::detail::attributes(__VA_ARGS__)};  \
   static void name([[maybe_unused]] const ::runner::detail::row_values_t<decltype(rows)>& row)
