@@ -70,6 +70,13 @@ Tool& Tool::args(std::initializer_list<std::string_view> arguments) {
   return *this;
 }
 
+Tool& Tool::args(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    arg(argument);
+  }
+  return *this;
+}
+
 Tool& Tool::env(std::string name, std::string value) {
   m_command.env(std::move(name), std::move(value));
   return *this;

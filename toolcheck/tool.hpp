@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "toolcheck/redaction.hpp"
 #include "toolcheck/result.hpp"
@@ -35,6 +36,8 @@ class Tool {
   // A path goes as its OS text, exact even when it is not valid Unicode.
   Tool& arg(const std::filesystem::path& argument);
   Tool& args(std::initializer_list<std::string_view> arguments);
+  // The same from a list held elsewhere (a row of a table of cases).
+  Tool& args(const std::vector<std::string>& arguments);
   Tool& env(std::string name, std::string value);
   Tool& env(std::string name, const char* value) {
     return env(std::move(name), std::string(value));
