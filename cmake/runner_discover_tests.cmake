@@ -10,7 +10,9 @@
 # that lists the program (`--list -q` and `--list -q --ignored`) whenever the program is newer
 # than the list it wrote last, so a cross-built program is listed through its
 # CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
-# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own.
+# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. Every test gets
+# TOOLCHECK_SOURCE_DIR set to the calling project's PROJECT_SOURCE_DIR, where the kit finds
+# golden files named relative to a test whose source paths the build made project-relative.
 
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
@@ -71,6 +73,7 @@ function(runner_discover_tests target)
     "set(runner_properties ${quoted_ARG_PROPERTIES})\n"
     "set(runner_timeout ${ARG_DISCOVERY_TIMEOUT})\n"
     "set(runner_tests_file ${quoted_tests_file})\n"
+    "set(runner_source_dir [==[${PROJECT_SOURCE_DIR}]==])\n"
     "if(EXISTS \"\${runner_program}\")\n"
     "  if(NOT EXISTS \"\${runner_tests_file}\" OR\n"
     "     \"\${runner_program}\" IS_NEWER_THAN \"\${runner_tests_file}\")\n"

@@ -55,8 +55,9 @@ endforeach()
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
 # renamed since the listing) is an error, and neither a build system's filter nor its shard
 # variables in CTest's environment may add tests or take this one away.
+# The kit's golden files named relative to a test are found under the project's sources.
 _runner_bracket(environment
-  "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
+  "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TOOLCHECK_SOURCE_DIR=set:${runner_source_dir}")
 
 # Line by line: a name may hold ";" or unbalanced brackets.
 set(script "")

@@ -13,11 +13,13 @@
 namespace toolcheck {
 
 // What a tool run gave: its exit status and both output streams, whole and unaltered, with the
-// expectations a test states about them. Each expectation returns *this, so they chain; one that
-// does not hold aborts the running test (runner::abort_test) at the caller's line, with a message
-// that names the check and shows the command, the status and the streams it did not already
-// show, and, for text compared whole, a line diff ("- expected, + actual"). When the tool had a
-// scratch home, the message ends with the scratch directory's path.
+// expectations a test states about them. Text compares read CR LF as LF on both sides, so one
+// expected text serves the POSIX and the Windows build; exact_line_ends() keeps every byte. Each
+// expectation returns *this, so they chain; one that does not hold aborts the running test
+// (runner::abort_test) at the caller's line, with a message that names the check and shows the
+// command, the status and the streams it did not already show, and, for text compared whole, a line
+// diff ("- expected, + actual"). When the tool had a scratch home, the message ends with the
+// scratch directory's path.
 class Result {
  public:
   // `command` is the command line as messages show it; `redactions` are the golden checks'.
@@ -83,12 +85,20 @@ class Result {
       const std::filesystem::path& golden,
       std::source_location where = std::source_location::current()) const;
 
+  // A copy whose text compares keep every byte: a CR before LF counts (see line_ends.hpp).
+  Result exact_line_ends() const;
+  // A copy whose whole-text expectations (equals, contains, matches, the line checks) see the
+  // streams after redactions(), as the golden checks do; failures still show the raw streams.
+  Result redacted() const;
+
   const std::string& command() const { return m_command; }
   const Redactions& redactions() const { return m_redactions; }
 
  private:
   enum class Stream { Out, Err };
   const std::string& bytes(Stream stream) const { return stream == Stream::Out ? m_out : m_err; }
+  // The stream as a text compare sees it: redacted when asked, CR LF as LF unless exact.
+  std::string compared(Stream stream) const;
   const Result& expect_equal(Stream stream, std::string_view expected,
                              std::source_location where) const;
   const Result& expect_contains(Stream stream, std::string_view text,
@@ -110,6 +120,8 @@ class Result {
   std::string m_command;
   Redactions m_redactions;
   std::optional<std::filesystem::path> m_scratch;
+  LineEnds m_line_ends = LineEnds::CrLfAsLf;
+  bool m_redact_all = false;
 };
 
 }  // namespace toolcheck

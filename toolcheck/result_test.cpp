@@ -66,7 +66,7 @@ stderr:
       {"stderr equals, a missing line end", [&] { failed.expect_stderr("warning: x\r"); },
        R"(stderr is not the expected text (- expected, + actual):
 -warning: x\r (no line end)
-+warning: x\r
++warning: x
 command: greet --loud 'a b'
 status: 3
 stdout:
@@ -144,6 +144,20 @@ TEST(ResultExpectations, PassWithoutAborting) {
             }),
             "(passed)");
   EXPECT_EQ(abort_message([] { result(0, "", "").expect_success().expect_status(0); }), "(passed)");
+  // CR LF reads as LF unless asked not to; a redacted copy compares what golden checks would.
+  const Result windows = result(0, "took 2ms\r\nA\r\n", "");
+  EXPECT_EQ(abort_message([&] {
+              windows.expect_stdout("took 2ms\nA\n")
+                  .expect_stdout_contains("2ms\nA")
+                  .expect_stdout_matches("^took 2ms\n")
+                  .exact_line_ends()
+                  .expect_stdout("took 2ms\r\nA\r\n")
+                  .expect_stdout_lines({"took 2ms\r", "A\r"})
+                  .redacted()
+                  .expect_stdout("took [DURATION]\r\nA\r\n");
+              windows.redacted().expect_stdout_lines({"took [DURATION]", "A"});
+            }),
+            "(passed)");
 }
 
 // Far from a change, unchanged lines shrink to "  ..."; three stay on each side of it.

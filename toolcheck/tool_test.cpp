@@ -70,6 +70,12 @@ TEST_F(ToolRun, RunsTheToolAndReturnsWhatItGave) {
   EXPECT_EQ(ran.redactions().apply(ran.out()), "[SCRATCH] ran in [DURATION]\n[TOOL]\n");
   EXPECT_EQ(ran.command(), double_tool.command_line());
   EXPECT_NE(ran.command().find(" new-alarm '' 'a \"b\" c' "), std::string::npos) << ran.command();
+  // Each default rule can be turned off for one tool; all of them at once.
+  const Result kept_scratch = double_tool.without_redaction(DefaultRedaction::ScratchPath).run();
+  EXPECT_EQ(kept_scratch.redactions().apply(kept_scratch.out()),
+            platform::os_string_of(scratch.path()) + " ran in [DURATION]\n[TOOL]\n");
+  const Result kept_all = double_tool.without_default_redactions().run();
+  EXPECT_EQ(kept_all.redactions().apply(kept_all.out()), kept_all.out());
 }
 
 // A variable the test program has reaches the tool unless the command takes it out; the last

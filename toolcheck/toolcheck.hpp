@@ -25,11 +25,16 @@
 // - LinePattern, re(), glob(), any_lines() (line_patterns.hpp): a stream checked line by line
 //   (Result::expect_stdout_lines, expect_stdout_starts_with, expect_stdout_has_line).
 // - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
-//   redacted; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead.
+//   redacted, found beside the test's source; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead,
+//   =review writes <golden>.new and fails, CI set keeps either from taking effect.
+// - expect_exists, expect_absent, expect_file, expect_file_golden, expect_tree_golden
+//   (files.hpp): the files and trees a tool wrote.
+// Text compares read CR LF as LF (line_ends.hpp); Result::exact_line_ends() keeps every byte.
 // - must_succeed (must_succeed.hpp): a set-up step of the test's own that has to work.
 // A failed expectation aborts the test through runner::abort_test; with
 // TOOLCHECK_KEEP_SCRATCH=1 its scratch directory stays behind, and the failure shows its path.
 
+#include "toolcheck/files.hpp"
 #include "toolcheck/golden.hpp"
 #include "toolcheck/line_patterns.hpp"
 #include "toolcheck/must_succeed.hpp"

@@ -325,6 +325,7 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_scratch_base(plan.scratch_base);
   set_driver_files(plan.driver_files);
   set_tool_check_settings(plan.tool_check);
+  set_golden_settings(plan.golden);
   exit_is_premature.store(true);
   const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
   exit_is_premature.store(false);

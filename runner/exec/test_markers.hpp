@@ -13,14 +13,36 @@
 // attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
 // the same line: its position is computed from the marker's, which is all the compiler reports.
 // A test that finds at run time that it cannot run calls runner::skip("reason") (test_skip.hpp).
+//
+// A table of cases runs one body once per row, each row a test of its own:
+//
+//   struct Greeting { std::string name; std::string out; };
+//   const runner::Row<Greeting> greetings[] = {
+//       runner::row("plain", Greeting{"Ada", "Hello, Ada!\n"}),
+//       runner::row("two_words", Greeting{"Grace Hopper", "Hello, Grace Hopper!\n"}),
+//   };
+//   RUNNER_TABLE(greets, greetings, attributes...) {   // body gets `const Greeting& row`
+//     ...
+//   }
+//
+// Each row's test is named "<table>/<row>" (greets/plain) and stands at its row() call's line
+// (and the column the compiler reports for it); as any marked test it is filtered, listed,
+// shuffled, sharded, retried, reported and discovered by itself. The attributes apply to every
+// row. The rows must be an array of static storage duration, defined before the marker in the
+// same file (so it is initialised first), and written with row(): the compiler reports no
+// position of its own for a braced row.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "runner/exec/bencher.hpp"
 #include "runner/exec/termination.hpp"
@@ -169,6 +191,69 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
 }
 
 }  // namespace detail
+
+// One row of a table of cases (RUNNER_TABLE): its name, its values and where it was written.
+template <typename Values>
+struct Row {
+  using values_type = Values;
+
+  std::string name;
+  Values values;
+  std::source_location where;
+};
+
+// A row named `name` (the part of its test's name after "<table>/") holding `values`, at the
+// caller's position.
+template <typename Values>
+Row<std::remove_cvref_t<Values>> row(std::string name, Values&& values,
+                                     std::source_location where = std::source_location::current()) {
+  return {std::move(name), std::forward<Values>(values), where};
+}
+
+namespace detail {
+
+template <typename Rows>
+using row_values_t = typename std::remove_cvref_t<decltype(std::declval<Rows&>()[0])>::values_type;
+
+template <auto& Rows, auto Body, std::size_t Index>
+TestResult run_table_row() {
+  Body(Rows[Index].values);
+  return termination_result(0);
+}
+
+// The registrations of a table's rows, one test each. Built during static initialisation, after
+// the rows (defined earlier in the same file), and never changed afterwards.
+template <auto& Rows, auto Body>
+class TableRegistration {
+ public:
+  static constexpr std::size_t count = std::size(Rows);
+
+  TableRegistration(std::string_view table, std::string_view path,
+                    const TestAttributes& attributes) {
+    const std::array<TestFn, count> bodies = row_bodies(std::make_index_sequence<count>{});
+    for (std::size_t i = 0; i < count; ++i) {
+      m_names[i].append(table).append(1, '/').append(Rows[i].name);
+      const std::source_location where = Rows[i].where;
+      m_entries[i] = make_entry(m_names[i], path, where, 0, bodies[i], nullptr, attributes);
+      m_entries[i].descriptor.end_col = m_entries[i].descriptor.start_col;
+      m_registrations[i].emplace(m_entries[i]);
+    }
+  }
+  TableRegistration(const TableRegistration&) = delete;
+  TableRegistration& operator=(const TableRegistration&) = delete;
+
+ private:
+  template <std::size_t... Index>
+  static constexpr std::array<TestFn, count> row_bodies(std::index_sequence<Index...>) {
+    return {&run_table_row<Rows, Body, Index>...};
+  }
+
+  std::array<std::string, count> m_names;
+  std::array<TestEntry, count> m_entries;
+  std::array<std::optional<TestRegistration>, count> m_registrations;
+};
+
+}  // namespace detail
 }  // namespace runner
 
 // The entry is constexpr so that every attribute text is a constant with static storage.
@@ -196,3 +281,13 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
   RUNNER_DETAIL_MARK("RUNNER_BENCH(", name,                                                  \
                      static void name([[maybe_unused]] ::runner::Bencher& bencher), nullptr, \
                      &::runner::detail::run_bench_body<&name> __VA_OPT__(, ) __VA_ARGS__)
+
+#define RUNNER_TABLE(name, rows, ...)                                                \
+  static void name(const ::runner::detail::row_values_t<decltype(rows)>& row);       \
+  static constexpr auto name##_runner_path =                                         \
+      ::runner::detail::source_path<::runner::detail::text_length(                   \
+          ::std::source_location::current().file_name())>(                           \
+          ::std::source_location::current().file_name());                            \
+  static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{ \
+      #name, name##_runner_path.view(), ::runner::detail::attributes(__VA_ARGS__)};  \
+  static void name([[maybe_unused]] const ::runner::detail::row_values_t<decltype(rows)>& row)

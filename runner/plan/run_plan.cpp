@@ -240,6 +240,9 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
       file_variable(inputs.env, "TEST_UNDECLARED_OUTPUTS_DIR");
   plan.tool_check.update_golden = switched_on(inputs.env("TOOLCHECK_UPDATE_GOLDEN"));
   plan.tool_check.keep_failed_scratch = switched_on(inputs.env("TOOLCHECK_KEEP_SCRATCH"));
+  plan.golden.review = inputs.env("TOOLCHECK_UPDATE_GOLDEN") == "review";
+  plan.golden.ci = switched_on(inputs.env("CI"));
+  plan.golden.source_dir = file_variable(inputs.env, "TOOLCHECK_SOURCE_DIR");
   return plan;
 }
 

@@ -115,6 +115,9 @@ struct RunPlan {
   // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
   // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
   ToolCheckSettings tool_check;
+  // How the kit's golden checks update and find their files: TOOLCHECK_UPDATE_GOLDEN=review,
+  // CI (on as a switch is) and TOOLCHECK_SOURCE_DIR (when set and not empty).
+  GoldenSettings golden;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
