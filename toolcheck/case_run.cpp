@@ -18,6 +18,7 @@
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_skip.hpp"
 #include "toolcheck/case_update.hpp"
+#include "toolcheck/golden_compare.hpp"
 #include "toolcheck/line_diff.hpp"
 #include "toolcheck/scratch.hpp"
 #include "toolcheck/tool.hpp"
@@ -390,12 +391,18 @@ class CaseRun {
     if (problems.empty()) {
       return;
     }
-    if (runner::tool_check_settings().update_golden) {
-      if (std::optional<std::string> error =
-              update_case_step(m_file, m_case.name, index, out, err, end)) {
+    const GoldenMode mode = golden_mode();
+    if (mode != GoldenMode::Compare) {
+      if (std::optional<std::string> error = update_case_step(m_file, m_case.name, index, out, err,
+                                                              end, mode == GoldenMode::Review)) {
         fail(step.line, *error);
       }
-      return;
+      if (mode == GoldenMode::Overwrite) {
+        return;
+      }
+      problems.append("the new expected lines are in ")
+          .append(platform::quoted_path(review_path(m_file)))
+          .append("; review it, then rename it over the case file\n");
     }
     problems.append("command: ").append(shown_command(argv)).append("\n");
     problems.append("status: ").append(end_text(end)).append("\n");

@@ -1,14 +1,14 @@
 #include "toolcheck/case_update.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "toolcheck/golden_compare.hpp"
 
 namespace toolcheck {
 namespace {
@@ -126,9 +126,15 @@ std::vector<std::string> new_block(const std::vector<BlockLine>& old, std::strin
   return block;
 }
 
-std::mutex& update_lock() {
-  static std::mutex lock;
-  return lock;
+struct UpdateState {
+  std::mutex lock;
+  // The review files this process has written, which later updates start from.
+  std::set<std::filesystem::path> reviewed;
+};
+
+UpdateState& update_state() {
+  static UpdateState state;
+  return state;
 }
 
 }  // namespace
@@ -245,20 +251,24 @@ std::optional<std::string> updated_case_text(std::string_view text, std::string_
 std::optional<std::string> update_case_step(const std::filesystem::path& file,
                                             std::string_view name, std::size_t step,
                                             std::string_view out, std::string_view err,
-                                            const ToolEnd& end) {
-  const std::lock_guard<std::mutex> held(update_lock());
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return "cannot read the case file " + platform::quoted_path(file) + " to update it";
+                                            const ToolEnd& end, bool review) {
+  UpdateState& state = update_state();
+  const std::lock_guard<std::mutex> held(state.lock);
+  const std::filesystem::path target = review ? review_path(file) : file;
+  const std::filesystem::path& source = review && state.reviewed.count(target) ? target : file;
+  const std::optional<std::string> text = read_regular_file(source);
+  if (!text) {
+    return "cannot read the case file " + platform::quoted_path(source) + " to update it";
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::optional<std::string> updated = updated_case_text(text, name, step, out, err, end);
+  const std::optional<std::string> updated = updated_case_text(*text, name, step, out, err, end);
   if (!updated) {
     return std::string("the case file no longer holds this step; not updated");
   }
-  if (const std::error_code error = platform::write_file(file, *updated)) {
-    return "cannot write the case file " + platform::quoted_path(file) + ": " +
-           platform::debug_string(error);
+  if (const std::error_code error = platform::write_file(target, *updated)) {
+    return "cannot write " + platform::quoted_path(target) + ": " + platform::debug_string(error);
+  }
+  if (review) {
+    state.reviewed.insert(target);
   }
   return std::nullopt;
 }

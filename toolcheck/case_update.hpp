@@ -39,11 +39,12 @@ std::optional<std::string> updated_case_text(std::string_view text, std::string_
                                              std::string_view err, const ToolEnd& end);
 
 // Rewrites `file` as updated_case_text says, under a lock shared by every case of the process,
-// so that cases of one file updated at once all land. With TOOLCHECK_UPDATE_GOLDEN=review the
-// text goes to `file`.new instead. The error text when it cannot.
+// so that cases of one file updated at once all land. With `review` the text goes to `file`.new
+// instead (review_path), made from `file` the first time in the process and from itself after
+// that, so every step updated in one run lands there. The error text when it cannot.
 std::optional<std::string> update_case_step(const std::filesystem::path& file,
                                             std::string_view name, std::size_t step,
                                             std::string_view out, std::string_view err,
-                                            const ToolEnd& end);
+                                            const ToolEnd& end, bool review = false);
 
 }  // namespace toolcheck

@@ -137,5 +137,37 @@ TEST(CaseUpdate, AnUpdatingRunRewritesTheCaseFile) {
             "  ! y\r\n");
 }
 
+// The review mode leaves the case file alone, gathers every update of the run in <file>.new and
+// fails each step it updated, naming that file.
+TEST(CaseUpdate, AReviewRunWritesTheNewFileBeside) {
+  ScratchDir dir = test_support::make_scratch();
+  const ScopedScratchBase base(dir.path());
+  const ScopedToolCheckSettings settings({true, false});
+  runner::GoldenSettings review;
+  review.review = true;
+  const test_support::ScopedGoldenSettings golden(review);
+  const std::filesystem::path file = dir.path() / "echo.t";
+  const std::string original = "= a\n  $ echo_both <<< a\n= b\n  $ echo_both <<< b\n  b\n  ! b\n";
+  std::ofstream(file, std::ios::binary) << original;
+  std::vector<std::string> messages;
+  for (const Case& one : parse_case_file(original)) {
+    messages.push_back(test_support::abort_message([&] { run_case(one, file, "echo.t"); }));
+  }
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(file), original);
+  EXPECT_EQ(read(dir.path() / "echo.t.new"),
+            "= a\n  $ echo_both <<< a\n  a\n  ! a\n= b\n  $ echo_both <<< b\n  b\n  ! b\n");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("the new expected lines are in \"" +
+                             platform::os_string_of(dir.path() / "echo.t.new") +
+                             "\"; review it, then rename it over the case file\n"),
+            std::string::npos)
+      << messages[0];
+  EXPECT_EQ(messages[1], "(passed)");
+}
+
 }  // namespace
 }  // namespace toolcheck
