@@ -161,9 +161,9 @@ TEST(CaseUpdate, AReviewRunWritesTheNewFileBeside) {
   EXPECT_EQ(read(dir.path() / "echo.t.new"),
             "= a\n  $ echo_both <<< a\n  a\n  ! a\n= b\n  $ echo_both <<< b\n  b\n  ! b\n");
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_NE(messages[0].find("the new expected lines are in \"" +
-                             platform::os_string_of(dir.path() / "echo.t.new") +
-                             "\"; review it, then rename it over the case file\n"),
+  EXPECT_NE(messages[0].find("the new expected lines are in " +
+                             platform::quoted_path(dir.path() / "echo.t.new") +
+                             "; review it, then rename it over the case file\n"),
             std::string::npos)
       << messages[0];
   EXPECT_EQ(messages[1], "(passed)");

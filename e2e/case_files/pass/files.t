@@ -15,9 +15,7 @@
   %dir sub
   %cd sub
   %env TOOL_DOUBLE_RECORD=here
-  %env "TOOL_DOUBLE_STDOUT=$SCRATCH\n"
   $ tool_double
-  [SCRATCH]
   %expect-file here
   > --stdin--
 
