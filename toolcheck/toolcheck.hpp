@@ -3,7 +3,7 @@
 // Checking a command-line tool from a runner test: the one header a test author includes.
 //
 //   #include "toolcheck/toolcheck.hpp"
-//   #include "runner/exec/test_markers.hpp"
+//   #include "runner/test.hpp"
 //
 //   RUNNER_TEST(greets_from_its_config) {
 //     toolcheck::Scratch scratch;                        // a private home, removed afterwards

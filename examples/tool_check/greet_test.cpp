@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/exec/test_markers.hpp"
+#include "runner/test.hpp"
 #include "toolcheck/toolcheck.hpp"
 
 namespace {
