@@ -34,6 +34,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   settings.worker_limit = plan.workers;
   settings.fail_fast = plan.fail_fast;
   settings.retries = plan.retries;
+  settings.keep_passed_output = options.show_output;
   settings.long_running_after = long_running_after;
   settings.stack_size = plan.stack_size;
   settings.exec.capture = plan.capture;

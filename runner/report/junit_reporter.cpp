@@ -200,7 +200,10 @@ std::error_code JunitReporter::test_finished(const TestDescriptor& test, const T
       m_test_started.erase(started);
     }
   }
-  m_results.push_back({test, outcome, duration, std::string(output)});
+  // The console document shows a passed test's output only with --show-output, so a long run
+  // of passing tests that print keeps none of it; a report file shows every test's output.
+  const bool shown = m_file || m_show_output || outcome.kind != OutcomeKind::Passed;
+  m_results.push_back({test, outcome, duration, shown ? std::string(output) : std::string()});
   return {};
 }
 
