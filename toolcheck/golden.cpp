@@ -50,7 +50,12 @@ std::filesystem::path golden_path(const std::filesystem::path& golden, std::sour
   if (source.is_absolute()) {
     return source.parent_path() / golden;
   }
-  if (const auto& root = runner::golden_settings().source_dir) {
+  // A relative source path is project-relative (a prefix map) or relative to the compiler's
+  // directory (a compiler cache's base directory): the root is wherever the file is.
+  const std::optional<std::filesystem::path>& root = runner::golden_settings().source_dir;
+  std::error_code error;
+  if (root &&
+      (std::filesystem::exists(*root / source, error) || !std::filesystem::exists(source, error))) {
     return *root / source.parent_path() / golden;
   }
   return source.parent_path() / golden;

@@ -21,9 +21,12 @@ GoldenMode golden_mode();
 std::string golden_hint(bool missing);
 
 // Where the golden file a test names is: `golden` when absolute; else `golden` beside the
-// source file of `where`: that file's directory when its path is absolute, else that path's
-// directory under TOOLCHECK_SOURCE_DIR, else under the current directory (a build system that
-// runs the test in a copy of the source tree, as Bazel's runfiles are).
+// source file of `where`: that file's directory when its path is absolute. A relative source
+// path (project-relative through a prefix map, or relative to the compiler's directory through
+// a compiler cache's base directory) is taken under TOOLCHECK_SOURCE_DIR when the source file
+// is there or not under the current directory, else under the current directory (where a build
+// system runs the test in a copy of the source tree, as Bazel's runfiles are, or the compiler
+// ran).
 std::filesystem::path golden_path(const std::filesystem::path& golden, std::source_location where);
 
 // The golden check without its abort: compares `redacted` with the whole file at `golden` (a
