@@ -12,8 +12,9 @@ toolcheck_add_case_files(e2e_failing_case_files DIRECTORY case_files/fail
 e2e_case(case_files_failing PROGRAM e2e_failing_case_files STATUS 101 ARGS --test-threads 1
   STDERR)
 # Reports for CI point into the case file, at the case (JUnit) and at the failing step.
-e2e_case(case_files_junit PROGRAM e2e_failing_case_files STATUS 101
-  ARGS --format junit -Z unstable-options --test-threads 1 ${unstable} STDERR)
+e2e_case(case_files_junit PROGRAM e2e_failing_case_files STATUS 101 ARGS --test-threads 1
+  ENV XML_OUTPUT_FILE=case_files_junit.xml SAME_AS case_files_failing STDERR
+  LOGFILE case_files_junit.xml)
 e2e_case(case_files_annotations PROGRAM e2e_failing_case_files STATUS 101
   ARGS --test-threads 1 ENV GITHUB_ACTIONS=true STDERR)
 
