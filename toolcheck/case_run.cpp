@@ -95,7 +95,7 @@ std::string status_text(const StatusExpectation& status) {
   return {};
 }
 
-std::string end_text(const ToolEnd& end) {
+std::string end_text(const StepEnd& end) {
   if (end.timed_out) {
     return "ended at its time limit";
   }
@@ -368,7 +368,7 @@ class CaseRun {
       tool.time_limit(*m_time_limit);
     }
     const Result result = tool.run();
-    const ToolEnd end = tool_end(result);
+    const StepEnd end = step_end(result);
     const std::string out = redacted(result.out(), scratch().path());
     const std::string err = redacted(result.err(), scratch().path());
 
@@ -418,7 +418,9 @@ class CaseRun {
     fail(step.line, std::move(problems));
   }
 
-  static ToolEnd tool_end(const Result& result) { return ToolEnd{result.status(), false, false}; }
+  // The kit's Result gives the exit status alone here: an end by a signal or at the time limit
+  // reads as its status, so [signal] and [time-limit] cannot hold yet.
+  static StepEnd step_end(const Result& result) { return StepEnd{result.status(), false, false}; }
 
   const Case& m_case;
   const std::filesystem::path& m_file;

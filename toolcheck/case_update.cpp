@@ -171,7 +171,7 @@ std::optional<LineMismatch> match_block(std::string_view text,
   return std::nullopt;
 }
 
-bool status_holds(const StatusExpectation& expected, const ToolEnd& end) {
+bool status_holds(const StatusExpectation& expected, const StepEnd& end) {
   switch (expected.kind) {
     case StatusExpectation::Kind::Code:
       return !end.signalled && !end.timed_out && end.status == expected.code;
@@ -187,7 +187,7 @@ bool status_holds(const StatusExpectation& expected, const ToolEnd& end) {
 
 std::optional<std::string> updated_case_text(std::string_view text, std::string_view name,
                                              std::size_t step, std::string_view out,
-                                             std::string_view err, const ToolEnd& end) {
+                                             std::string_view err, const StepEnd& end) {
   const std::vector<Case> cases = parse_case_file(text);
   const CaseStep* found = nullptr;
   for (const Case& one : cases) {
@@ -251,7 +251,7 @@ std::optional<std::string> updated_case_text(std::string_view text, std::string_
 std::optional<std::string> update_case_step(const std::filesystem::path& file,
                                             std::string_view name, std::size_t step,
                                             std::string_view out, std::string_view err,
-                                            const ToolEnd& end, bool review) {
+                                            const StepEnd& end, bool review) {
   UpdateState& state = update_state();
   const std::lock_guard<std::mutex> held(state.lock);
   const std::filesystem::path target = review ? review_path(file) : file;

@@ -21,13 +21,13 @@ LinePatterns expected_patterns(const std::vector<BlockLine>& lines, bool& no_eol
 // Nothing when `text` matches the block, else why not.
 std::optional<LineMismatch> match_block(std::string_view text, const std::vector<BlockLine>& lines);
 
-// Whether `status` (the tool's exit status, and how it ended) satisfies `expected`.
-struct ToolEnd {
+// How a step's tool ended, as status lines tell ends apart; whether `end` satisfies `expected`.
+struct StepEnd {
   std::uint32_t status = 0;
   bool signalled = false;
   bool timed_out = false;
 };
-bool status_holds(const StatusExpectation& expected, const ToolEnd& end);
+bool status_holds(const StatusExpectation& expected, const StepEnd& end);
 
 // `text`, a case file, with the expected lines of the run step `step` of the case `name`
 // rewritten to what the tool gave: each old line that still matches the actual line at its
@@ -36,7 +36,7 @@ bool status_holds(const StatusExpectation& expected, const ToolEnd& end);
 // status line is kept when it still holds. Nothing when the file no longer has that step.
 std::optional<std::string> updated_case_text(std::string_view text, std::string_view name,
                                              std::size_t step, std::string_view out,
-                                             std::string_view err, const ToolEnd& end);
+                                             std::string_view err, const StepEnd& end);
 
 // Rewrites `file` as updated_case_text says, under a lock shared by every case of the process,
 // so that cases of one file updated at once all land. With `review` the text goes to `file`.new
@@ -45,6 +45,6 @@ std::optional<std::string> updated_case_text(std::string_view text, std::string_
 std::optional<std::string> update_case_step(const std::filesystem::path& file,
                                             std::string_view name, std::size_t step,
                                             std::string_view out, std::string_view err,
-                                            const ToolEnd& end, bool review = false);
+                                            const StepEnd& end, bool review = false);
 
 }  // namespace toolcheck

@@ -22,7 +22,7 @@ TEST(CaseUpdate, RewritesTheBlockKeepingLinesThatStillMatch) {
     std::string_view body;
     std::string_view out;
     std::string_view err;
-    ToolEnd end;
+    StepEnd end;
     std::string_view expected;
   };
   const Row rows[] = {
