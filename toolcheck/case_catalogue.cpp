@@ -37,12 +37,16 @@ struct CaseRegistry {
 
 CaseRegistry* registry = nullptr;
 
+// The runner names each test's thread after the test, which is how a body shared by every case
+// knows its case.
 runner::TestResult run_named_case() {
   const auto found = registry->by_name.find(runner::current_thread_name());
-  if (found != registry->by_name.end()) {
-    const auto& [file, one] = found->second;
-    run_case(*one, file->path, file->shown, registry->tools);
+  if (found == registry->by_name.end()) {
+    return "no case file case is named \"" + std::string(runner::current_thread_name()) +
+           "\", the name of the thread that runs it";
   }
+  const auto& [file, one] = found->second;
+  run_case(*one, file->path, file->shown, registry->tools);
   return std::nullopt;
 }
 
