@@ -7,12 +7,15 @@
 # (TEST_FAIL_IF_NO_TESTS), and a build system's filter and shard variables in CTest's
 # environment are removed for it, so it always runs exactly its one test. The tests are
 # discovered when CTest runs, not when the project is built: CTest includes a generated file
-# that lists the program (`--list -q` and `--list -q --ignored`) whenever the program is newer
+# that lists the program (`--list` with TEST_LIST_FORMAT=cmake) whenever the program is newer
 # than the list it wrote last, so a cross-built program is listed through its
 # CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
-# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. Every test gets
-# TOOLCHECK_SOURCE_DIR set to the calling project's PROJECT_SOURCE_DIR, where the kit finds
-# golden files named relative to a test whose source paths the build made project-relative.
+# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. Each test also
+# gets DEF_SOURCE_LINE (its marker's `path:line`), LABELS (those of PROPERTIES, then its kind:
+# unit, integration, doc, and benchmark for a benchmark), RUN_SERIAL for a serial test and
+# DISABLED for an ignored one, and TOOLCHECK_SOURCE_DIR set to the calling project's
+# PROJECT_SOURCE_DIR, where the kit finds golden files named relative to a test whose source
+# paths the build made project-relative.
 
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.

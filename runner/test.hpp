@@ -11,8 +11,9 @@
 //   }
 //
 // - The markers RUNNER_TEST, RUNNER_TEST_STATUS, RUNNER_BENCH and their attributes
-//   (runner::ignore, runner::should_abort, runner::serial, the kinds), and RUNNER_TABLE with
-//   runner::Row and runner::row() for a table of cases: runner/exec/test_markers.hpp.
+//   (runner::ignore, runner::should_abort, runner::serial, runner::tags, the kinds), and
+//   RUNNER_TABLE with runner::Row and runner::row() for a table of cases:
+//   runner/exec/test_markers.hpp.
 // - runner::abort_test(message), by which a test fails, and runner::TestAbort, what it throws:
 //   runner/exec/test_abort.hpp.
 // - runner::spawn_captured(body), a thread whose output and crash belong to the calling test,

@@ -169,7 +169,7 @@ Result Tool::run(std::source_location where) const {
     placed.emplace(m_command);
     placed->working_directory(directory);
   }
-  auto ran = placed ? placed->run() : m_command.run();
+  auto ran = placed ? placed->run(command_line()) : m_command.run(command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     std::error_code ignored;
     if (m_directory && !std::filesystem::is_directory(directory, ignored)) {

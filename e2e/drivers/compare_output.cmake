@@ -3,7 +3,8 @@
 #
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
 #   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
-#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file] [-DFRESH_DIR=name-in-WORKDIR]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file [-DSEED_FILE=file]]
+#   [-DFRESH_DIR=name-in-WORKDIR]
 #   [-DOUTPUT_DIR=name-in-WORKDIR -DEXPECTED_LISTING=file]
 #
 # Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
@@ -39,6 +40,8 @@ function(mask_varying text_var)
          "(, \"start_col\": )[0-9]+(, \"end_line\": )[0-9]+(, \"end_col\": )[0-9]+")
   string(REGEX REPLACE "${intake_place}" "\\1<line>\\2<column>\\3<line>\\4<column>" text "${text}")
   string(REGEX REPLACE "( file=\"${intake_source}\" line=\")[0-9]+\"" "\\1<line>\"" text "${text}")
+  # A history file's times (TEST_HISTORY_FILE), in nanoseconds.
+  string(REGEX REPLACE "(^|\n)(passed|failed) [0-9]+ " "\\1\\2 <ns> " text "${text}")
   set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -61,6 +64,10 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+  # A file the program reads before it writes it anew (a history file).
+  if(SEED_FILE)
+    file(COPY_FILE "${SEED_FILE}" "${WORKDIR}/${OUTPUT_FILE}")
+  endif()
 endif()
 if(FRESH_DIR)
   file(REMOVE_RECURSE "${WORKDIR}/${FRESH_DIR}")

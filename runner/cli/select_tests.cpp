@@ -29,6 +29,9 @@ bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelect
   if (names.skip.matches_any(name)) {
     return false;
   }
+  if (options.tags && !options.tags->matches(entry.descriptor.tags)) {
+    return false;
+  }
   if (options.exclude_expected_aborts &&
       entry.descriptor.expectation.kind != AbortExpectation::Kind::NotExpected) {
     return false;

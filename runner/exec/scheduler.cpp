@@ -262,9 +262,17 @@ class Coordinator {
     }
     m_hang_notice_due.reset();
     const Clock::time_point now = Clock::now();
+    // The tools' texts live in `tools` until the line is written.
+    std::vector<std::vector<platform::ToolGroup::RunningTool>> tools;
+    tools.reserve(m_running.size());
     std::vector<RunningFor> running;
     for (const RunningTest& test : m_running) {
-      running.push_back({test.descriptor->name, now - test.started});
+      tools.push_back(test.tools->running_tools());
+      RunningFor entry{test.descriptor->name, now - test.started, {}};
+      for (const platform::ToolGroup::RunningTool& tool : tools.back()) {
+        entry.tools.push_back({tool.command_line, tool.pid, now - tool.started});
+      }
+      running.push_back(std::move(entry));
     }
     m_settings.hang_notice->write(
         hang_notice_line(m_settings.hang_notice->run_limit_seconds, running));

@@ -9,7 +9,9 @@
 // Attributes: runner::ignore, runner::ignore("reason"), runner::should_abort,
 // runner::should_abort("expected text"), runner::unit_test, runner::integration_test,
 // runner::doc_test, runner::fails_to_build, runner::build_only, runner::serial (runs with no
-// other test beside it; the tests before and after it still run in parallel). Without a kind
+// other test beside it; the tests before and after it still run in parallel),
+// runner::tags("slow", "network") (names the test can be selected by, TEST_TAGS; at most 8, each
+// of letters, digits, '_', '-', '.' and ':', else the marker does not compile). Without a kind
 // attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
 // the same line: its position is computed from the marker's, which is all the compiler reports.
 // A test that finds at run time that it cannot run calls runner::skip("reason") (test_skip.hpp).
@@ -40,10 +42,12 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "runner/core/test_tags.hpp"
 #include "runner/exec/bencher.hpp"
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_catalogue.hpp"
@@ -61,6 +65,8 @@ struct TestAttributes {
   bool fails_to_build = false;
   bool build_only = false;
   bool serial = false;
+  std::array<std::string_view, 8> tags{};
+  std::size_t tag_count = 0;
 };
 
 struct IgnoreMark {
@@ -102,6 +108,41 @@ struct SerialMark {
   constexpr void apply(TestAttributes& attributes) const { attributes.serial = true; }
 };
 
+// Called only for a tag the marker cannot take, so that the marker does not compile.
+void invalid_tag_or_too_many_tags();
+
+struct TagsMark {
+  std::array<std::string_view, 8> tags{};
+  std::size_t count = 0;
+
+  template <typename... Texts>
+  constexpr TagsMark operator()(const Texts&... texts) const {
+    TagsMark mark;
+    ((mark.count < mark.tags.size() ? static_cast<void>(mark.tags[mark.count++] = texts)
+                                    : invalid_tag_or_too_many_tags()),
+     ...);
+    for (std::size_t i = 0; i < mark.count; ++i) {
+      if (mark.tags[i].empty()) {
+        invalid_tag_or_too_many_tags();
+      }
+      for (const char c : mark.tags[i]) {
+        if (!is_tag_character(c)) {
+          invalid_tag_or_too_many_tags();
+        }
+      }
+    }
+    return mark;
+  }
+  constexpr void apply(TestAttributes& attributes) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (attributes.tag_count == attributes.tags.size()) {
+        invalid_tag_or_too_many_tags();
+      }
+      attributes.tags[attributes.tag_count++] = tags[i];
+    }
+  }
+};
+
 // Skipped unless ignored tests are asked for; call it with a text to give the reason.
 inline constexpr IgnoreMark ignore{};
 // Passes only by aborting; call it with a text the abort message must contain.
@@ -112,6 +153,8 @@ inline constexpr KindMark doc_test{TestKind::Documentation};
 inline constexpr DocFlagMark fails_to_build{true, false};
 inline constexpr DocFlagMark build_only{false, true};
 inline constexpr SerialMark serial{};
+// Call it with the test's tags: runner::tags("slow", "network").
+inline constexpr TagsMark tags{};
 
 namespace detail {
 
@@ -171,6 +214,7 @@ TestResult run_bench_body(Bencher& bencher) {
 constexpr TestEntry make_entry(std::string_view name, std::string_view path,
                                std::source_location where, std::size_t marker_length, TestFn test,
                                BenchFn bench, const TestAttributes& attributes) {
+  // `attributes` is the marker's static constant: the tags stay where they are.
   TestEntry entry;
   entry.descriptor.name = name;
   entry.descriptor.ignore = attributes.ignore;
@@ -185,6 +229,7 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
   entry.descriptor.build_only = attributes.build_only;
   entry.descriptor.kind = attributes.kind;
   entry.descriptor.serial = attributes.serial;
+  entry.descriptor.tags.items = std::span(attributes.tags.data(), attributes.tag_count);
   entry.test = test;
   entry.bench = bench;
   return entry;
@@ -263,9 +308,11 @@ class TableRegistration {
       ::runner::detail::source_path<::runner::detail::text_length(                                 \
           ::std::source_location::current().file_name())>(                                         \
           ::std::source_location::current().file_name());                                          \
+  static constexpr ::runner::TestAttributes name##_runner_attributes =                             \
+      ::runner::detail::attributes(__VA_ARGS__);                                                   \
   static constexpr ::runner::TestEntry name##_runner_entry = ::runner::detail::make_entry(         \
       #name, name##_runner_path.view(), ::std::source_location::current(), sizeof(marker) - 1,     \
-      test_fn, bench_fn, ::runner::detail::attributes(__VA_ARGS__));                               \
+      test_fn, bench_fn, name##_runner_attributes);                                                \
   static const ::runner::detail::TestRegistration name##_runner_registration{name##_runner_entry}; \
   declaration
 

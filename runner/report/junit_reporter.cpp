@@ -52,6 +52,16 @@ void append_file_testcase_start(std::string& out, const TestDescriptor& test,
   out += "\" time=\"";
   out += format_milliseconds(duration);
   out += "\">";
+  // Only a test with tags has properties, so a report without tags stays as it was.
+  if (!test.tags.empty()) {
+    out += "<properties>";
+    for (const std::string_view tag : test.tags.items) {
+      out += R"(<property name="tag" value=")";
+      out += text::xml_attribute(tag);
+      out += R"("/>)";
+    }
+    out += "</properties>";
+  }
 }
 
 // <name type="type" message="text">text</name>: CI tools show the body, others the attribute.
