@@ -41,8 +41,8 @@
 #include <iterator>
 #include <optional>
 #include <source_location>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
