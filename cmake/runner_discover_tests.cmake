@@ -13,7 +13,7 @@
 # e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. Each test also
 # gets DEF_SOURCE_LINE (its marker's `path:line`), LABELS (those of PROPERTIES, then its kind:
 # unit, integration, doc, and benchmark for a benchmark), RUN_SERIAL for a serial test and
-# DISABLED for an ignored one, and TOOLCHECK_SOURCE_DIR set to the calling project's
+# DISABLED for an ignored one. Every test gets TOOLCHECK_SOURCE_DIR set to the calling project's
 # PROJECT_SOURCE_DIR, where the kit finds golden files named relative to a test whose source
 # paths the build made project-relative.
 

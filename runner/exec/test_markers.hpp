@@ -335,6 +335,8 @@ class TableRegistration {
       ::runner::detail::source_path<::runner::detail::text_length(                   \
           ::std::source_location::current().file_name())>(                           \
           ::std::source_location::current().file_name());                            \
+  static constexpr ::runner::TestAttributes name##_runner_attributes =               \
+      ::runner::detail::attributes(__VA_ARGS__);                                     \
   static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{ \
-      #name, name##_runner_path.view(), ::runner::detail::attributes(__VA_ARGS__)};  \
+      #name, name##_runner_path.view(), name##_runner_attributes};                   \
   static void name([[maybe_unused]] const ::runner::detail::row_values_t<decltype(rows)>& row)

@@ -29,7 +29,7 @@ constexpr std::uint_least32_t first_row_line = __LINE__ - 4;
 
 }  // namespace
 
-RUNNER_TABLE(sums_up, sums, runner::unit_test, runner::serial) {
+RUNNER_TABLE(sums_up, sums, runner::unit_test, runner::serial, runner::tags("maths", "slow")) {
   summed.push_back(std::to_string(row.a) + "+" + std::to_string(row.b));
   if (row.a + row.b != row.total) {
     runner::abort_test("not " + std::to_string(row.total));
@@ -76,6 +76,11 @@ TEST(TestTable, EachRowIsATestAtItsOwnLine) {
     EXPECT_GT(test.start_col, 0u);
     EXPECT_EQ(test.kind, runner::TestKind::Unit);
     EXPECT_TRUE(test.serial);
+    // The tags outlive static initialisation: each row's view points into the marker's own
+    // constant, not a temporary.
+    ASSERT_EQ(test.tags.items.size(), 2u);
+    EXPECT_EQ(test.tags.items[0], "maths");
+    EXPECT_EQ(test.tags.items[1], "slow");
     ASSERT_NE(entries[i].test, nullptr);
     summed.clear();
     std::optional<std::string> result;
