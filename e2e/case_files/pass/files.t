@@ -22,3 +22,13 @@
 = skipped where its tool is missing
   %skip-unless-tool no_such_tool
   $ no_such_tool
+
+= runs on POSIX alone
+  %skip-on windows
+  $ args_echo posix
+  posix\x00 (esc) (no-eol)
+
+= runs on Windows alone
+  %skip-on posix
+  $ args_echo windows
+  windows\x00 (esc) (no-eol)
