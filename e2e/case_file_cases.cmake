@@ -2,7 +2,7 @@
 # Wine); the failing ones are registered as tests that must fail, and their whole reports are
 # compared with expected/.
 set(case_file_tools TOOLS args_echo=args_echo echo_both=echo_both exit_with=exit_with
-  tool_double=tool_double)
+  tool_double=tool_double hang=hang)
 toolcheck_add_case_files(e2e_case_files DIRECTORY case_files/pass TEST_PREFIX case_files.
   ${case_file_tools} PROPERTIES ENVIRONMENT WINEDEBUG=-all)
 toolcheck_add_case_files(e2e_failing_case_files DIRECTORY case_files/fail

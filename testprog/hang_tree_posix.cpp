@@ -1,6 +1,7 @@
 // A tool that starts a child of its own and then never ends: the child is `hang` from the same
 // directory, started plainly (same process group, same environment), so a test can tell whether
-// a stop ends what a tool started too. Both write their process id into HANG_PID_DIR.
+// a stop ends what a tool started too. Both write their process id into HANG_PID_DIR. With
+// HANG_TREE_EXIT set the tool exits at once instead, and its child holds its output pipes.
 #include <spawn.h>
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ int main() {
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
     const std::filesystem::path path = platform::path_from_os_string(*dir);
     std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  if (platform::get_env("HANG_TREE_EXIT")) {
+    return 0;
   }
   for (;;) {
     std::this_thread::sleep_for(std::chrono::hours(1));

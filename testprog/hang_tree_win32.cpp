@@ -1,7 +1,8 @@
 // A tool that starts a child of its own and then never ends: the child is `hang.exe` from the
 // same directory, started plainly (inheriting our job, environment and standard handles), so a
 // test can tell whether a deadline ends what a tool started too: while the child lives, a reader
-// of the tool's output pipes sees no end. Both write their process id into HANG_PID_DIR.
+// of the tool's output pipes sees no end. Both write their process id into HANG_PID_DIR. With
+// HANG_TREE_EXIT set the tool exits at once instead, and its child holds its output pipes.
 #include <windows.h>
 
 #include <chrono>
@@ -35,6 +36,9 @@ int main() {
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
     const std::filesystem::path path = platform::path_from_os_string(*dir);
     std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  if (platform::get_env("HANG_TREE_EXIT")) {
+    return 0;
   }
   for (;;) {
     std::this_thread::sleep_for(std::chrono::hours(1));

@@ -95,16 +95,6 @@ std::string status_text(const StatusExpectation& status) {
   return {};
 }
 
-std::string end_text(const StepEnd& end) {
-  if (end.timed_out) {
-    return "ended at its time limit";
-  }
-  if (end.signalled) {
-    return "ended by a signal";
-  }
-  return "exit status " + std::to_string(end.status);
-}
-
 class CaseRun {
  public:
   CaseRun(const Case& one, const std::filesystem::path& file, std::string_view shown_file,
@@ -383,10 +373,12 @@ class CaseRun {
       problems.append("stderr is not the expected lines, ").append(err_mismatch->message);
       problems.append(" (- expected, + actual):\n").append(line_diff(block_text(step.err), err));
     }
-    const bool status_ok = status_holds(step.status, end);
-    if (!status_ok) {
+    const std::string ended = result.end().kind == ToolEnd::Kind::Exited
+                                  ? "exit status " + std::to_string(result.status())
+                                  : result.end().description();
+    if (!status_holds(step.status, end)) {
       problems.append("expected ").append(status_text(step.status));
-      problems.append(", got ").append(end_text(end)).append("\n");
+      problems.append(", got ").append(ended).append("\n");
     }
     if (problems.empty()) {
       return;
@@ -405,7 +397,7 @@ class CaseRun {
           .append("; review it, then rename it over the case file\n");
     }
     problems.append("command: ").append(shown_command(argv)).append("\n");
-    problems.append("status: ").append(end_text(end)).append("\n");
+    problems.append("status: ").append(ended).append("\n");
     if (!out_mismatch) {
       problems.append("stdout:\n").append(text_block(out));
     }
@@ -418,9 +410,14 @@ class CaseRun {
     fail(step.line, std::move(problems));
   }
 
-  // The kit's Result gives the exit status alone here: an end by a signal or at the time limit
-  // reads as its status, so [signal] and [time-limit] cannot hold yet.
-  static StepEnd step_end(const Result& result) { return StepEnd{result.status(), false, false}; }
+  // An exception ending a Windows tool counts as its signal; an end by the runner (the
+  // TEST_TIMEOUT notice, a stop) is no end a case can expect, and reads as its status.
+  static StepEnd step_end(const Result& result) {
+    const ToolEnd::Kind kind = result.end().kind;
+    return StepEnd{result.status(),
+                   kind == ToolEnd::Kind::Signal || kind == ToolEnd::Kind::Exception,
+                   kind == ToolEnd::Kind::TimeLimit};
+  }
 
   const Case& m_case;
   const std::filesystem::path& m_file;

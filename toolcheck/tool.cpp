@@ -8,6 +8,7 @@
 #include "platform/home_environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "toolcheck/must_succeed.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -44,6 +45,23 @@ void add_path_redaction(Redactions& redactions, const std::filesystem::path& pat
   if (generic != native) {
     redactions.literal(generic, placeholder);
   }
+}
+
+ToolEnd end_of(const platform::ProcessEnd& end, std::optional<std::chrono::milliseconds> limit) {
+  using Kind = platform::ProcessEnd::Kind;
+  switch (end.kind) {
+    case Kind::Exited:
+      return {ToolEnd::Kind::Exited, end.code, {}, {}};
+    case Kind::Signalled:
+      return {ToolEnd::Kind::Signal, end.code, end.signal_name, {}};
+    case Kind::Exception:
+      return {ToolEnd::Kind::Exception, end.code, {}, {}};
+    case Kind::TimeLimit:
+      return {ToolEnd::Kind::TimeLimit, 0, {}, limit.value_or(std::chrono::milliseconds(0))};
+    case Kind::Runner:
+      return {ToolEnd::Kind::Runner, 0, {}, {}};
+  }
+  return {};
 }
 
 }  // namespace
@@ -162,6 +180,8 @@ std::string Tool::command_line() const {
 }
 
 Result Tool::run(std::source_location where) const {
+  const std::optional<std::chrono::milliseconds> limit =
+      m_command.limit() ? m_command.limit() : runner::tool_check_settings().time_limit;
   std::optional<toolrun::ToolCommand> placed;
   std::filesystem::path directory;
   if (m_directory) {
@@ -169,7 +189,8 @@ Result Tool::run(std::source_location where) const {
     placed.emplace(m_command);
     placed->working_directory(directory);
   }
-  auto ran = placed ? placed->run(command_line()) : m_command.run(command_line());
+  auto ran = placed ? placed->run_to_end(limit, command_line())
+                    : m_command.run_to_end(limit, command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     std::error_code ignored;
     if (m_directory && !std::filesystem::is_directory(directory, ignored)) {
@@ -179,7 +200,8 @@ Result Tool::run(std::source_location where) const {
     }
     runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
   }
-  toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);
+  toolrun::ToolOutput& output = std::get<toolrun::EndedToolRun>(ran).output;
+  const ToolEnd end = end_of(std::get<toolrun::EndedToolRun>(ran).end, limit);
   // The scratch first: the tool usually lives outside it, but its path may be inside.
   Redactions redactions;
   if (m_scratch && m_redactions.uses(DefaultRedaction::ScratchPath)) {
@@ -189,7 +211,7 @@ Result Tool::run(std::source_location where) const {
     add_path_redaction(redactions, m_tool_path, "[TOOL]");
   }
   redactions.append(m_redactions);
-  return Result(output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
+  return Result(end, output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
                 command_line(), std::move(redactions), m_scratch);
 }
 

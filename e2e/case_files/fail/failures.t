@@ -30,3 +30,7 @@ Each case fails at its own line, alone: the others of the file run as usual.
 
 = an unknown variable
   $ args_echo $NOPE
+
+= an end the step does not expect
+  %time-limit 100ms
+  $ hang

@@ -32,3 +32,8 @@
   $ exit_with 7
   [failed]
   $ exit_with 0
+
+= a tool ended at its time limit
+  %time-limit 100ms
+  $ hang
+  [time-limit]
