@@ -373,12 +373,13 @@ class CaseRun {
       problems.append("stderr is not the expected lines, ").append(err_mismatch->message);
       problems.append(" (- expected, + actual):\n").append(line_diff(block_text(step.err), err));
     }
-    const std::string ended = result.end().kind == ToolEnd::Kind::Exited
-                                  ? "exit status " + std::to_string(result.status())
-                                  : result.end().description();
+    // As the kit's own messages show an end: "status: 3", else "end: killed by signal ...".
+    const bool exited = result.end().kind == ToolEnd::Kind::Exited;
     if (!status_holds(step.status, end)) {
       problems.append("expected ").append(status_text(step.status));
-      problems.append(", got ").append(ended).append("\n");
+      problems.append(exited ? ", got exit status " + std::to_string(result.status())
+                             : ", but the tool was " + result.end().description());
+      problems.append("\n");
     }
     if (problems.empty()) {
       return;
@@ -397,7 +398,9 @@ class CaseRun {
           .append("; review it, then rename it over the case file\n");
     }
     problems.append("command: ").append(shown_command(argv)).append("\n");
-    problems.append("status: ").append(ended).append("\n");
+    problems.append(exited ? "status: " + std::to_string(result.status())
+                           : "end: " + result.end().description());
+    problems.append("\n");
     if (!out_mismatch) {
       problems.append("stdout:\n").append(text_block(out));
     }

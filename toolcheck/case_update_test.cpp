@@ -96,7 +96,9 @@ TEST(CaseUpdate, FindsNoStepThatIsGone) {
 TEST(CaseUpdate, AnUpdatingRunRewritesTheCaseFile) {
   ScratchDir dir = test_support::make_scratch();
   const ScopedScratchBase base(dir.path());
-  const ScopedToolCheckSettings settings({true, false});
+  runner::ToolCheckSettings updating;
+  updating.update_golden = true;
+  const ScopedToolCheckSettings settings(updating);
   const std::filesystem::path file = dir.path() / "echo.t";
   const std::string original =
       "= first\r\n"
@@ -142,7 +144,9 @@ TEST(CaseUpdate, AnUpdatingRunRewritesTheCaseFile) {
 TEST(CaseUpdate, AReviewRunWritesTheNewFileBeside) {
   ScratchDir dir = test_support::make_scratch();
   const ScopedScratchBase base(dir.path());
-  const ScopedToolCheckSettings settings({true, false});
+  runner::ToolCheckSettings updating;
+  updating.update_golden = true;
+  const ScopedToolCheckSettings settings(updating);
   runner::GoldenSettings review;
   review.review = true;
   const test_support::ScopedGoldenSettings golden(review);
