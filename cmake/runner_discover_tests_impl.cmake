@@ -108,9 +108,14 @@ _runner_bracket(test_prefix "${runner_test_prefix}")
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
 # renamed since the listing) is an error, and neither a build system's filter, its shard
 # variables nor a selection by tags in CTest's environment may add tests or take this one away.
-# The kit's golden files named relative to a test are found under the project's sources.
-_runner_bracket(environment
+# The kit's golden files named relative to a test are found under the project's sources, and the
+# tools named by TOOLS where the kit looks for them.
+set(environment
   "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TAGS=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TOOLCHECK_SOURCE_DIR=set:${runner_source_dir}")
+if(NOT "${runner_tool_environment}" STREQUAL "")
+  string(APPEND environment ";${runner_tool_environment}")
+endif()
+_runner_bracket(environment "${environment}")
 
 # One test per listed entry: its source line for IDEs (DEF_SOURCE_LINE, shown by CMake 3.29 and
 # later), LABELS of the properties, then its kind (unit, integration, doc), `benchmark` for a

@@ -8,9 +8,10 @@
 # case files join that program's own marked tests; it must not define runner::program_catalogue()
 # itself (one that does calls toolcheck::case_file_catalogue there instead).
 #
-# TOOLS names the programs the cases run: `name=path`, or `name=target` for a target of this
-# project (its file, built before TARGET); a tool the environment names as TOOL_BIN_EXE_<name>
-# is taken from there instead. The case files are read when the program starts; a changed or
+# TOOLS names the programs the cases run: `name=path`, `name=target` for a target of this
+# project (its file, built before TARGET) or `name` for the target `name`; a tool the environment
+# names as TOOL_BIN_EXE_<name> is taken from there instead. Every test of TARGET, C++ or case,
+# also gets TOOL_BIN_EXE_<name> set to it (runner_discover_tests' TOOLS). The case files are read when the program starts; a changed or
 # added file makes the program build again (an added one after CMake runs again, as with any
 # glob), so that CTest finds its cases.
 
@@ -32,19 +33,25 @@ function(toolcheck_add_case_files target)
 
   set(tools "")
   set(tool_targets "")
+  set(discover_tools "")
   foreach(tool IN LISTS ARG_TOOLS)
-    if(NOT tool MATCHES "^([A-Za-z0-9_.-]+)=(.+)$")
-      message(FATAL_ERROR "toolcheck_add_case_files(${target}): TOOLS takes name=path, "
-                          "not \"${tool}\"")
+    if(tool MATCHES "^([A-Za-z0-9_]+)=(.+)$")
+      set(name ${CMAKE_MATCH_1})
+      set(path ${CMAKE_MATCH_2})
+    elseif(tool MATCHES "^[A-Za-z0-9_]+$")
+      set(name ${tool})
+      set(path ${tool})
+    else()
+      message(FATAL_ERROR "toolcheck_add_case_files(${target}): TOOLS takes name, name=path or "
+                          "name=target, not \"${tool}\"")
     endif()
-    set(name ${CMAKE_MATCH_1})
-    set(path ${CMAKE_MATCH_2})
     if(TARGET ${path})
       list(APPEND tool_targets ${path})
       set(path "$<TARGET_FILE:${path}>")
     endif()
     string(APPEND tools
       "      {\"${name}\", std::filesystem::path(u8R\"toolcheck(${path})toolcheck\")},\n")
+    list(APPEND discover_tools "${name}=${path}")
   endforeach()
 
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_case_files.cpp)
@@ -76,7 +83,8 @@ ${tools}       }},
   if(tool_targets)
     add_dependencies(${target} ${tool_targets})
   endif()
-  set(discover_args "")
+  # The program's own C++ tests find the same tools as TOOL_BIN_EXE_<name>.
+  set(discover_args TOOLS ${discover_tools})
   if(ARG_TEST_PREFIX)
     list(APPEND discover_args TEST_PREFIX ${ARG_TEST_PREFIX})
   endif()

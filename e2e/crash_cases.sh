@@ -55,6 +55,8 @@ run_case() {
   local lines
   lines=$(grep -Ec '^(crashed|terminated) ' "$dir/err")
   [[ $lines == 1 ]] || fail "$lines crash lines"
+  # Each tree is removed once, by the crash's cleanup or by its owner: none is counted as left.
+  ! grep -q 'could not remove' "$dir/err" || fail "a tree counted as left: $(cat "$dir/err")"
   ! grep -q 'FAILED' "$dir/out" "$dir/err" || fail "a test was blamed: $(grep FAILED "$dir/out" "$dir/err")"
   local left
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)

@@ -30,6 +30,7 @@
 
 #include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end_detail.hpp"
 
 namespace platform {
 namespace {
@@ -142,11 +143,9 @@ pid_t start_child(const ChildStart& start) {
   return pid;
 }
 
-// Ends the child and its process group (what it started and left in the group).
-void end_group(pid_t pid) {
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-}
+// Ends the child and its process group (what it started and left in the group), through the
+// one guarded place that signals a tool.
+void end_group(pid_t pid) { detail::crash_end_process(pid); }
 
 std::string_view name_of_signal(int signal) {
   switch (signal) {

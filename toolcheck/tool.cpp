@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/current_exe.hpp"
 #include "platform/home_environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
@@ -45,6 +46,21 @@ void add_path_redaction(Redactions& redactions, const std::filesystem::path& pat
   if (generic != native) {
     redactions.literal(generic, placeholder);
   }
+}
+
+// The kit's help for a tool that nothing names: where it looked and the ways to name the tool.
+std::string kit_lookup_help(std::string_view name, const std::string& variable,
+                            const std::filesystem::path& beside) {
+  std::string help = "help: no ";
+  help.append(name).append(" beside the test program");
+  if (!beside.empty()) {
+    help.append(" (").append(platform::quoted_path(beside)).append(")");
+  }
+  help.append("; set ").append(variable).append(
+      " to the tool's path (CTest: runner_discover_tests(");
+  help.append("... TOOLS ").append(name).append("=<path>)), or check an installed tool as ");
+  help.append("toolcheck::Tool(\"").append(name).append("\"), found on PATH");
+  return help;
 }
 
 ToolEnd end_of(const platform::ProcessEnd& end, std::optional<std::chrono::milliseconds> limit) {
@@ -189,8 +205,7 @@ Result Tool::run(std::source_location where) const {
     placed.emplace(m_command);
     placed->working_directory(directory);
   }
-  auto ran = placed ? placed->run_to_end(limit, command_line())
-                    : m_command.run_to_end(limit, command_line());
+  auto ran = (placed ? *placed : m_command).run_to_end(limit, command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     std::error_code ignored;
     if (m_directory && !std::filesystem::is_directory(directory, ignored)) {
@@ -215,13 +230,31 @@ Result Tool::run(std::source_location where) const {
                 command_line(), std::move(redactions), m_scratch);
 }
 
-Tool tool(std::string_view name, std::source_location where) {
-  toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool(name), where);
+namespace {
+
+Tool tool_from(std::string_view name, toolrun::PreparedTool prepared, std::source_location where) {
+  toolrun::ToolCommand command = must_prepare(std::move(prepared), where);
   // Started through a runner, the tool's own path is the command's last argument.
   std::filesystem::path tool_path = command.arguments().empty()
                                         ? command.program()
                                         : platform::path_from_os_string(command.arguments().back());
   return Tool(std::string(name), std::move(command), std::move(tool_path));
+}
+
+}  // namespace
+
+Tool tool(std::string_view name, std::source_location where) {
+  toolrun::PreparedTool prepared = toolrun::prepare_tool(name);
+  if (auto* unset = std::get_if<toolrun::ToolUnsetError>(&prepared)) {
+    const std::optional<std::filesystem::path> exe = platform::current_exe();
+    unset->help =
+        kit_lookup_help(name, unset->variable, exe ? exe->parent_path() : std::filesystem::path());
+  }
+  return tool_from(name, std::move(prepared), where);
+}
+
+Tool tool_with_lookup_message(std::string_view name, std::source_location where) {
+  return tool_from(name, toolrun::prepare_tool(name), where);
 }
 
 }  // namespace toolcheck

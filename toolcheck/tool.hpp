@@ -104,9 +104,16 @@ class Tool {
 
 // The tool `name` of this build: the file named by TOOL_BIN_EXE_<name>, else <name> (with the
 // platform's executable suffix) beside the test program. Aborts the running test when neither
-// names a file: with two lines ("`TOOL_BIN_EXE_<name>` is unset" and a help line) when no path
-// names it at all, as a failed set-up step ("an operation that had to succeed returned an
-// error: ToolLookupError ...") when the path is no regular file.
+// names a file: when no path names it at all, with "`TOOL_BIN_EXE_<name>` is unset" and a help
+// line naming the places looked at and the ways to name the tool (the variable, CTest's
+// runner_discover_tests(... TOOLS), Tool(path) for an installed tool), then a note of the tools
+// that are named, if any; as a failed set-up step ("an operation that had to succeed returned
+// an error: ToolLookupError ...") when the path is no regular file. A tool installed on the
+// machine is checked as Tool("name") (searched for on PATH) or Tool(path).
 Tool tool(std::string_view name, std::source_location where = std::source_location::current());
+// As tool(name), but a tool that nothing names fails with the lookup's own two lines
+// (toolrun::ToolUnsetError::message), for a program whose users rely on that text.
+Tool tool_with_lookup_message(std::string_view name,
+                              std::source_location where = std::source_location::current());
 
 }  // namespace toolcheck

@@ -10,8 +10,10 @@ namespace runner {
 // does not take it for a failure; only the test's boundary in the runner catches it.
 class TestSkip {
  public:
-  TestSkip(std::string reason, std::source_location where)
-      : m_reason(std::move(reason)), m_where(where) {}
+  TestSkip(std::string reason, std::source_location where);
+  TestSkip(const TestSkip& other);
+  TestSkip& operator=(const TestSkip& other) = default;
+  ~TestSkip();
 
   const std::string& reason() const { return m_reason; }
   const std::source_location& where() const { return m_where; }
@@ -20,6 +22,10 @@ class TestSkip {
   std::string m_reason;
   std::source_location m_where;
 };
+
+// True while a TestSkip exists on the calling thread: a skip is being thrown or handled, so the
+// stack that unwinds now belongs to a test that skips, not to one that fails.
+bool skip_in_flight();
 
 // Ends the running test as ignored, with `reason` (reports show it where they show a marker's
 // ignore reason), for a test that finds at run time that it cannot run here: a tool too old, a

@@ -288,8 +288,10 @@ std::string JunitReporter::file_document(const RunSummary& summary,
         append_problem(document, "failure", "timeout", time_limit_text);
         break;
     }
-    document += failed_attempts(result.outcome.is_failure() ? "rerunFailure" : "flakyFailure",
-                                result.outcome);
+    // flakyFailure is for a test that passed in the end; one skipped on a retry did not.
+    document += failed_attempts(
+        result.outcome.kind == OutcomeKind::Passed ? "flakyFailure" : "rerunFailure",
+        result.outcome);
     if (!result.output.empty()) {
       document += "<system-out>";
       document += text::xml_cdata(result.output);
