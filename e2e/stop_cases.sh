@@ -160,6 +160,22 @@ blocked_listing_case() {
   grep -qx '3 tests, 0 benchmarks' "$dir/out" || fail "the listing is not whole: $(cat "$dir/out")"
 }
 
+# A tool that asks on the terminal, with the runner at a real terminal (a pseudo-terminal from
+# script): it has no controlling terminal, so its open of /dev/tty fails at once and the check
+# ends; a tool in the runner's session would be stopped by SIGTTIN and wait until the timeout.
+terminal_case() {
+  case_name="tool asking on the terminal"
+  local dir=$work/terminal
+  rm -rf "$dir" && mkdir -p "$dir/tmp"
+  TMPDIR=$dir/tmp timeout -k 5 60 script -qec \
+    "'$stop_tests' --include-ignored --exact asks_on_the_terminal --color never" /dev/null \
+    </dev/null >"$dir/out" 2>&1
+  local actual=$?
+  [[ $actual == 0 ]] || fail "exit status $actual, expected 0: $(cat "$dir/out")"
+  grep -q 'test result: ok. 1 passed' "$dir/out" || fail "the check did not pass: $(cat "$dir/out")"
+  expect_empty "$dir/tmp"
+}
+
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
 two_running='[a-z_]+, [a-z_]+$'
@@ -194,5 +210,6 @@ TABLE
 closed_pipe_case
 blocked_reader_case
 blocked_listing_case
+terminal_case
 
 finish "stop cases"
