@@ -47,7 +47,7 @@ run_case() {
   local dir=$work/$case_name
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
   pids=$dir/pids
-  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="$hang" \
+  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="${tool:-$hang}" \
     timeout 120 $wine "$crash_tests" --include-ignored "$@" >"$dir/out" 2>"$dir/err"
   local actual=$?
   [[ $actual == "$status" ]] || fail "exit status $actual, expected $status"
@@ -65,6 +65,7 @@ run_case() {
     fail "tools outlived the run: $alive"
     kill -KILL $alive
   fi
+  expect_all_gone "$pids"
 }
 
 two_running="tests running: (hangs, $name|$name, hangs)"
@@ -85,6 +86,12 @@ run_case terminate_nocapture "$abort_status" \
 run_case abort "$abort_status" \
   "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; $two_running" \
   --exact aborts_beside_hang hangs --test-threads 2
+# A tool whose child left its process group, as a daemon does (POSIX only).
+if [[ -z $wine ]]; then
+  tool=${hang%hang}hang_tree HANG_TREE_SETSID=1 run_case daemon "$abort_status" \
+    "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; tests running: (hangs_in_a_tool, aborts_beside_hang|aborts_beside_hang, hangs_in_a_tool)" \
+    --exact aborts_beside_hang hangs_in_a_tool --test-threads 2
+fi
 run_case spawn_in_flight "$segv_status" \
   "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
   --exact spawns_tools segfaults_beside_spawns --test-threads 2

@@ -115,6 +115,25 @@ RUNNER_TEST(hangs, runner::ignore) {
   wait_forever();
 }
 
+// Runs CRASH_FIXTURE_TOOL and waits for good once two processes wrote their ids into
+// HANG_PID_DIR (a tool and its child), so a crash beside it finds the whole tree running.
+RUNNER_TEST(hangs_in_a_tool, runner::ignore) {
+  const auto tool = platform::get_env("CRASH_FIXTURE_TOOL");
+  const auto pids = platform::get_env("HANG_PID_DIR");
+  if (!tool || !pids) {
+    return;
+  }
+  auto started = platform::ChildProcess::start({platform::path_from_os_string(*tool), {}, {}});
+  const std::filesystem::path dir = platform::path_from_os_string(*pids);
+  wait_until([&dir] {
+    std::error_code error;
+    const auto entries = std::filesystem::directory_iterator(dir, error);
+    return !error && std::distance(begin(entries), end(entries)) >= 2;
+  });
+  hang_started = true;
+  wait_forever();
+}
+
 // Starts tools (and ends them) without pause, so a crash beside it finds a start in flight.
 RUNNER_TEST(spawns_tools, runner::ignore) {
   const auto tool = platform::get_env("CRASH_FIXTURE_TOOL");

@@ -94,5 +94,10 @@ deadline_case critical_limit_tree hang_tree pretty_time_limit "TEST_TIME_UNIT=10
 deadline_case run_limit hang reports_whole "TEST_TIMEOUT=3" --format json --test-threads 2
 deadline_case run_limit_tree hang_tree reports_whole "TEST_TIMEOUT=3" --format json \
   --test-threads 1
+# A tool whose child left its process group, as a daemon does (POSIX only).
+if [[ -z $wine ]]; then
+  deadline_case run_limit_daemon hang_tree reports_whole "TEST_TIMEOUT=3 HANG_TREE_SETSID=1" \
+    --format json --test-threads 1
+fi
 
 finish "deadline cases"

@@ -198,6 +198,7 @@ SIGHUP;129;^interrupted by SIGHUP while running: $two_running;;by_hup;2;whole_js
 timeout;124|143;^interrupted by SIGTERM while running: $two_running;;by_timeout;2;whole_json_lines;;${json[*]}
 two signals;143;;;by_two_terms;2;whole_json_lines;;${json[*]}
 tool with a child;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree;${json[*]}
+tool with a daemon;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree HANG_TREE_SETSID=1;${json[*]}
 tool holding a file;130;^interrupted by SIGINT;;by_int;2;whole_json_lines;HANG_HOLD_FILE=held;${json[*]}
 nocapture;130;^interrupted by SIGINT;panicked;by_int;2;any_out;;--nocapture --test-threads 2
 pretty mid-line;130;^interrupted by SIGINT while running: [a-z_]+$;;by_int;1;ends_with_newline;;--test-threads 1

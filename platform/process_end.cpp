@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -63,6 +64,15 @@ SlotChunk first_chunk;
 
 // Spawns between their start and the registration of their process (SpawnGuard).
 std::atomic<int> spawns_in_flight{0};
+
+// Held shared by each spawn (SpawnGuard) and alone by ToolGroup::end_tools while it ends the
+// processes that the runner adopted, so no tool of another test is taken for one before it is
+// registered. Never destroyed: spawns on abandoned threads may still use it as the process ends.
+std::shared_mutex& spawn_lock() {
+  alignas(std::shared_mutex) static unsigned char storage[sizeof(std::shared_mutex)];
+  static std::shared_mutex* instance = ::new (static_cast<void*>(storage)) std::shared_mutex();
+  return *instance;
+}
 
 CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path,
                             std::intptr_t tree = -1, std::uint64_t group = 0,
@@ -241,15 +251,39 @@ SpawnGuard::SpawnGuard() {
     spawns_in_flight.fetch_sub(1);
     park_if_crashing();
   }
+  spawn_lock().lock_shared();
 }
 
-SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
+SpawnGuard::~SpawnGuard() {
+  spawn_lock().unlock_shared();
+  spawns_in_flight.fetch_sub(1);
+}
+
+namespace {
+
+// True when `pid` is the process of a live ending_process cleanup: a tool its owner still runs.
+bool is_registered_tool(std::intptr_t pid) noexcept {
+  bool found = false;
+  for_each_crash_slot([pid, &found](CrashSlot& slot) {
+    const int state = slot.state.load(std::memory_order_acquire);
+    if ((state == Armed || state == Claimed) && slot.kind == SlotKind::EndProcess &&
+        slot.process == pid) {
+      found = true;
+    }
+  });
+  return found;
+}
+
+}  // namespace
 
 ToolGroup::ToolGroup() : m_id(next_tool_group_id.fetch_add(1)) {}
 
 void ToolGroup::end_tools() noexcept {
   m_ending.store(true);
-  for_each_crash_slot([this](CrashSlot& slot) {
+  // The tools ended here, so that what they leave is adopted before the orphans are looked for.
+  std::array<std::intptr_t, 64> ended{};
+  std::size_t ended_count = 0;
+  for_each_crash_slot([this, &ended, &ended_count](CrashSlot& slot) {
     // The state first (see ending_process); Armed, its group is the one it was armed with.
     if (slot.state.load() != Armed || slot.group.load(std::memory_order_relaxed) != m_id) {
       return;
@@ -263,9 +297,17 @@ void ToolGroup::end_tools() noexcept {
     if (slot.kind == SlotKind::EndProcess && slot.group.load(std::memory_order_relaxed) == m_id) {
       detail::end_tool(slot.process, slot.tree);
       m_ended_a_tool.store(true);
+      if (ended_count < ended.size()) {
+        ended[ended_count++] = slot.process;
+      }
     }
     slot.state.store(Armed, std::memory_order_release);
   });
+  // What a tool left outside its group (a daemon) is the runner's child once the tool has ended
+  // (Linux); it cannot be told apart by test, so every such orphan ends with this group's tools.
+  detail::wait_children_ended(ended.data(), ended_count);
+  const std::unique_lock no_spawn(spawn_lock());
+  detail::end_children(&is_registered_tool);
 }
 
 ToolGroupScope::ToolGroupScope(ToolGroup& group)
