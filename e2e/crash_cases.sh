@@ -55,6 +55,10 @@ run_case() {
   local lines
   lines=$(grep -Ec '^(crashed|terminated) ' "$dir/err")
   [[ $lines == 1 ]] || fail "$lines crash lines"
+  # With only_line set, the crash line is all there is on standard error, but for notes.
+  if [[ -n ${only_line:-} && $(grep -vc '^note: ' "$dir/err") != 1 ]]; then
+    fail "more than the crash line on standard error: $(head -c 2000 "$dir/err")"
+  fi
   ! grep -q 'FAILED' "$dir/out" "$dir/err" || fail "a test was blamed: $(grep FAILED "$dir/out" "$dir/err")"
   local left
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
@@ -77,10 +81,10 @@ run_case captured_thread_overflow "$overflow_status" \
   "$overflow in test captured_thread_overflows; $two_running" \
   --exact captured_thread_overflows hangs --test-threads 2
 # With capture on, the runner's own terminate handler ends through the fail-fast termination.
-run_case terminate "$fail_fast_status" \
+only_line=1 run_case terminate "$fail_fast_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2
-run_case terminate_nocapture "$abort_status" \
+only_line=1 run_case terminate_nocapture "$abort_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2 --nocapture
 run_case abort "$abort_status" \

@@ -32,6 +32,7 @@ by_two_terms() {
 # $1 is GNU timeout: on SIGTERM it signals the runner, then the group they share.
 by_timeout() { kill -TERM "$1"; }
 by_nothing() { :; }
+by_quit() { kill -QUIT "$1"; }
 
 # Checks of standard output.
 any_out() { :; }
@@ -204,6 +205,7 @@ nocapture;130;^interrupted by SIGINT;panicked;by_int;2;any_out;;--nocapture --te
 pretty mid-line;130;^interrupted by SIGINT while running: [a-z_]+$;;by_int;1;ends_with_newline;;--test-threads 1
 junit;130;^interrupted by SIGINT;;by_int;2;nothing_out;;--format junit -Z unstable-options --test-threads 2
 repeat;130;^interrupted by SIGINT while running: $two_running;;by_int;2;first_round_only;TEST_REPEAT=3 TEST_RETRIES=2;${json[*]}
+SIGQUIT;131;^crashed with SIGQUIT \(quit\) outside any test. tests running: $two_running;interrupted;by_quit;2;whole_json_lines;;${json[*]}
 exit(0);101;^the process exited while running: (runs_a_tool, exits|exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool exits --test-threads 2
 quick_exit(0);101;^the process exited while running: (runs_a_tool, quick_exits|quick_exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool quick_exits --test-threads 2
 TABLE
