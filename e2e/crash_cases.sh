@@ -99,6 +99,10 @@ fi
 run_case spawn_in_flight "$segv_status" \
   "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
   --exact spawns_tools segfaults_beside_spawns --test-threads 2
+# Scratch directories made without pause beside a crash: none made during it stays.
+run_case scratch_in_flight "$segv_status" \
+  "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
+  --exact makes_scratch_dirs segfaults_beside_spawns --test-threads 2
 # 300 waiting tests with long names beside the crash, which holds a tree 40 levels deep: the
 # culprit is named, the line ends in the mark, and every tree goes.
 run_case crowd "$segv_status" \

@@ -25,6 +25,7 @@
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
 namespace {
 
@@ -152,6 +153,15 @@ RUNNER_TEST(spawns_tools, runner::ignore) {
 }
 
 // Crashes while tools are being started beside it, with a scratch tree of its own.
+// Makes scratch directories (and removes them) without pause, as tests starting beside a crash
+// do, so the crash finds one being made.
+RUNNER_TEST(makes_scratch_dirs, runner::ignore) {
+  for (;;) {
+    const auto created = toolcheck::ScratchDir::create();
+    tools_spawning = true;
+  }
+}
+
 RUNNER_TEST(segfaults_beside_spawns, runner::ignore) {
   const platform::ExitCleanup tree = scratch_tree(3);
   wait_until([] { return tools_spawning.load(); });

@@ -2,7 +2,8 @@
 # Stops end to end on POSIX, as drivers cause them: a signal, GNU timeout (which signals the
 # runner and then its whole group), two signals a few milliseconds apart, a reader that closes
 # the pipe, a test that calls exit(). One table; after every row: the stated status and line,
-# nothing left in the private temporary directory, and no process of the case alive.
+# nothing left in the private temporary directory or the outputs directory, and no process of
+# the case alive.
 #
 #   stop_cases.sh <new_alarm_intake> <e2e_stop_tests> <bin dir with hang, hang_tree> <work dir>
 set -uo pipefail
@@ -66,12 +67,12 @@ stop_case() {
   local status=$2 line=$3 absent=$4 driver=$5 tools=$6 out_check=$7 env=$8 program=$9
   shift 9
   local dir=$work/$case_name
-  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids" "$dir/outputs"
   local launcher=()
   [[ $driver == by_timeout ]] && launcher=(timeout 600)
   # shellcheck disable=SC2086 # ENV is a list of words
   env TMPDIR="$dir/tmp" HANG_PID_DIR="$dir/pids" TOOL_BIN_EXE_vesk="$bin/hang" \
-    STOP_TOOL="$bin/hang" TEST_ALLOW_UNSTABLE=1 $env \
+    STOP_TOOL="$bin/hang" TEST_ALLOW_UNSTABLE=1 TEST_UNDECLARED_OUTPUTS_DIR="$dir/outputs" $env \
     "${launcher[@]}" "$program" "$@" >"$dir/out" 2>"$dir/err" &
   local runner=$!
   if ! wait_for "(( \$(pid_count '$dir/pids') >= $tools ))"; then
@@ -90,6 +91,8 @@ stop_case() {
   "$out_check" "$dir/out"
   expect_all_gone "$dir/pids"
   expect_empty "$dir/tmp"
+  # A check the stop cut short did not fail: nothing of it is kept as a failure's output.
+  expect_empty "$dir/outputs"
 }
 
 # A reader that closes the pipe after two lines: the write error ends the run (101) with its

@@ -243,13 +243,32 @@ void ExitCleanup::drop() noexcept {
   r.cleanups.erase(std::exchange(m_id, 0));
 }
 
+namespace {
+
+// Set as run_exit_cleanups begins: once a stop is ending the process, nothing starts any more.
+std::atomic<bool> exit_cleanups_begun{false};
+
+bool starts_refused() noexcept {
+  return crash_in_progress() || (exit_cleanups_begun.load() && stop_has_begun());
+}
+
+}  // namespace
+
 SpawnGuard::SpawnGuard() {
-  spawns_in_flight.fetch_add(1);
-  // Once a crash is handled no tool starts: the process may end between the start and the
-  // registration, and nothing would end that tool.
-  if (crash_in_progress()) {
+  // Once a crash is handled, or a stop ends the process, no tool starts and no tree is made: the
+  // process may end between the start and the registration, and nothing would end that tool.
+  // Counted first and checked after, crosswise with the cleanups' flag and wait, all
+  // sequentially consistent, so either they wait for this one or it sees them.
+  for (;;) {
+    spawns_in_flight.fetch_add(1);
+    if (!starts_refused()) {
+      break;
+    }
     spawns_in_flight.fetch_sub(1);
     park_if_crashing();
+    while (exit_cleanups_begun.load() && stop_has_begun()) {
+      detail::sleep_for_crash();  // until the stop's end, which follows its exit cleanups
+    }
   }
   spawn_lock().lock_shared();
 }
@@ -405,6 +424,7 @@ void run_last_cleanups() noexcept {
 }
 
 void run_exit_cleanups() {
+  exit_cleanups_begun.store(true);
   // The fast part first: every tool ended (and, on Windows, waited for) before any tree goes,
   // including what a stop's cleanup on another thread is still doing, since the end follows.
   run_crash_cleanups();
