@@ -87,6 +87,10 @@ only_line=1 run_case terminate "$fail_fast_status" \
 only_line=1 run_case terminate_nocapture "$abort_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2 --nocapture
+# An exception that no C++ frame guards reaches std::terminate, natively and under Wine.
+run_case plain_thread_throw "$fail_fast_status" \
+  "terminated \\(std::terminate\\) outside any test; $two_running" \
+  --exact throws_on_a_plain_thread hangs --test-threads 2
 run_case abort "$abort_status" \
   "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; $two_running" \
   --exact aborts_beside_hang hangs --test-threads 2

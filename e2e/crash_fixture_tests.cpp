@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,14 @@ RUNNER_TEST(captured_thread_overflows, runner::ignore) {
   const platform::ExitCleanup tree = scratch_tree(2);
   wait_until([] { return hang_started.load(); });
   runner::spawn_captured([] { static_cast<void>(recurse(0)); }).join();
+}
+
+// An exception that no C++ frame guards: thrown on a plain thread, whose start routine is the
+// system's (Windows: the unwinder finds no handler and raises its uncaught-exception code).
+RUNNER_TEST(throws_on_a_plain_thread, runner::ignore) {
+  const platform::ExitCleanup tree = scratch_tree(2);
+  wait_until([] { return hang_started.load(); });
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
 }
 
 RUNNER_TEST(terminates, runner::ignore) {

@@ -40,8 +40,10 @@ class ChildProcess {
   // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
   // the running executable's directory, the system directories (Windows) and our own PATH,
   // never the current directory; nothing found gives ProcessErrc::ProgramNotFound.
-  // On POSIX the child leads a process group of its own, which terminate, a time limit and the
-  // exit cleanups end whole; on Linux it is also killed when the calling thread ends, so start
+  // On POSIX the child leads a session (so a process group) of its own, without a controlling
+  // terminal, which terminate, a time limit and the exit cleanups end whole; on Linux what it
+  // leaves outside that group is adopted and ended by the cleanups (process_end_detail.hpp), and
+  // the child is also killed when the calling thread ends, so start
   // it on the thread that waits for it. On Windows it runs in the tools' job. It joins the
   // calling thread's ToolGroup, if any.
   static std::variant<ChildProcess, std::error_code> start(const ProcessRequest& request);
