@@ -82,12 +82,11 @@ HANDLE tool_job() {
       return HANDLE{nullptr};
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    // Breakaway is allowed, never silent: only a process that a tool starts with
-    // CREATE_BREAKAWAY_FROM_JOB leaves the job, which is a tool's explicit request for a process
-    // that outlives it (or for a job of its own where nesting is refused, before Windows 8);
-    // everything else a tool starts stays in the job and ends with it.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    // No JOB_OBJECT_LIMIT_BREAKAWAY_OK: a tool that starts a process with
+    // CREATE_BREAKAWAY_FROM_JOB gets ERROR_ACCESS_DENIED (from this job, and from the tool's own
+    // job nested in it, which allows no breakaway either), so everything a tool starts stays in
+    // the job and ends with it.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
       CloseHandle(created);

@@ -40,6 +40,18 @@ TEST(ToolWin32, ToolSeesTheScratchProfileAndNotTheRemovedVariables) {
   EXPECT_EQ(ran.out().find("TOOLCHECK_TEST_SECRET="), std::string::npos) << ran.out();
 }
 
+// A tool may not take a process out of its job: the start with CREATE_BREAKAWAY_FROM_JOB is
+// refused (access denied), so nothing it starts outlives the job's end.
+TEST(ToolWin32, BreakawayFromTheToolsJobIsRefused) {
+  const ScratchDir pids = test_support::make_scratch();
+  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree.exe")
+                         .env("HANG_PID_DIR", pids.path())
+                         .env("HANG_TREE_BREAKAWAY", "1")
+                         .time_limit(std::chrono::milliseconds(20000))
+                         .run();
+  ran.expect_status(3).expect_stderr("breakaway refused: 5\r\n");
+}
+
 // hang_tree's child inherits the tool's output pipes and never ends: the run can only come back
 // when the time limit ends the child with the tool, through the tool's own job.
 TEST(ToolWin32, TimeLimitEndsTheToolAndWhatItStarted) {
