@@ -55,8 +55,18 @@ endforeach()
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
 # renamed since the listing) is an error, and neither a build system's filter nor its shard
 # variables in CTest's environment may add tests or take this one away.
-_runner_bracket(environment
+set(environment_changes
   "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:")
+# CTest's limit, told to the runner too, so its notice comes before CTest's kill.
+set(timeout_properties "")
+if(NOT runner_test_timeout STREQUAL "")
+  string(APPEND environment_changes ";TEST_TIMEOUT=set:${runner_test_timeout}")
+  set(timeout_properties " TIMEOUT ${runner_test_timeout}")
+  if(runner_timeout_signal)
+    string(APPEND timeout_properties " TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 5")
+  endif()
+endif()
+_runner_bracket(environment "${environment_changes}")
 
 # Line by line: a name may hold ";" or unbalanced brackets.
 set(script "")
@@ -73,7 +83,8 @@ while(NOT listing STREQUAL "")
     string(APPEND script "set_tests_properties(${test} PROPERTIES${properties})\n")
   endif()
   string(APPEND script
-    "set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION ${environment})\n")
+    "set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION ${environment}"
+    "${timeout_properties})\n")
   string(FIND "${ignored_listing}" "\n${line}\n" ignored)
   if(NOT ignored EQUAL -1)
     string(APPEND script "set_tests_properties(${test} PROPERTIES DISABLED TRUE)\n")
