@@ -26,8 +26,10 @@ struct ProcessRequest {
   std::vector<std::string> env_removals = {};
 };
 
-// Errors of the process start that the OS does not report itself.
-enum class ProcessErrc { ProgramNotFound = 1 };
+// Errors of the process start that the OS does not report itself. UnsafeBatchArgument: a batch
+// file (Windows) was given an argument that cmd.exe cannot take unchanged and inert
+// (unsafe_batch_argument in windows_command_line.hpp); nothing was started.
+enum class ProcessErrc { ProgramNotFound = 1, UnsafeBatchArgument };
 const std::error_category& process_category();
 std::error_code make_error_code(ProcessErrc code);
 

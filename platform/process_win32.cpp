@@ -158,8 +158,25 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   startup.StartupInfo.hStdError = inherited[2];
   startup.lpAttributeList = attributes.get();
 
-  const std::wstring application = program.wstring();
-  std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
+  std::wstring application = program.wstring();
+  std::wstring command_line;
+  if (const std::string script = os_string_of(program); is_batch_file(script)) {
+    // Windows would run a batch file through cmd.exe with our command line, read by cmd.exe's
+    // rules: cmd.exe is started here with a line quoted for them, or not at all.
+    const std::optional<std::string> line = windows_batch_command_line(script, arguments);
+    if (!line) {
+      return make_error_code(ProcessErrc::UnsafeBatchArgument);
+    }
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+      return last_error();
+    }
+    application = std::wstring(system, length) + L"\\cmd.exe";
+    command_line = wide(*line);
+  } else {
+    command_line = wide(windows_command_line(script, arguments));
+  }
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
 

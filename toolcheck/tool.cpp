@@ -7,6 +7,8 @@
 
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process.hpp"
+#include "platform/windows_command_line.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "toolcheck/must_succeed.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -128,7 +130,16 @@ std::string Tool::command_line() const {
 Result Tool::run(std::source_location where) const {
   auto ran = m_command.run();
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
-    runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
+    std::string culprit;
+    if (*error == platform::ProcessErrc::UnsafeBatchArgument) {
+      for (const std::string& argument : m_command.arguments()) {
+        if (platform::unsafe_batch_argument(argument)) {
+          culprit = "argument " + shown_word(argument) + ": ";
+          break;
+        }
+      }
+    }
+    runner::abort_test("spawn " + m_name + ": " + culprit + platform::debug_string(*error), where);
   }
   toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);
   // The scratch first: the tool usually lives outside it, but its path may be inside.
