@@ -1,6 +1,8 @@
 // Measures the front end on large fixture catalogues: parsing a command line with 10 filters and
 // 10 skips plus the selection it asks for, and the shuffle, each at several sizes so that the
-// growth can be read off the figures.
+// growth can be read off the figures; and the selection of 100,000 tests by 10 to 1,000 skips
+// and by as many exact names (what a build system or an IDE sends), whose cost should not grow
+// with the number of patterns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,8 +77,29 @@ void shuffle(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Every seventh name as a pattern: exact names select them, substrings skip them.
+void select_by_patterns(benchmark::State& state, bool exact) {
+  const FixtureCatalogue catalogue(100000);
+  runner::RunnerOptions options;
+  options.exact = exact;
+  std::vector<std::string>& patterns = exact ? options.filters : options.skip;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i) {
+    const std::string& name = catalogue.names[(i * 7) % catalogue.names.size()];
+    patterns.push_back(exact ? name : name.substr(name.find("case_")));
+  }
+  for (auto _ : state) {
+    const runner::RunSelection run = runner::select_for_run(catalogue.entries, options);
+    benchmark::DoNotOptimize(run.tests.data());
+  }
+}
+
+void skip_substrings(benchmark::State& state) { select_by_patterns(state, false); }
+void exact_names(benchmark::State& state) { select_by_patterns(state, true); }
+
 }  // namespace
 
+BENCHMARK(skip_substrings)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(exact_names)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_and_select)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
 BENCHMARK(shuffle)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,8 +72,14 @@ int run(const char* tool, Start start) {
   std::vector<std::string> own = {"HOME=" + home, "USERPROFILE=" + home,
                                   "VORN_HOME=" + home + "/vorn"};
   std::vector<char*> envp;
+  // The inherited values of the three variables go: getenv takes the first of two entries, and
+  // a tool that found the caller's home would fail at once and make this no floor at all.
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    envp.push_back(*entry);
+    const std::string_view text = *entry;
+    if (!text.starts_with("HOME=") && !text.starts_with("USERPROFILE=") &&
+        !text.starts_with("VORN_HOME=")) {
+      envp.push_back(*entry);
+    }
   }
   for (std::string& entry : own) {
     envp.push_back(entry.data());

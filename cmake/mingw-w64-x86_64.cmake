@@ -14,5 +14,6 @@ find_program(WINE_PROGRAM NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_RO
 # Tests, their discovery and the end-to-end scripts start programs through wine_retry.sh, which
 # repeats a run only when Wine itself failed to start it; a test's own failure is never retried.
 if(WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_retry.sh)
+  get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_retry.sh ABSOLUTE)
 endif()

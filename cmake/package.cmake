@@ -3,7 +3,8 @@
 # (add_subdirectory, FetchContent) the same Runner:: names are aliases of the targets here, so a
 # consumer's CMakeLists reads the same either way.
 #
-#   Runner::runner     the runner library: markers, abort, registry, runner_main; no main
+#   Runner::runner     the runner library: markers, abort, registry, runner_main; no main; its
+#                      front header for test authors is runner/test.hpp
 #   Runner::main       Runner::runner plus the entry with main and the default catalogue
 #   Runner::toolcheck  the kit for checking a command-line tool from a test
 #
@@ -50,10 +51,14 @@ foreach(target IN LISTS runner_package_targets)
   list(APPEND runner_package_folders ${folder})
 endforeach()
 list(REMOVE_DUPLICATES runner_package_folders)
+# Headers that only the folder's own tests include (*_test_support.hpp) stay behind; the front
+# header for test authors, runner/test.hpp, goes above the rooms it gathers.
 foreach(folder IN LISTS runner_package_folders)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.hpp)
+  list(FILTER headers EXCLUDE REGEX "_test_support\\.hpp$")
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/runner/test.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/runner)
 
 install(TARGETS ${runner_package_targets} EXPORT RunnerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

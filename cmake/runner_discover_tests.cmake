@@ -7,14 +7,19 @@
 # (TEST_FAIL_IF_NO_TESTS), and a build system's filter and shard variables in CTest's
 # environment are removed for it, so it always runs exactly its one test. The tests are
 # discovered when CTest runs, not when the project is built: CTest includes a generated file
-# that lists the program (`--list -q` and `--list -q --ignored`) whenever the program is newer
+# that lists the program (`--list` with TEST_LIST_FORMAT=cmake) whenever the program is newer
 # than the list it wrote last, so a cross-built program is listed through its
 # CROSSCOMPILING_EMULATOR on the machine that runs the tests. PROPERTIES are set on every test,
-# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. TIMEOUT sets
-# CTest's TIMEOUT of every test and tells the runner the same limit (TEST_TIMEOUT), so that its
-# notice ends the tools in time and every report is whole before CTest's kill; on CMake 3.27
-# and later CTest then sends SIGTERM, which the runner takes as a stop, and kills only 5 s
-# after it (TIMEOUT_SIGNAL_NAME, TIMEOUT_SIGNAL_GRACE_PERIOD).
+# e.g. ENVIRONMENT or LABELS; ENVIRONMENT_MODIFICATION is the discovery's own. Each test also
+# gets DEF_SOURCE_LINE (its marker's `path:line`), LABELS (those of PROPERTIES, then its kind:
+# unit, integration, doc, and benchmark for a benchmark), RUN_SERIAL for a serial test and
+# DISABLED for an ignored one. Every test gets TOOLCHECK_SOURCE_DIR set to the calling project's
+# PROJECT_SOURCE_DIR, where the kit finds golden files named relative to a test whose source
+# paths the build made project-relative.
+# TIMEOUT sets CTest's TIMEOUT of every test and tells the runner the same limit (TEST_TIMEOUT),
+# so that its notice ends the tools in time and every report is whole before CTest's kill; on
+# CMake 3.27 and later CTest then sends SIGTERM, which the runner takes as a stop, and kills only
+# 5 s after it (TIMEOUT_SIGNAL_NAME, TIMEOUT_SIGNAL_GRACE_PERIOD).
 
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
@@ -86,6 +91,7 @@ function(runner_discover_tests target)
     "set(runner_test_timeout \"${ARG_TIMEOUT}\")\n"
     "set(runner_timeout_signal ${timeout_signal})\n"
     "set(runner_tests_file ${quoted_tests_file})\n"
+    "set(runner_source_dir [==[${PROJECT_SOURCE_DIR}]==])\n"
     "if(EXISTS \"\${runner_program}\")\n"
     "  if(NOT EXISTS \"\${runner_tests_file}\" OR\n"
     "     \"\${runner_program}\" IS_NEWER_THAN \"\${runner_tests_file}\")\n"

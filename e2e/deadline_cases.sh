@@ -36,8 +36,18 @@ reports_whole() {
     "$1/out" || fail "no time-limit failure event: $(cat "$1/out")"
   tail -n1 "$1/out" | grep -q '^{ "type": "suite", "event": "failed", "passed": 1, "failed": 1,' ||
     fail "the suite's last event is missing: $(cat "$1/out")"
-  grep -Eq '^note: TEST_TIMEOUT of 3 s nearly reached; tests still running: hangs_in_a_tool' \
-    "$1/err" || fail "no hang notice: $(cat "$1/err")"
+  # The notice names the test's tool: its command line and pid, byte for byte with the times
+  # and the pid masked; the pid is the tool's own.
+  local notice expected
+  notice=$(grep '^note: TEST_TIMEOUT' "$1/err")
+  expected="note: TEST_TIMEOUT of 3 s nearly reached; tests still running: hangs_in_a_tool (T s; running \`$deadline_tool\` pid P for T s)"
+  [[ $(sed -E 's/[0-9]+\.[0-9] s/T s/g; s/pid [0-9]+/pid P/' <<<"$notice") == "$expected" ]] ||
+    fail "unexpected hang notice: $(cat "$1/err")"
+  if [[ -z $wine ]]; then
+    local pid=${notice##* pid }
+    pid=${pid%% *}
+    [[ -e $1/pids/$pid ]] || fail "the notice's pid $pid is not the tool's: $(ls "$1/pids")"
+  fi
   if [[ ! -f $1/report.xml ]]; then
     fail "no XML_OUTPUT_FILE"
     return
@@ -59,13 +69,14 @@ deadline_case() {
   local tool=$2 check=$3 env=$4
   shift 4
   local dir=$work/$case_name
+  deadline_tool=$bin/$tool$suffix
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
   # Wine keeps its server's socket under TMPDIR: the Windows side reads TMP and TEMP.
   local temp=(TMPDIR="$dir/tmp")
   [[ -n $wine ]] && temp=(TMP="$dir/tmp" TEMP="$dir/tmp")
   # shellcheck disable=SC2086 # ENV is a list of words
   env "${temp[@]}" HANG_PID_DIR="$dir/pids" \
-    DEADLINE_TOOL="$bin/$tool$suffix" TEST_ALLOW_UNSTABLE=1 XML_OUTPUT_FILE="$dir/report.xml" \
+    DEADLINE_TOOL="$deadline_tool" TEST_ALLOW_UNSTABLE=1 XML_OUTPUT_FILE="$dir/report.xml" \
     $env timeout 120 "${launcher[@]}" "$program" -Z unstable-options --include-ignored --exact \
     hangs_in_a_tool passes_at_once "$@" >"$dir/out" 2>"$dir/err"
   local actual=$?

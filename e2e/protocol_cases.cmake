@@ -85,6 +85,7 @@ e2e_case(protocol_empty_shard STATUS 0 ARGS --exact passes_quietly prints_and_pa
 # of new_alarm_intake as the build tree registers them.
 add_test(NAME e2e.discover_tests COMMAND ${CMAKE_COMMAND}
   -DPROGRAM=$<TARGET_FILE:e2e_fixture_tests> -DODD_PROGRAM=$<TARGET_FILE:e2e_odd_names_tests>
+  -DLABELLED_PROGRAM=$<TARGET_FILE:e2e_labelled_tests>
   "-DEMULATOR=${TEST_EMULATOR}" -DWORKDIR=${e2e_work_dir}/discover_tests -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/discovery
   -DINTAKE_TESTS_DIR=${PROJECT_BINARY_DIR}/tests
   -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_discovery.cmake)
@@ -98,3 +99,14 @@ add_test(NAME e2e.ctest_timeout COMMAND ${CMAKE_COMMAND}
   -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/ctest_timeout
   -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_ctest_timeout.cmake)
 set_tests_properties(e2e.ctest_timeout PROPERTIES TIMEOUT 120)
+
+# The listing runner_discover_tests reads takes one value; any other is refused before listing.
+e2e_case(list_format_bad STATUS 101 ARGS --list ENV TEST_LIST_FORMAT=json STDERR)
+
+# TEST_TAGS selects by the marker's tags, in listings and runs; an expression that does not read
+# is refused before anything runs.
+e2e_case(tags_listed STATUS 0 PROGRAM e2e_labelled_tests ARGS --list
+  ENV "TEST_TAGS=slow and not network" STDERR)
+e2e_case(tags_run STATUS 0 PROGRAM e2e_labelled_tests ARGS --test-threads 1
+  ENV "TEST_TAGS=not (slow or network)" STDERR)
+e2e_case(tags_bad STATUS 101 PROGRAM e2e_labelled_tests ENV "TEST_TAGS=slow or" STDERR)

@@ -60,3 +60,31 @@ if(XMLLINT_PROGRAM)
     -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/retry_reports_valid
     -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_junit_goldens.cmake)
 endif()
+
+# TEST_SLOWEST names the slowest tests after the summary (the 50 ms sleep comes first), in JSON
+# as one event; a count that does not read is refused before anything runs.
+e2e_case(slowest_pretty STATUS 0 ARGS --exact sleeps_briefly passes_quietly --test-threads 1
+  ENV TEST_SLOWEST=1 STDERR)
+e2e_case(slowest_json STATUS 0 ARGS -Z unstable-options --format json --exact sleeps_briefly
+  ENV TEST_ALLOW_UNSTABLE=1 TEST_SLOWEST=3 STDERR)
+e2e_case(slowest_bad STATUS 101 ENV TEST_SLOWEST=0 STDERR)
+
+# TEST_HISTORY_FILE: last run's failure first, then a test it does not know, then the rest by
+# descending time; the file then holds this run's results. TEST_RERUN_FAILED runs the failure
+# alone and keeps the other entries; without failures it runs everything after a note. A file
+# that does not read is a warning: catalogue order, and a new file.
+set(history_tests --test-threads 1 --exact fails_with_message passes_quietly prints_and_passes
+  sleeps_briefly)
+e2e_case(history_order STATUS 101 ARGS ${history_tests}
+  ENV TEST_HISTORY_FILE=history_order.history STDERR
+  LOGFILE history_order.history SEED history_seed.history)
+e2e_case(history_rerun_failed STATUS 0 ARGS ${history_tests}
+  ENV TEST_HISTORY_FILE=history_rerun_failed.history TEST_RERUN_FAILED=1 STDERR
+  LOGFILE history_rerun_failed.history SEED history_seed.history)
+e2e_case(history_rerun_none_failed STATUS 0 ARGS --test-threads 1 --exact passes_quietly
+  prints_and_passes ENV TEST_HISTORY_FILE=history_rerun_none_failed.history TEST_RERUN_FAILED=1
+  STDERR LOGFILE history_rerun_none_failed.history SEED history_seed_passed.history)
+e2e_case(history_corrupt STATUS 0 ARGS --test-threads 1 --exact passes_quietly prints_and_passes
+  ENV TEST_HISTORY_FILE=history_corrupt.history STDERR
+  LOGFILE history_corrupt.history SEED history_seed_corrupt.history)
+e2e_case(history_rerun_alone STATUS 101 ENV TEST_RERUN_FAILED=1 STDERR)

@@ -85,7 +85,7 @@ hang_notice_case() {
   wait "$runner"
   local actual=$?
   [[ $actual == 143 ]] || fail "exit status $actual, expected 143"
-  grep -Eq '^note: TEST_TIMEOUT of 2 s nearly reached; tests still running: hangs \([0-9]+\.[0-9] s\)$' \
+  grep -Eq '^note: TEST_TIMEOUT of 2 s nearly reached; tests still running: hangs \([0-9]+\.[0-9] s; running no tool\)$' \
     "$dir/err" || fail "unexpected notice: $(cat "$dir/err")"
   grep -q '^interrupted by SIGTERM while running: hangs$' "$dir/err" ||
     fail "no interruption line: $(cat "$dir/err")"

@@ -4,14 +4,14 @@ cmake_minimum_required(VERSION 3.25)
 #   MODE=install       installs BUILD_DIR into a fresh prefix, moves it, and builds CONSUMER
 #                      against it through find_package
 #   MODE=subdirectory  builds CONSUMER with the runner's source tree as a subproject
-#   MODE=readme        the same as install, with CONSUMER made of the two blocks of the README's
-#                      section "Using it in another project": ```cmake as CMakeLists.txt,
-#                      ```cpp as README_SOURCE
+#   MODE=readme        the same as install, with CONSUMER made of the two blocks of the
+#                      section "Using it in another project" of README (docs/package.md):
+#                      ```cmake as CMakeLists.txt, ```cpp as README_SOURCE
 # In a cross build the consumer gets the same toolchain file, and its tests run under the
 # toolchain's emulator. The consumer's tests must all pass and be exactly EXPECTED_TESTS.
 #
 #   -DMODE=... -DSOURCE_DIR=<runner tree> -DBUILD_DIR=<its build> -DWORK_DIR=<scratch, emptied>
-#   -DCONSUMER=<project dir> | -DREADME=<README.md> -DREADME_SOURCE=<file name>
+#   -DCONSUMER=<project dir> | -DREADME=<docs/package.md> -DREADME_SOURCE=<file name>
 #   -DEXPECTED_TESTS=a|b|... -DGENERATOR=... -DBUILD_TYPE=... [-DCXX_FLAGS=...]
 #   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=...]
 
@@ -74,7 +74,8 @@ elseif(CXX_COMPILER)
 endif()
 
 if(MODE STREQUAL "subdirectory")
-  list(APPEND configure -S ${CONSUMER} -DRUNNER_SOURCE_DIR=${SOURCE_DIR})
+  list(APPEND configure -S ${CONSUMER} -DRUNNER_SOURCE_DIR=${SOURCE_DIR}
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 else()
   # Installed elsewhere, then moved: the package must not depend on where it was installed.
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/installed)
@@ -105,6 +106,16 @@ if(MODE STREQUAL "subdirectory")
       endif()
     endif()
   endforeach()
+  # Its libraries build with the project's warning set, but never with its -Werror, which
+  # follows the set where this tree is the top project: a consumer's newer compiler must not
+  # fail on a warning of ours. (The -Werror of CMAKE_CXX_FLAGS above is the consumer's own.)
+  file(READ ${consumer_build}/compile_commands.json commands)
+  if(NOT commands MATCHES "-Woverloaded-virtual")
+    message(FATAL_ERROR "the subproject's libraries build without the project's warning set")
+  endif()
+  if(commands MATCHES "-Woverloaded-virtual -Werror")
+    message(FATAL_ERROR "the subproject's libraries build with the project's -Werror")
+  endif()
 endif()
 
 # The tests CTest ran are the consumer's own, found by runner_discover_tests, and no others (a

@@ -120,6 +120,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       m_target(std::move(other.m_target)),
       m_temporary(std::move(other.m_temporary)),
       m_file(std::exchange(other.m_file, std::nullopt)),
+      m_buffer(std::move(other.m_buffer)),
       m_cleanup(std::move(other.m_cleanup)) {}
 
 AtomicFile::~AtomicFile() {
@@ -132,16 +133,31 @@ std::error_code AtomicFile::write(std::string_view bytes) {
   if (!m_file) {
     return std::make_error_code(std::errc::bad_file_descriptor);
   }
-  return m_file->write(bytes);
+  // A target written in place gets the bytes as they come: its reader follows the run.
+  if (m_temporary.empty()) {
+    return m_file->write(bytes);
+  }
+  // Nobody reads the temporary file before the commit, so it is written in large pieces.
+  m_buffer.append(bytes);
+  return m_buffer.size() >= buffer_limit ? flush() : std::error_code{};
+}
+
+std::error_code AtomicFile::flush() {
+  const std::error_code error = m_file->write(m_buffer);
+  m_buffer.clear();
+  return error;
 }
 
 std::error_code AtomicFile::commit() {
   if (!m_file) {
     return std::make_error_code(std::errc::bad_file_descriptor);
   }
+  std::error_code error = flush();
   // Windows renames no file that is still open; closing first is also where a failed write on
   // a full disk or network file system shows up.
-  std::error_code error = m_file->close();
+  if (std::error_code closed = m_file->close(); !error) {
+    error = closed;
+  }
   m_file.reset();
   if (!m_temporary.empty()) {
     if (!error) {
@@ -157,6 +173,7 @@ std::error_code AtomicFile::commit() {
 }
 
 void AtomicFile::discard() {
+  m_buffer.clear();
   if (m_file) {
     static_cast<void>(m_file->close());  // the file is thrown away: a failed close changes nothing
     m_file.reset();

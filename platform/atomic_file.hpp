@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -39,7 +41,8 @@ bool names_same_file(const std::filesystem::path& a, const std::filesystem::path
 
 // A file that is seen whole or not at all: the bytes go to a temporary file beside the final
 // target of `path` (same directory, so the rename cannot cross file systems), and commit() closes
-// it and renames it over that target in one step, replacing what was there; a link at `path`
+// it and renames it over that target in one step, replacing what was there (the bytes reach the
+// temporary file in pieces of up to 64 KiB, and all of them by the commit); a link at `path`
 // stays a link. Until then a reader sees the old file or none. Dropped without commit, or when
 // the process ends early (an exit, a stop, a crash), the temporary file is removed; a stop's
 // cleanup (run_stop_cleanups) alone leaves it, for the owner to finish before the end.
@@ -68,6 +71,11 @@ class AtomicFile {
   const std::filesystem::path& temporary_path() const { return m_temporary; }
 
  private:
+  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+
+  // Writes out what the buffer holds.
+  std::error_code flush();
+
   AtomicFile(std::filesystem::path path, std::filesystem::path target,
              std::filesystem::path temporary, OutputFile file, ExitCleanup cleanup);
 
@@ -75,6 +83,8 @@ class AtomicFile {
   std::filesystem::path m_target;
   std::filesystem::path m_temporary;
   std::optional<OutputFile> m_file;
+  // What the temporary file has not got yet.
+  std::string m_buffer;
   // Declared last, so it is dropped first and never runs while the members above go away.
   ExitCleanup m_cleanup;
 };

@@ -62,6 +62,29 @@ TEST_F(AtomicFileTest, CommitReplacesTheOldFileWhole) {
   EXPECT_TRUE(file.write("more"));
 }
 
+// Writes are gathered in memory and written in pieces: every byte is in the file after the
+// commit, in order, across pieces of any size.
+TEST_F(AtomicFileTest, EveryByteOfManyWritesReachesTheFile) {
+  const fs::path target = m_dir / "events.json";
+  auto created = AtomicFile::create(target);
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile file = std::move(std::get<AtomicFile>(created));
+  std::string expected;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::string line = std::to_string(i) + ":" + std::string(i % 97, 'x') + "\n";
+    expected += line;
+    ASSERT_FALSE(file.write(line));
+  }
+  const std::string large(200 * 1024, 'y');
+  expected += large;
+  ASSERT_FALSE(file.write(large));
+  ASSERT_FALSE(file.write("end\n"));
+  expected += "end\n";
+  ASSERT_FALSE(file.commit());
+  EXPECT_EQ(read_file(target), expected);
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicFileTest, DroppedUncommittedLeavesNothingBehind) {
   const fs::path target = m_dir / "report.xml";
   {

@@ -81,6 +81,9 @@ class ChildProcess {
   // ended on its own).
   void terminate();
 
+  // The operating system's identifier of the child.
+  std::uint64_t id() const;
+
  private:
   ChildProcess() = default;
   static std::variant<ChildProcess, std::error_code> spawn(

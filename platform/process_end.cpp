@@ -329,6 +329,33 @@ void ToolGroup::end_tools() noexcept {
   detail::end_children(&is_registered_tool);
 }
 
+std::vector<ToolGroup::RunningTool> ToolGroup::running_tools() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<RunningTool> tools;
+  for (const auto& [note, tool] : m_running) {
+    tools.push_back(tool);
+  }
+  return tools;
+}
+
+RunningToolNote::RunningToolNote(std::string command_line, std::uint64_t pid)
+    : m_group(current_tool_group) {
+  if (m_group == nullptr) {
+    return;
+  }
+  std::lock_guard lock(m_group->m_mutex);
+  m_note = ++m_group->m_next_note;
+  m_group->m_running.emplace(m_note, ToolGroup::RunningTool{std::move(command_line), pid,
+                                                            std::chrono::steady_clock::now()});
+}
+
+RunningToolNote::~RunningToolNote() {
+  if (m_group != nullptr) {
+    std::lock_guard lock(m_group->m_mutex);
+    m_group->m_running.erase(m_note);
+  }
+}
+
 ToolGroupScope::ToolGroupScope(ToolGroup& group)
     : m_outer(std::exchange(current_tool_group, &group)) {}
 

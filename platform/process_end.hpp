@@ -1,9 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -78,13 +83,40 @@ class ToolGroup {
   // True once end_tools ended a tool (then or at a later start).
   bool ended_a_tool() const noexcept { return m_ended_a_tool.load(); }
 
+  // A tool of the group as a hang notice names it (RunningToolNote), while it runs.
+  struct RunningTool {
+    std::string command_line;
+    std::uint64_t pid = 0;
+    std::chrono::steady_clock::time_point started;
+  };
+  // The group's noted tools running now, in the order they started. Safe from any thread.
+  std::vector<RunningTool> running_tools() const;
+
  private:
   friend class ExitCleanup;
   friend class ToolGroupScope;
+  friend class RunningToolNote;
 
   const std::uint64_t m_id;
   std::atomic<bool> m_ending{false};
   std::atomic<bool> m_ended_a_tool{false};
+  mutable std::mutex m_mutex;
+  std::uint64_t m_next_note = 0;
+  std::map<std::uint64_t, RunningTool> m_running;
+};
+
+// Notes a started tool (its command line as messages show it, its pid) in the calling thread's
+// ToolGroup while this lives, for ToolGroup::running_tools; nothing without a group.
+class RunningToolNote {
+ public:
+  RunningToolNote(std::string command_line, std::uint64_t pid);
+  RunningToolNote(const RunningToolNote&) = delete;
+  RunningToolNote& operator=(const RunningToolNote&) = delete;
+  ~RunningToolNote();
+
+ private:
+  ToolGroup* m_group = nullptr;
+  std::uint64_t m_note = 0;
 };
 
 // Makes the tools that the calling thread starts while it lives join `group`, which must outlive

@@ -438,6 +438,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
   return wait(std::max(left, std::chrono::milliseconds(0)));
 }
 
+std::uint64_t ChildProcess::id() const { return static_cast<std::uint64_t>(m_process); }
+
 void ChildProcess::terminate() {
   if (m_running) {
     end_group(static_cast<pid_t>(m_process));

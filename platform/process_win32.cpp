@@ -341,6 +341,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
   return waited;
 }
 
+std::uint64_t ChildProcess::id() const { return GetProcessId(handle_of(m_process)); }
+
 void ChildProcess::terminate() {
   if (m_running) {
     end_with_tree(handle_of(m_process), m_tree);

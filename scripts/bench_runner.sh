@@ -6,7 +6,9 @@
 #            and joined per test, one and two in flight
 #   list     --list, against an empty statically linked main (and, for information, --help and an
 #            empty main that loads the program's shared libraries)
-#   memory   the peak RSS of 10,000 tests
+#   memory   the peak RSS of 10,000 tests; of 100,000 tests that each print 1 KiB and of a
+#            million empty ones, against the same tests on GoogleTest
+#   filters  selecting 100,000 tests by 1,000 skips and by 1,000 exact names, against 10 of each
 # and, unless BENCH_QUICK=1, for information: the same tests on GoogleTest, and toolrun_bench
 # (ToolCommand capturing 2 x 256 MiB against a reference drainer; the three intake scenarios
 # against three bare spawns of vesk).
@@ -31,7 +33,8 @@ baseline=${BENCH_BASELINE:-}
 
 cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target empty_runner_tests empty_gtest_tests thread_floor process_floor \
-  empty_main empty_static_main new_alarm_intake vesk toolrun_bench >/dev/null
+  empty_main empty_static_main new_alarm_intake vesk toolrun_bench printing_tests \
+  printing_gtest_tests cli_bench >/dev/null
 intake=$build/bin/new_alarm_intake
 tests=$build/empty_runner_tests
 # Both builds run the same tool, so that only the runner differs.
@@ -109,6 +112,12 @@ runner_lines() {
   fi
 }
 
+# hyperfine -i times failing runs as well, so a floor that fails (a tool that finds the wrong
+# home) would time a failure: it must pass once before it is timed.
+"$build/process_floor" "$TOOL_BIN_EXE_vesk" || {
+  echo "error: process_floor did not get the answers the intake expects" >&2
+  exit 1
+}
 echo "== intake: new_alarm_intake against vesk, against its process floor (target 1.1x)"
 mapfile -t lines < <(runner_lines "$intake" "$base_intake")
 compare "floor=$build/process_floor $TOOL_BIN_EXE_vesk" "${lines[@]}"
@@ -132,6 +141,25 @@ for threads in 1 2; do
     echo "before, $threads worker(s): $(max_rss_kib "$base_tests" --test-threads "$threads") KiB"
   fi
 done
+
+echo "== memory: 100,000 tests printing 1 KiB each, and a million empty tests (targets: 1.5x and 1.0x GoogleTest)"
+for case in "100000 1024" "1000000 0"; do
+  read -r count bytes <<<"$case"
+  ours=$(BENCH_TESTS=$count BENCH_PRINT=$bytes max_rss_kib "$build/printing_tests")
+  theirs=$(BENCH_TESTS=$count BENCH_PRINT=$bytes max_rss_kib "$build/printing_gtest_tests")
+  printf '%8d tests, %4d bytes each: %7d KiB, GoogleTest %7d KiB, %5.2fx\n' "$count" "$bytes" \
+    "$ours" "$theirs" "$(bc -l <<<"$ours / $theirs")"
+done
+
+echo "== filters: 100,000 tests selected by 1,000 patterns, against 10 (target: nearly 1x)"
+"$build/bin/cli_bench" --benchmark_filter='skip_substrings|exact_names' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+  2>/dev/null | jq -r '
+    [.benchmarks[] | select(.aggregate_name == "median")] as $m
+    | ["skip_substrings", "exact_names"][] as $case
+    | ($m[] | select(.run_name == "\($case)/10") | .real_time) as $ten
+    | ($m[] | select(.run_name == "\($case)/1000") | .real_time) as $thousand
+    | "\($case): 10 patterns \($ten * 100 | round / 100) ms, 1,000 patterns \($thousand * 100 | round / 100) ms, \($thousand / $ten * 100 | round / 100)x"'
 
 if [[ ${BENCH_QUICK:-0} == 1 ]]; then
   exit 0

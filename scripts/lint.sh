@@ -21,4 +21,4 @@ while read -r dir; do
 done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -std=c++20 -v - </dev/null 2>&1 |
   sed -n '/<...> search starts here:/,/End of search list/p')
 nice run-clang-tidy -quiet -p build/mingw "${extra[@]}" \
-  -extra-arg=-include -extra-arg="$PWD/cmake/source_location_fallback.hpp" '_win32\.cpp$'
+  -extra-arg=-include -extra-arg="$PWD/compat/source_location_fallback.hpp" '_win32\.cpp$'

@@ -8,18 +8,15 @@
 
 #include "platform/utf8.hpp"
 #include "runner/cli/program_catalogue.hpp"
-#include "runner/exec/test_abort.hpp"
-#include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
+#include "runner/test.hpp"
 #include "tests/sandbox_home.hpp"
 #include "toolcheck/result.hpp"
 #include "toolcheck/scratch.hpp"
 #include "toolcheck/tool.hpp"
 
-// The scenarios' abort sites (file:line:column) and the markers' positions are part of what the
-// end-to-end cases and the listing expect, so the code above each keeps its line count and
-// columns: a line added or removed here moves every site below it. The scenarios word their
-// own failures, as the intake always has; the kit only runs the tool and holds its scratch.
+// The scenarios word their own failures, as the intake always has; the kit only runs the tool
+// and holds its scratch.
 
 namespace intake {
 namespace {
@@ -82,10 +79,9 @@ void positional_mangled_body_rejected() {
   const toolcheck::Scratch scratch;
   // What a POSIX-emulation shell makes of "/gsd-plan-phase 19": the slash-led word is taken
   // for a path and prefixed with the shell's own installation directory.
-  const toolcheck::Result vesk_run =
-      run_tool(build_sandbox(scratch.path())
-                   .args({"new-alarm", "test-id", "+1h", "--",
-                          "C:/Program Files/Git/gsd-plan-phase 19"}));
+  const toolcheck::Result vesk_run = run_tool(
+      build_sandbox(scratch.path())
+          .args({"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"}));
   const std::string stderr_text = platform::repair_utf8(vesk_run.err());
 
   if (vesk_run.success()) {

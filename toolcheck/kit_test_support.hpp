@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "platform/env.hpp"
@@ -65,6 +66,21 @@ class ScopedToolCheckSettings {
 
  private:
   runner::ToolCheckSettings m_previous;
+};
+
+// The run's golden settings set to `settings` while this lives; likewise.
+class ScopedGoldenSettings {
+ public:
+  explicit ScopedGoldenSettings(runner::GoldenSettings settings)
+      : m_previous(runner::golden_settings()) {
+    runner::set_golden_settings(std::move(settings));
+  }
+  ScopedGoldenSettings(const ScopedGoldenSettings&) = delete;
+  ScopedGoldenSettings& operator=(const ScopedGoldenSettings&) = delete;
+  ~ScopedGoldenSettings() { runner::set_golden_settings(m_previous); }
+
+ private:
+  runner::GoldenSettings m_previous;
 };
 
 // A scratch directory for a test's own files; throws when none can be made.

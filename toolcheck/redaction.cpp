@@ -69,9 +69,27 @@ Redactions& Redactions::pattern(const std::string& pattern, std::string placehol
   return *this;
 }
 
+Redactions& Redactions::without(DefaultRedaction rule) {
+  m_off |= 1u << static_cast<unsigned>(rule);
+  return *this;
+}
+
+Redactions& Redactions::without_defaults() {
+  for (const DefaultRedaction rule : {DefaultRedaction::ScratchPath, DefaultRedaction::ToolPath,
+                                      DefaultRedaction::ExeSuffix, DefaultRedaction::Durations}) {
+    without(rule);
+  }
+  return *this;
+}
+
+bool Redactions::uses(DefaultRedaction rule) const {
+  return (m_off & (1u << static_cast<unsigned>(rule))) == 0;
+}
+
 Redactions& Redactions::append(const Redactions& other) {
   m_literals.insert(m_literals.end(), other.m_literals.begin(), other.m_literals.end());
   m_patterns.insert(m_patterns.end(), other.m_patterns.begin(), other.m_patterns.end());
+  m_off |= other.m_off;
   return *this;
 }
 
@@ -83,7 +101,10 @@ std::string Redactions::apply(std::string_view text) const {
   for (const Pattern& rule : m_patterns) {
     out = std::regex_replace(out, rule.pattern, rule.placeholder);
   }
-  return redact_durations(redact_exe_suffix(out));
+  if (uses(DefaultRedaction::ExeSuffix)) {
+    out = redact_exe_suffix(out);
+  }
+  return uses(DefaultRedaction::Durations) ? redact_durations(out) : out;
 }
 
 std::string redact_exe_suffix(std::string_view text) {

@@ -17,6 +17,10 @@ namespace toolcheck {
 //   4. durations: a decimal number (digits, optionally '.' and digits) not preceded by a letter,
 //      digit, '_' or '.', then an optional single space, then one of the units ns, us, µs, ms,
 //      s, not followed by a letter, digit or '_', becomes [DURATION]: "0.12s", "15 ms", "3 s".
+// The rules that apply without being asked for (the scratch and tool paths, the ".exe" suffix,
+// durations) can each be turned off, where they would rewrite the tool's own data.
+enum class DefaultRedaction { ScratchPath, ToolPath, ExeSuffix, Durations };
+
 class Redactions {
  public:
   // Replaces every occurrence of `text` (when not empty) with `placeholder`.
@@ -24,7 +28,14 @@ class Redactions {
   // Replaces every match of `pattern` with `placeholder` (a std::regex format string: $1 works).
   Redactions& pattern(const std::string& pattern, std::string placeholder);
 
-  // Appends `other`'s literal and pattern replacements after this one's.
+  // Turns the default rule `rule` off (for ScratchPath and ToolPath: the kit adds no such
+  // literal); without_defaults() turns all four off.
+  Redactions& without(DefaultRedaction rule);
+  Redactions& without_defaults();
+  bool uses(DefaultRedaction rule) const;
+
+  // Appends `other`'s literal and pattern replacements after this one's, and turns off the
+  // default rules `other` turned off.
   Redactions& append(const Redactions& other);
 
   // `text` with every rule above applied.
@@ -41,6 +52,8 @@ class Redactions {
   };
   std::vector<Literal> m_literals;
   std::vector<Pattern> m_patterns;
+  // One bit per DefaultRedaction that is turned off.
+  unsigned m_off = 0;
 };
 
 // Rules 3 and 4 alone, for text that has no scratch or tool of its own.

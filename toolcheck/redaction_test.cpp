@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace toolcheck {
@@ -62,6 +63,40 @@ TEST(Redactions, ApplyLiteralsThenPatternsThenTheFixedRules) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.redactions.apply(row.text), row.expected);
   }
+}
+
+}  // namespace
+}  // namespace toolcheck
+
+namespace toolcheck {
+namespace {
+
+// The issue's own case: a tool whose data holds durations and ".exe" keeps them when asked.
+TEST(Redactions, DefaultRulesTurnOffOneByOneOrAll) {
+  const std::string_view text = "setup.exe took 3 s, retry in 10ms";
+  struct Row {
+    const char* name;
+    Redactions redactions;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"defaults", Redactions(), "setup took [DURATION], retry in [DURATION]"},
+      {"no exe suffix", Redactions().without(DefaultRedaction::ExeSuffix),
+       "setup.exe took [DURATION], retry in [DURATION]"},
+      {"no durations", Redactions().without(DefaultRedaction::Durations),
+       "setup took 3 s, retry in 10ms"},
+      {"none", Redactions().without_defaults(), text},
+      {"none, a rule of the test's own still applies",
+       Redactions().without_defaults().literal("setup", "[S]"), "[S].exe took 3 s, retry in 10ms"},
+      {"turned off by an appended set", Redactions().append(Redactions().without_defaults()), text},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.redactions.apply(text), row.expected);
+  }
+  EXPECT_FALSE(
+      Redactions().without(DefaultRedaction::ScratchPath).uses(DefaultRedaction::ScratchPath));
+  EXPECT_TRUE(Redactions().without(DefaultRedaction::ScratchPath).uses(DefaultRedaction::ToolPath));
 }
 
 }  // namespace

@@ -63,6 +63,23 @@ void Result::fail(std::string headline, std::optional<Stream> shown,
   runner::abort_test(std::move(message), where);
 }
 
+std::string Result::compared(Stream stream) const {
+  return compared_text(m_redact_all ? m_redactions.apply(bytes(stream)) : bytes(stream),
+                       m_line_ends);
+}
+
+Result Result::exact_line_ends() const {
+  Result copy = *this;
+  copy.m_line_ends = LineEnds::Exact;
+  return copy;
+}
+
+Result Result::redacted() const {
+  Result copy = *this;
+  copy.m_redact_all = true;
+  return copy;
+}
+
 const Result& Result::expect_status(std::uint32_t expected, std::source_location where) const {
   if (m_status != expected) {
     fail("expected exit status " + std::to_string(expected) + ", got " + std::to_string(m_status),
@@ -87,10 +104,11 @@ const Result& Result::expect_failure(std::source_location where) const {
 
 const Result& Result::expect_equal(Stream stream, std::string_view expected,
                                    std::source_location where) const {
-  if (bytes(stream) != expected) {
+  const std::string actual = compared(stream);
+  const std::string wanted = compared_text(expected, m_line_ends);
+  if (actual != wanted) {
     fail(std::string(stream_name(stream == Stream::Out)) +
-             " is not the expected text (- expected, + actual):\n" +
-             line_diff(expected, bytes(stream)),
+             " is not the expected text (- expected, + actual):\n" + line_diff(wanted, actual),
          stream, where);
   }
   return *this;
@@ -98,7 +116,7 @@ const Result& Result::expect_equal(Stream stream, std::string_view expected,
 
 const Result& Result::expect_contains(Stream stream, std::string_view text,
                                       std::source_location where) const {
-  if (bytes(stream).find(text) == std::string::npos) {
+  if (compared(stream).find(compared_text(text, m_line_ends)) == std::string::npos) {
     fail(std::string(stream_name(stream == Stream::Out)) + " does not contain " + quoted_text(text),
          std::nullopt, where);
   }
@@ -107,7 +125,7 @@ const Result& Result::expect_contains(Stream stream, std::string_view text,
 
 const Result& Result::expect_matches(Stream stream, const std::string& pattern,
                                      std::source_location where) const {
-  if (!std::regex_search(bytes(stream), std::regex(pattern))) {
+  if (!std::regex_search(compared(stream), std::regex(pattern))) {
     fail(std::string(stream_name(stream == Stream::Out)) + " has no match for the pattern " +
              quoted_text(pattern),
          std::nullopt, where);
@@ -115,10 +133,37 @@ const Result& Result::expect_matches(Stream stream, const std::string& pattern,
   return *this;
 }
 
+const Result& Result::expect_lines(Stream stream, const LinePatterns& expected, bool open_end,
+                                   std::source_location where) const {
+  const std::optional<LineMismatch> mismatch =
+      open_end ? match_first_lines(compared(stream), expected, m_line_ends)
+               : match_lines(compared(stream), expected, m_line_ends);
+  if (mismatch) {
+    fail(std::string(stream_name(stream == Stream::Out)) +
+             (open_end ? " does not start with the expected lines, "
+                       : " is not the expected lines, ") +
+             mismatch->message,
+         std::nullopt, where);
+  }
+  return *this;
+}
+
+const Result& Result::expect_has_line(Stream stream, const LinePattern& expected,
+                                      std::source_location where) const {
+  if (std::optional<std::string> missing = find_line(compared(stream), expected, m_line_ends)) {
+    // "no line ..." reads on from "stdout has"; an invalid regex says its own sentence.
+    const bool absent = missing->starts_with("no ");
+    fail(std::string(stream_name(stream == Stream::Out)) + (absent ? " has " : ": ") + *missing,
+         std::nullopt, where);
+  }
+  return *this;
+}
+
 const Result& Result::expect_golden_stream(Stream stream, const std::filesystem::path& golden,
                                            std::source_location where) const {
-  if (std::optional<std::string> mismatch = golden_mismatch(
-          stream_name(stream == Stream::Out), m_redactions.apply(bytes(stream)), golden)) {
+  if (std::optional<std::string> mismatch =
+          golden_mismatch(stream_name(stream == Stream::Out), m_redactions.apply(bytes(stream)),
+                          golden_path(golden, where), m_line_ends)) {
     fail(std::move(*mismatch), std::nullopt, where);
   }
   return *this;
@@ -145,6 +190,30 @@ const Result& Result::expect_stdout_matches(const std::string& pattern,
 const Result& Result::expect_stderr_matches(const std::string& pattern,
                                             std::source_location where) const {
   return expect_matches(Stream::Err, pattern, where);
+}
+const Result& Result::expect_stdout_lines(const LinePatterns& expected,
+                                          std::source_location where) const {
+  return expect_lines(Stream::Out, expected, false, where);
+}
+const Result& Result::expect_stderr_lines(const LinePatterns& expected,
+                                          std::source_location where) const {
+  return expect_lines(Stream::Err, expected, false, where);
+}
+const Result& Result::expect_stdout_starts_with(const LinePatterns& expected,
+                                                std::source_location where) const {
+  return expect_lines(Stream::Out, expected, true, where);
+}
+const Result& Result::expect_stderr_starts_with(const LinePatterns& expected,
+                                                std::source_location where) const {
+  return expect_lines(Stream::Err, expected, true, where);
+}
+const Result& Result::expect_stdout_has_line(const LinePattern& expected,
+                                             std::source_location where) const {
+  return expect_has_line(Stream::Out, expected, where);
+}
+const Result& Result::expect_stderr_has_line(const LinePattern& expected,
+                                             std::source_location where) const {
+  return expect_has_line(Stream::Err, expected, where);
 }
 const Result& Result::expect_stdout_golden(const std::filesystem::path& golden,
                                            std::source_location where) const {

@@ -7,16 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "toolcheck/line_patterns.hpp"
 #include "toolcheck/redaction.hpp"
 
 namespace toolcheck {
 
 // What a tool run gave: its exit status and both output streams, whole and unaltered, with the
-// expectations a test states about them. Each expectation returns *this, so they chain; one that
-// does not hold aborts the running test (runner::abort_test) at the caller's line, with a message
-// that names the check and shows the command, the status and the streams it did not already
-// show, and, for text compared whole, a line diff ("- expected, + actual"). When the tool had a
-// scratch home, the message ends with the scratch directory's path.
+// expectations a test states about them. Text compares read CR LF as LF on both sides, so one
+// expected text serves the POSIX and the Windows build; exact_line_ends() keeps every byte. Each
+// expectation returns *this, so they chain; one that does not hold aborts the running test
+// (runner::abort_test) at the caller's line, with a message that names the check and shows the
+// command, the status and the streams it did not already show, and, for text compared whole, a line
+// diff ("- expected, + actual"). When the tool had a scratch home, the message ends with the
+// scratch directory's path.
 class Result {
  public:
   // `command` is the command line as messages show it; `redactions` are the golden checks'.
@@ -51,6 +54,28 @@ class Result {
   const Result& expect_stderr_matches(
       const std::string& pattern,
       std::source_location where = std::source_location::current()) const;
+  // The stream's lines match `expected` from first to last (see line_patterns.hpp; CR LF reads
+  // as LF). A failure names the first line that differs and shows the stream.
+  const Result& expect_stdout_lines(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_lines(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  // The stream's first lines match `expected`; what follows them is free.
+  const Result& expect_stdout_starts_with(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_starts_with(
+      const LinePatterns& expected,
+      std::source_location where = std::source_location::current()) const;
+  // Some line of the stream matches `expected` whole.
+  const Result& expect_stdout_has_line(
+      const LinePattern& expected,
+      std::source_location where = std::source_location::current()) const;
+  const Result& expect_stderr_has_line(
+      const LinePattern& expected,
+      std::source_location where = std::source_location::current()) const;
   // The stream, redacted (see Redactions; the tool's scratch and path are known), equals the
   // golden file; see expect_golden for the update mode.
   const Result& expect_stdout_golden(
@@ -60,18 +85,30 @@ class Result {
       const std::filesystem::path& golden,
       std::source_location where = std::source_location::current()) const;
 
+  // A copy whose text compares keep every byte: a CR before LF counts (see line_ends.hpp).
+  Result exact_line_ends() const;
+  // A copy whose whole-text expectations (equals, contains, matches, the line checks) see the
+  // streams after redactions(), as the golden checks do; failures still show the raw streams.
+  Result redacted() const;
+
   const std::string& command() const { return m_command; }
   const Redactions& redactions() const { return m_redactions; }
 
  private:
   enum class Stream { Out, Err };
   const std::string& bytes(Stream stream) const { return stream == Stream::Out ? m_out : m_err; }
+  // The stream as a text compare sees it: redacted when asked, CR LF as LF unless exact.
+  std::string compared(Stream stream) const;
   const Result& expect_equal(Stream stream, std::string_view expected,
                              std::source_location where) const;
   const Result& expect_contains(Stream stream, std::string_view text,
                                 std::source_location where) const;
   const Result& expect_matches(Stream stream, const std::string& pattern,
                                std::source_location where) const;
+  const Result& expect_lines(Stream stream, const LinePatterns& expected, bool open_end,
+                             std::source_location where) const;
+  const Result& expect_has_line(Stream stream, const LinePattern& expected,
+                                std::source_location where) const;
   const Result& expect_golden_stream(Stream stream, const std::filesystem::path& golden,
                                      std::source_location where) const;
   [[noreturn]] void fail(std::string headline, std::optional<Stream> shown,
@@ -83,6 +120,8 @@ class Result {
   std::string m_command;
   Redactions m_redactions;
   std::optional<std::filesystem::path> m_scratch;
+  LineEnds m_line_ends = LineEnds::CrLfAsLf;
+  bool m_redact_all = false;
 };
 
 }  // namespace toolcheck

@@ -66,7 +66,7 @@ stderr:
       {"stderr equals, a missing line end", [&] { failed.expect_stderr("warning: x\r"); },
        R"(stderr is not the expected text (- expected, + actual):
 -warning: x\r (no line end)
-+warning: x\r
++warning: x
 command: greet --loud 'a b'
 status: 3
 stdout:
@@ -90,6 +90,36 @@ stdout:
 | two
 stderr:
 | warning: x\r)"},
+      {"lines",
+       [&] {
+         failed.expect_stdout_lines({"one", re("t.")});
+       },
+       R"(stdout is not the expected lines, line 2: expected a line matching the regex "t.", got "two"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
+      {"starts with", [&] { failed.expect_stderr_starts_with({glob("error:*")}); },
+       R"(stderr does not start with the expected lines, line 1: expected a line matching the glob "error:*", got "warning: x"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
+      {"has a line", [&] { failed.expect_stdout_has_line("three"); },
+       R"(stdout has no line "three"
+command: greet --loud 'a b'
+status: 3
+stdout:
+| one
+| two
+stderr:
+| warning: x\r)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -106,10 +136,28 @@ TEST(ResultExpectations, PassWithoutAborting) {
                   .expect_stderr("")
                   .expect_stdout_contains("e\ntw")
                   .expect_stdout_matches("^one\\n")
-                  .expect_stderr_matches("^$");
+                  .expect_stderr_matches("^$")
+                  .expect_stdout_lines({"one", glob("t*")})
+                  .expect_stdout_starts_with({"one"})
+                  .expect_stdout_has_line(re("tw."))
+                  .expect_stderr_lines({});
             }),
             "(passed)");
   EXPECT_EQ(abort_message([] { result(0, "", "").expect_success().expect_status(0); }), "(passed)");
+  // CR LF reads as LF unless asked not to; a redacted copy compares what golden checks would.
+  const Result windows = result(0, "took 2ms\r\nA\r\n", "");
+  EXPECT_EQ(abort_message([&] {
+              windows.expect_stdout("took 2ms\nA\n")
+                  .expect_stdout_contains("2ms\nA")
+                  .expect_stdout_matches("^took 2ms\n")
+                  .exact_line_ends()
+                  .expect_stdout("took 2ms\r\nA\r\n")
+                  .expect_stdout_lines({"took 2ms\r", "A\r"})
+                  .redacted()
+                  .expect_stdout("took [DURATION]\r\nA\r\n");
+              windows.redacted().expect_stdout_lines({"took [DURATION]", "A"});
+            }),
+            "(passed)");
 }
 
 // Far from a change, unchanged lines shrink to "  ..."; three stay on each side of it.

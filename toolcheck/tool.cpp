@@ -72,6 +72,13 @@ Tool& Tool::args(std::initializer_list<std::string_view> arguments) {
   return *this;
 }
 
+Tool& Tool::args(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    arg(argument);
+  }
+  return *this;
+}
+
 Tool& Tool::env(std::string name, std::string value) {
   m_command.env(std::move(name), std::move(value));
   return *this;
@@ -114,6 +121,16 @@ Tool& Tool::redact(std::string text, std::string placeholder) {
   return *this;
 }
 
+Tool& Tool::without_redaction(DefaultRedaction rule) {
+  m_redactions.without(rule);
+  return *this;
+}
+
+Tool& Tool::without_default_redactions() {
+  m_redactions.without_defaults();
+  return *this;
+}
+
 Tool& Tool::redact_pattern(const std::string& pattern, std::string placeholder) {
   m_redactions.pattern(pattern, std::move(placeholder));
   return *this;
@@ -128,7 +145,7 @@ std::string Tool::command_line() const {
 }
 
 Result Tool::run(std::source_location where) const {
-  auto ran = m_command.run();
+  auto ran = m_command.run(command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     std::string culprit;
     if (*error == platform::ProcessErrc::UnsafeBatchArgument) {
@@ -144,10 +161,12 @@ Result Tool::run(std::source_location where) const {
   toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);
   // The scratch first: the tool usually lives outside it, but its path may be inside.
   Redactions redactions;
-  if (m_scratch) {
+  if (m_scratch && m_redactions.uses(DefaultRedaction::ScratchPath)) {
     add_path_redaction(redactions, *m_scratch, "[SCRATCH]");
   }
-  add_path_redaction(redactions, m_tool_path, "[TOOL]");
+  if (m_redactions.uses(DefaultRedaction::ToolPath)) {
+    add_path_redaction(redactions, m_tool_path, "[TOOL]");
+  }
   redactions.append(m_redactions);
   return Result(output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
                 command_line(), std::move(redactions), m_scratch);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "toolcheck/redaction.hpp"
 #include "toolcheck/result.hpp"
@@ -35,6 +36,8 @@ class Tool {
   // A path goes as its OS text, exact even when it is not valid Unicode.
   Tool& arg(const std::filesystem::path& argument);
   Tool& args(std::initializer_list<std::string_view> arguments);
+  // The same from a list held elsewhere (a row of a table of cases).
+  Tool& args(const std::vector<std::string>& arguments);
   Tool& env(std::string name, std::string value);
   Tool& env(std::string name, const char* value) {
     return env(std::move(name), std::string(value));
@@ -54,6 +57,9 @@ class Tool {
   // tool's path).
   Tool& redact(std::string text, std::string placeholder);
   Tool& redact_pattern(const std::string& pattern, std::string placeholder);
+  // Turns one default redaction off for this tool's results, or all of them (Redactions).
+  Tool& without_redaction(DefaultRedaction rule);
+  Tool& without_default_redactions();
 
   // Runs the tool to its end with its three standard streams as pipes, and returns what it gave.
   // Aborts the running test with "spawn <name>: " and the OS error when it cannot be started or

@@ -10,6 +10,7 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process_end.hpp"
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/tool.hpp"
@@ -87,6 +88,38 @@ TEST(ToolPosix, TimeLimitEndsTheToolAndWhatItStarted) {
   // hang_tree and the hang it started each left their process id.
   ASSERT_EQ(started.size(), 2u);
   EXPECT_TRUE(all_ended(started));
+}
+
+// While a tool runs, its test's tool group names it as the failure messages show its command
+// line, with its pid (for the hang notice of TEST_TIMEOUT); once it has ended, no more.
+TEST(ToolPosix, RunningToolIsNotedInTheTestsToolGroup) {
+  const ScratchDir pids = test_support::make_scratch();
+  const Tool hang = Tool(platform::current_exe()->parent_path() / "hang")
+                        .arg("with space")
+                        .env("HANG_PID_DIR", pids.path())
+                        .time_limit(std::chrono::seconds(60));
+  platform::ToolGroup group;
+  std::thread test([&] {
+    const platform::ToolGroupScope scope(group);
+    static_cast<void>(hang.run());
+  });
+  std::vector<platform::ToolGroup::RunningTool> tools;
+  std::string pid;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((tools.empty() || pid.empty()) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tools = group.running_tools();
+    for (const auto& entry : fs::directory_iterator(pids.path())) {
+      pid = entry.path().filename().string();
+    }
+  }
+  group.end_tools();
+  test.join();
+  ASSERT_EQ(tools.size(), 1u);
+  EXPECT_EQ(tools[0].command_line, hang.command_line());
+  EXPECT_NE(tools[0].command_line.find("'with space'"), std::string::npos) << tools[0].command_line;
+  EXPECT_EQ(std::to_string(tools[0].pid), pid);
+  EXPECT_TRUE(group.running_tools().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/current_exe.hpp"
+#include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "platform/program_search.hpp"
 #include "runner/exec/test_abort.hpp"
@@ -70,6 +71,39 @@ TEST_F(ToolRun, RunsTheToolAndReturnsWhatItGave) {
   EXPECT_EQ(ran.redactions().apply(ran.out()), "[SCRATCH] ran in [DURATION]\n[TOOL]\n");
   EXPECT_EQ(ran.command(), double_tool.command_line());
   EXPECT_NE(ran.command().find(" new-alarm '' 'a \"b\" c' "), std::string::npos) << ran.command();
+  // Each default rule can be turned off for one tool; all of them at once.
+  const Result kept_scratch = double_tool.without_redaction(DefaultRedaction::ScratchPath).run();
+  EXPECT_EQ(kept_scratch.redactions().apply(kept_scratch.out()),
+            platform::os_string_of(scratch.path()) + " ran in [DURATION]\n[TOOL]\n");
+  const Result kept_all = double_tool.without_default_redactions().run();
+  EXPECT_EQ(kept_all.redactions().apply(kept_all.out()), kept_all.out());
+}
+
+// A tool that ends its lines with CR LF, as a Windows build's text streams do, passes against an
+// LF golden file and a CR LF one alike; the exact compares see the CR.
+TEST_F(ToolRun, LineEndsOfAToolWritingCrLf) {
+  const ScratchDir dir = test_support::make_scratch();
+  const fs::path lf = dir.path() / "lf.out";
+  const fs::path crlf = dir.path() / "crlf.out";
+  ASSERT_FALSE(platform::write_file(lf, "Hello, Ada!\nbye\n"));
+  ASSERT_FALSE(platform::write_file(crlf, "Hello, Ada!\r\nbye\r\n"));
+  const Result ran =
+      tool("tool_double").env("TOOL_DOUBLE_STDOUT", "Hello, Ada!\\r\\nbye\\r\\n").run();
+  EXPECT_EQ(
+      abort_message([&] {
+        ran.expect_stdout("Hello, Ada!\nbye\n")
+            .expect_stdout_golden(lf)
+            .expect_stdout_golden(crlf)
+            .expect_stdout_lines({"Hello, Ada!", "bye"});
+        ran.exact_line_ends().expect_stdout_golden(crlf).expect_stdout("Hello, Ada!\r\nbye\r\n");
+      }),
+      "(passed)");
+  EXPECT_EQ(abort_message([&] { ran.exact_line_ends().expect_stdout_lines({"Hello, Ada!"}); }),
+            "stdout is not the expected lines, line 1: expected \"Hello, Ada!\", got \"Hello, "
+            "Ada!\\r\"\ncommand: " +
+                ran.command() +
+                "\nstatus: 0\nstdout:\n| Hello, Ada!\\r\n| bye\\r\nstderr:\n(empty)");
+  EXPECT_NE(abort_message([&] { ran.exact_line_ends().expect_stdout_golden(lf); }), "(passed)");
 }
 
 // A variable the test program has reaches the tool unless the command takes it out; the last

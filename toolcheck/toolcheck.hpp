@@ -3,7 +3,7 @@
 // Checking a command-line tool from a runner test: the one header a test author includes.
 //
 //   #include "toolcheck/toolcheck.hpp"
-//   #include "runner/exec/test_markers.hpp"
+//   #include "runner/test.hpp"
 //
 //   RUNNER_TEST(greets_from_its_config) {
 //     toolcheck::Scratch scratch;                        // a private home, removed afterwards
@@ -22,13 +22,21 @@
 // - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
 // - Tool and tool() (tool.hpp): finding, configuring and running the tool.
 // - Result (result.hpp): the exit status and both streams, and the expectations on them.
+// - LinePattern, re(), glob(), any_lines() (line_patterns.hpp): a stream checked line by line
+//   (Result::expect_stdout_lines, expect_stdout_starts_with, expect_stdout_has_line).
 // - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
-//   redacted; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead.
+//   redacted, found beside the test's source; TOOLCHECK_UPDATE_GOLDEN=1 writes them instead,
+//   =review writes <golden>.new and fails, CI set keeps either from taking effect.
+// - expect_exists, expect_absent, expect_file, expect_file_golden, expect_tree_golden
+//   (files.hpp): the files and trees a tool wrote.
+// Text compares read CR LF as LF (line_ends.hpp); Result::exact_line_ends() keeps every byte.
 // - must_succeed (must_succeed.hpp): a set-up step of the test's own that has to work.
 // A failed expectation aborts the test through runner::abort_test; with
 // TOOLCHECK_KEEP_SCRATCH=1 its scratch directory stays behind, and the failure shows its path.
 
+#include "toolcheck/files.hpp"
 #include "toolcheck/golden.hpp"
+#include "toolcheck/line_patterns.hpp"
 #include "toolcheck/must_succeed.hpp"
 #include "toolcheck/redaction.hpp"
 #include "toolcheck/result.hpp"

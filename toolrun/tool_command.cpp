@@ -1,10 +1,14 @@
 #include "toolrun/tool_command.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/child_environment.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end.hpp"
 
 namespace toolrun {
 
@@ -69,12 +73,21 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
   return *this;
 }
 
-std::variant<ToolOutput, std::error_code> ToolCommand::run() const {
+std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view shown) const {
   auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
   }
   platform::ChildProcess& child = std::get<platform::ChildProcess>(started);
+  std::string line(shown);
+  if (line.empty()) {
+    line = platform::os_string_of(m_program);
+    for (const std::string& argument : m_arguments) {
+      line.append(" ").append(argument);
+    }
+  }
+  // Noted while the tool runs, for a hang notice naming it.
+  const platform::RunningToolNote note(std::move(line), child.id());
   ToolOutput output;
   const auto waited =
       child.communicate(m_input, output.stdout_bytes, output.stderr_bytes, m_time_limit);

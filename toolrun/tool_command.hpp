@@ -44,8 +44,9 @@ class ToolCommand {
 
   // Starts the tool with all three standard streams as pipes, feeds the input, drains both
   // outputs, waits, and returns its output; or the OS error when it cannot be started or waited
-  // for. No thread or child is left behind when it returns.
-  std::variant<ToolOutput, std::error_code> run() const;
+  // for. No thread or child is left behind when it returns. While it runs, the tool is noted in
+  // the calling thread's ToolGroup as `shown` (by default the program and arguments, spaced).
+  std::variant<ToolOutput, std::error_code> run(std::string_view shown = {}) const;
 
   const std::filesystem::path& program() const { return m_program; }
   const std::vector<std::string>& arguments() const { return m_arguments; }

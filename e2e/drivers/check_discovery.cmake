@@ -6,10 +6,12 @@ cmake_minimum_required(VERSION 3.25)
 # disabled; a single test run by -R; CTest's own JUnit output. The tests with odd names
 # (ODD_PROGRAM): each registered once under its own name, and each CTest test runs exactly that
 # test, even with a build system's filter and shard variables in CTest's environment; a test
-# renamed after the discovery fails. With INTAKE_TESTS_DIR it also checks that the build tree
+# renamed after the discovery fails. The labelled tests (LABELLED_PROGRAM): labels from the
+# properties and each test's kind, selection by them with `ctest -L`, RUN_SERIAL that holds
+# under `ctest -j8`, and each test's source line in the file CTest reads. With INTAKE_TESTS_DIR it also checks that the build tree
 # registers the three checks of new_alarm_intake.
 #
-#   -DPROGRAM=path -DODD_PROGRAM=path -DEMULATOR=wine-or-empty -DWORKDIR=dir
+#   -DPROGRAM=path -DODD_PROGRAM=path -DLABELLED_PROGRAM=path -DEMULATOR=wine-or-empty -DWORKDIR=dir
 #   -DSOURCE_DIR=e2e/discovery [-DINTAKE_TESTS_DIR=dir]
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e_environment.cmake)
@@ -32,7 +34,7 @@ function(run what)
 endfunction()
 
 # The registered tests as name -> "command|disabled", from ctest's JSON description, leaving out
-# those whose name starts with `odd.` (no CMake list can hold their names).
+# those whose name starts with `odd.` (no CMake list can hold their names) or `labelled.`.
 function(registered_tests dir out_names)
   run("ctest -N" ${CMAKE_CTEST_COMMAND} --test-dir "${dir}" -N --show-only=json-v1)
   set(description "${run_output}" PARENT_SCOPE)
@@ -42,7 +44,7 @@ function(registered_tests dir out_names)
     math(EXPR last "${count} - 1")
     foreach(i RANGE ${last})
       string(JSON name GET "${run_output}" tests ${i} name)
-      if(name MATCHES "^odd[.]")
+      if(name MATCHES "^(odd|labelled)[.]")
         continue()
       endif()
       list(APPEND names "${name}")
@@ -70,7 +72,8 @@ endfunction()
 
 set(build "${WORKDIR}/build")
 set(configure ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G Ninja
-  "-DRUNNER_PROGRAM=${PROGRAM}" "-DODD_PROGRAM=${ODD_PROGRAM}")
+  "-DRUNNER_PROGRAM=${PROGRAM}" "-DODD_PROGRAM=${ODD_PROGRAM}"
+  "-DLABELLED_PROGRAM=${LABELLED_PROGRAM}")
 if(EMULATOR)
   list(APPEND configure "-DCMAKE_CROSSCOMPILING_EMULATOR=${EMULATOR}")
 endif()
@@ -226,6 +229,110 @@ function(check_odd_tests)
   endif()
 endfunction()
 check_odd_tests()
+
+# The labelled tests as CTest describes them, one line each in CTest's order: the name, then
+# its properties by name, LABELS as the sorted labels alone.
+function(check_labelled_tests)
+  string(JSON count LENGTH "${description}" tests)
+  math(EXPR last "${count} - 1")
+  set(described "")
+  foreach(i RANGE ${last})
+    string(JSON test GET "${description}" tests ${i} name)
+    if(NOT test MATCHES "^labelled[.]")
+      continue()
+    endif()
+    string(APPEND described "${test}:")
+    string(JSON properties LENGTH "${description}" tests ${i} properties)
+    math(EXPR last_property "${properties} - 1")
+    foreach(p RANGE ${last_property})
+      string(JSON property GET "${description}" tests ${i} properties ${p} name)
+      string(JSON value GET "${description}" tests ${i} properties ${p} value)
+      if(property STREQUAL "LABELS")
+        string(JSON labels LENGTH "${value}")
+        math(EXPR last_label "${labels} - 1")
+        foreach(l RANGE ${last_label})
+          string(JSON label GET "${value}" ${l})
+          string(APPEND described " ${label}")
+        endforeach()
+      elseif(property MATCHES "^(RUN_SERIAL|DISABLED)$")
+        string(APPEND described " ${property}=${value}")
+      endif()
+    endforeach()
+    string(APPEND described "\n")
+  endforeach()
+  set(expected [[
+labelled.doc_check: discovered doc
+labelled.ignored_check: DISABLED=ON discovered
+labelled.integration_check: discovered integration network slow
+labelled.other_unit_check: discovered unit
+labelled.plain_check: discovered
+labelled.serial_check: discovered unit RUN_SERIAL=ON
+labelled.timed_bench: benchmark discovered
+labelled.unit_check: discovered slow unit
+]])
+  if(NOT described STREQUAL expected)
+    message(SEND_ERROR "the labelled tests are described as\n${described}expected\n${expected}")
+  endif()
+
+  # ctest -L selects by a kind's label and by a tag.
+  foreach(case "^unit$|labelled.other_unit_check,labelled.serial_check,labelled.unit_check"
+                "^benchmark$|labelled.timed_bench"
+                "^slow$|labelled.integration_check,labelled.unit_check")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 label)
+    list(GET case 1 selected)
+    run("ctest -L" ${CMAKE_CTEST_COMMAND} --test-dir "${build}" -N -L "${label}")
+    string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" lines "${run_output}")
+    list(TRANSFORM lines REPLACE "^Test +#[0-9]+: " "")
+    list(SORT lines)
+    string(REPLACE ";" "," lines "${lines}")
+    if(NOT lines STREQUAL selected)
+      message(SEND_ERROR "ctest -L ${label} selects ${lines}, expected ${selected}")
+    endif()
+  endforeach()
+
+  # The file CTest reads sets DEF_SOURCE_LINE (CTest shows it from CMake 3.29 on): read here
+  # with add_test and set_tests_properties recording what they get.
+  function(add_test name)
+  endfunction()
+  function(set_tests_properties test properties_word)
+    set(words ${ARGN})
+    list(FIND words DEF_SOURCE_LINE at)
+    if(NOT at EQUAL -1)
+      math(EXPR at "${at} + 1")
+      list(GET words ${at} line)
+      set_property(GLOBAL APPEND PROPERTY labelled_source_lines "${test}=${line}")
+    endif()
+  endfunction()
+  include("${build}/labelled_program_runner_tests.cmake")
+  get_property(lines GLOBAL PROPERTY labelled_source_lines)
+  file(STRINGS "${SOURCE_DIR}/labelled_tests.cpp" source)
+  set(expected "")
+  set(number 0)
+  foreach(source_line IN LISTS source)
+    math(EXPR number "${number} + 1")
+    if(source_line MATCHES "^RUNNER_(TEST|BENCH)\\(([a-z_]+)")
+      list(APPEND expected "labelled.${CMAKE_MATCH_2}=e2e/discovery/labelled_tests.cpp:${number}")
+    endif()
+  endforeach()
+  list(SORT lines)
+  list(SORT expected)
+  if(NOT lines STREQUAL expected)
+    message(SEND_ERROR "source lines [${lines}], expected [${expected}]")
+  endif()
+
+  # Under `ctest -j8` no test runs beside the serial one; each test fails when one does.
+  set(trace "${WORKDIR}/trace")
+  file(MAKE_DIRECTORY "${trace}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "DISCOVERY_TRACE_DIR=${trace}"
+            ${CMAKE_CTEST_COMMAND} --test-dir "${build}" -j8 --output-on-failure -R "^labelled[.]"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "100% tests passed, 0 tests failed out of 7\n")
+    message(SEND_ERROR "ctest -j8 of the labelled tests failed (${status}):\n${out}\n${err}")
+  endif()
+endfunction()
+check_labelled_tests()
 
 if(INTAKE_TESTS_DIR)
   registered_tests("${INTAKE_TESTS_DIR}" intake_names)

@@ -3,15 +3,16 @@
 #
 #   -DPROGRAM=path -DEMULATOR=wine-or-empty -DARGS=a|b|c -DENV=NAME=VALUE|...
 #   -DWORKDIR=dir -DEXPECTED_STATUS=n -DEXPECTED_STDOUT=file [-DEXPECTED_STDERR=file]
-#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file] [-DFRESH_DIR=name-in-WORKDIR]
+#   [-DOUTPUT_FILE=name-in-WORKDIR -DEXPECTED_FILE=file [-DSEED_FILE=file]]
+#   [-DFRESH_DIR=name-in-WORKDIR]
 #   [-DOUTPUT_DIR=name-in-WORKDIR -DEXPECTED_LISTING=file]
 #
 # Lists use "|" because ";" would be split by add_test. With UPDATE_GOLDEN set in the
 # environment the expectation files are rewritten from the (masked) actual output instead.
 
 # Everything that varies from run to run is masked here, and only here: run times, thread ids,
-# the source positions inside the runner's own files, the program path the help shows, and the
-# full path of a scratch directory that could not be made.
+# the source positions inside the runner's own files and the intake's, the program path the help
+# shows, and the full path of a scratch directory that could not be made.
 function(mask_varying text_var)
   set(text "${${text_var}}")
   string(REGEX REPLACE "^Usage: [^ ]+ " "Usage: <program> " text "${text}")
@@ -28,6 +29,17 @@ function(mask_varying text_var)
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")
   string(REGEX REPLACE "panicked at (runner[/\\\\][^:]+):[0-9]+:[0-9]+:"
          "panicked at \\1:<line>:<column>:" text "${text}")
+  # The intake's own positions, its scenarios' abort sites and its checks' places in the JSON
+  # and JUnit listings, move whenever tests/new_alarm_intake.cpp is edited; the intake tests hold
+  # them against the file itself.
+  set(intake_source "tests[/\\\\]+new_alarm_intake\\.cpp")
+  string(REGEX REPLACE "(${intake_source}):[0-9]+:[0-9]+:" "\\1:<line>:<column>:" text "${text}")
+  string(CONCAT intake_place "(\"source_path\": \"${intake_source}\", \"start_line\": )[0-9]+"
+         "(, \"start_col\": )[0-9]+(, \"end_line\": )[0-9]+(, \"end_col\": )[0-9]+")
+  string(REGEX REPLACE "${intake_place}" "\\1<line>\\2<column>\\3<line>\\4<column>" text "${text}")
+  string(REGEX REPLACE "( file=\"${intake_source}\" line=\")[0-9]+\"" "\\1<line>\"" text "${text}")
+  # A history file's times (TEST_HISTORY_FILE), in nanoseconds.
+  string(REGEX REPLACE "(^|\n)(passed|failed) [0-9]+ " "\\1\\2 <ns> " text "${text}")
   set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -50,6 +62,10 @@ string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
 if(OUTPUT_FILE)
   file(REMOVE "${WORKDIR}/${OUTPUT_FILE}")
+  # A file the program reads before it writes it anew (a history file).
+  if(SEED_FILE)
+    file(COPY_FILE "${SEED_FILE}" "${WORKDIR}/${OUTPUT_FILE}")
+  endif()
 endif()
 if(FRESH_DIR)
   file(REMOVE_RECURSE "${WORKDIR}/${FRESH_DIR}")

@@ -7,6 +7,7 @@
 
 #include "platform/fs.hpp"
 #include "runner/cli/select_tests.hpp"
+#include "runner/report/repository_path.hpp"
 
 namespace runner {
 
@@ -50,6 +51,60 @@ std::error_code list_tests(TestCatalogue catalogue, const RunnerOptions& options
     }
   }
   return reporter.listing_finished(counts);
+}
+
+std::string cmake_bracket(std::string_view text) {
+  // A text ending in "]" would close the bracket early: look at it with one "]" after it.
+  std::string closed(text);
+  closed += ']';
+  std::string level;
+  while (closed.find("]" + level + "]") != std::string::npos) {
+    level += '=';
+  }
+  std::string quoted = "[" + level + "[";
+  quoted.append(text).append("]").append(level).append("]");
+  return quoted;
+}
+
+namespace {
+
+std::string_view kind_word(TestKind kind) {
+  switch (kind) {
+    case TestKind::Unit:
+      return "unit";
+    case TestKind::Integration:
+      return "integration";
+    case TestKind::Documentation:
+      return "doc";
+    case TestKind::Unspecified:
+      break;
+  }
+  return "unspecified";
+}
+
+}  // namespace
+
+std::string cmake_listing(TestCatalogue catalogue, const RunnerOptions& options) {
+  std::string listing;
+  for (const SelectedTest& selected : select_tests(catalogue, options)) {
+    const TestDescriptor& test = selected.descriptor;
+    listing.append("_runner_listed(")
+        .append(cmake_bracket(test.name))
+        .append(selected.benchmark ? " benchmark " : " test ")
+        .append(kind_word(test.kind))
+        .append(" ")
+        .append(cmake_bracket(repository_path(test.source_path)))
+        .append(" ")
+        .append(std::to_string(test.start_line))
+        .append(test.ignore ? " 1" : " 0")
+        .append(test.serial ? " 1" : " 0");
+    // Tags hold no character CMake treats specially.
+    for (const std::string_view tag : test.tags.items) {
+      listing.append(" ").append(tag);
+    }
+    listing.append(")\n");
+  }
+  return listing;
 }
 
 }  // namespace runner

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "runner/core/reporter.hpp"
@@ -14,5 +16,19 @@ namespace runner {
 // error, which ends the listing at once, or an empty error_code.
 std::error_code list_tests(TestCatalogue catalogue, const RunnerOptions& options,
                            Reporter& reporter);
+
+// The listing runner_discover_tests reads (TEST_LIST_FORMAT=cmake): one line per selected entry,
+// in catalogue order, that CMake reads as one call with every word as it is (names with ";",
+// brackets, quotes, "$" or backslashes included):
+//
+//   _runner_listed(<name> test|benchmark unit|integration|doc|unspecified <path> <line>
+//                  0|1 (ignored) 0|1 (serial) <tag>...)
+//
+// The path is project-relative with "/" on every platform, the line the marker's.
+std::string cmake_listing(TestCatalogue catalogue, const RunnerOptions& options);
+
+// `text` as a CMake bracket argument, "[==[text]==]" with as many "=" as it takes that the text
+// cannot close it early.
+std::string cmake_bracket(std::string_view text);
 
 }  // namespace runner

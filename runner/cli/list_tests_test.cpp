@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testing/read_file.hpp"
@@ -130,6 +132,47 @@ TEST_F(ListTestsLog, UncreatableLogEndsBeforeAnyOutput) {
   EXPECT_TRUE(error);
   EXPECT_FALSE(error.message().empty());
   EXPECT_TRUE(reporter.calls.empty());
+}
+
+// Every word of a line reads back as it is, however the name could close a bracket.
+TEST(CmakeListing, QuotesEachNameSoThatNothingClosesItEarly) {
+  const std::array<std::pair<std::string_view, std::string_view>, 6> cases{{
+      {"plain", "[[plain]]"},
+      {R"(semi;colon $ENV{X} "q" \)", R"([[semi;colon $ENV{X} "q" \]])"},
+      {"close]", "[=[close]]=]"},
+      {"]]", "[=[]]]=]"},
+      {"a]=]b]]", "[==[a]=]b]]]==]"},
+      {"", "[[]]"},
+  }};
+  for (const auto& [text, quoted] : cases) {
+    EXPECT_EQ(cmake_bracket(text), quoted) << text;
+  }
+}
+
+TEST(CmakeListing, WritesOneCallPerSelectedEntryWithKindSourceLineAndFlags) {
+  std::array<TestEntry, 4> entries{fixture::test("a_unit"), fixture::bench("b_bench"),
+                                   fixture::test("c]ignored", true), fixture::test("d_serial")};
+  entries[0].descriptor.kind = TestKind::Unit;
+  entries[0].descriptor.source_path = "src\\a_test.cpp";
+  entries[0].descriptor.start_line = 12;
+  entries[2].descriptor.kind = TestKind::Documentation;
+  entries[3].descriptor.kind = TestKind::Integration;
+  entries[3].descriptor.serial = true;
+  entries[3].descriptor.source_path = "src/d_test.cpp";
+  entries[3].descriptor.start_line = 7;
+  RunnerOptions options;
+  options.list = true;
+  EXPECT_EQ(cmake_listing(entries, options),
+            "_runner_listed([[a_unit]] test unit [[src/a_test.cpp]] 12 0 0)\n"
+            "_runner_listed([[b_bench]] benchmark unspecified [[]] 0 0 0)\n"
+            "_runner_listed([[c]ignored]] test doc [[]] 0 1 0)\n"
+            "_runner_listed([[d_serial]] test integration [[src/d_test.cpp]] 7 0 1)\n");
+
+  options.skip = {"_b"};
+  options.filters = {"a_", "d_"};
+  EXPECT_EQ(cmake_listing(entries, options),
+            "_runner_listed([[a_unit]] test unit [[src/a_test.cpp]] 12 0 0)\n"
+            "_runner_listed([[d_serial]] test integration [[src/d_test.cpp]] 7 0 1)\n");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace runner {
 
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
-    std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt) {
+    std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt,
+    const TestHistory* history, const std::function<void(std::string_view)>& note) {
   const RunnerOptions& options = plan.options;
   std::optional<ResultLog> log;
   if (options.logfile) {
@@ -34,6 +35,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   settings.worker_limit = plan.workers;
   settings.fail_fast = plan.fail_fast;
   settings.retries = plan.retries;
+  settings.keep_passed_output = options.show_output;
   settings.long_running_after = long_running_after;
   settings.stack_size = plan.stack_size;
   settings.exec.capture = plan.capture;
@@ -62,6 +64,20 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   for (std::size_t number = 1;; ++number) {
     const auto round_clock = number == 1 ? run_clock : std::chrono::steady_clock::now();
     RunSelection selection = select_for_run(catalogue, options, plan.shard);
+    if (plan.rerun_failed) {
+      const std::size_t before = selection.tests.size();
+      if (history != nullptr && keep_failed(selection.tests, *history)) {
+        selection.filtered_out += before - selection.tests.size();
+        for (std::size_t id = 0; id < selection.tests.size(); ++id) {
+          selection.tests[id].id = id;
+        }
+      } else if (number == 1 && note) {
+        note("note: TEST_RERUN_FAILED: the last run had no failures here; running every test\n");
+      }
+    }
+    if (history != nullptr && !plan.shuffle_seed) {
+      order_by_history(selection.tests, *history);
+    }
     RunSummary summary;
     summary.total = selection.selected_count();
     summary.filtered_out = selection.filtered_out;

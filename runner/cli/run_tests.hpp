@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "runner/cli/test_history.hpp"
 #include "runner/core/reporter.hpp"
 #include "runner/core/runner_stop.hpp"
 #include "runner/exec/run_interrupt.hpp"
@@ -33,9 +36,15 @@ struct RunEnd {
 // OS refused. `long_running_after` is 60 seconds in the product. A request through `interrupt` ends
 // the run between two report calls. With an outside run timeout in the plan, the hang notice goes
 // to standard error before it.
+//
+// With `history` (last run's, TEST_HISTORY_FILE) and no shuffle, each round runs last run's
+// failures first, then new tests, then the rest by descending time; with `plan.rerun_failed`
+// only last run's failures run (the others count as filtered out), or, when there were none,
+// every test after a note through `note`.
 std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
     std::chrono::nanoseconds long_running_after = std::chrono::seconds(60),
-    RunInterrupt* interrupt = nullptr);
+    RunInterrupt* interrupt = nullptr, const TestHistory* history = nullptr,
+    const std::function<void(std::string_view)>& note = {});
 
 }  // namespace runner

@@ -25,6 +25,7 @@
 #include "runner/cli/list_tests.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/cli/select_tests.hpp"
+#include "runner/cli/test_history.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
@@ -39,6 +40,7 @@
 #include "runner/report/junit_reporter.hpp"
 #include "runner/report/pretty_reporter.hpp"
 #include "runner/report/report_sink.hpp"
+#include "runner/report/slowest_reporter.hpp"
 #include "runner/report/terse_reporter.hpp"
 #include "terminal/stdout_console.hpp"
 
@@ -271,9 +273,25 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
     stop_runner(*stop);
   }
-  const RunnerOptions options = with_protocol_filter(std::get<RunnerOptions>(parsed), env);
+  auto tagged = with_tag_selection(with_protocol_filter(std::get<RunnerOptions>(parsed), env), env);
+  if (const auto* error = std::get_if<PlanError>(&tagged)) {
+    fail_with("error: " + error->message);
+  }
+  const RunnerOptions options = std::get<RunnerOptions>(std::move(tagged));
 
   if (options.list) {
+    // TEST_LIST_FORMAT=cmake: the listing runner_discover_tests reads, written at once.
+    if (const std::optional<std::string> format = env("TEST_LIST_FORMAT");
+        format && !format->empty()) {
+      if (*format != "cmake") {
+        fail_with("error: TEST_LIST_FORMAT must be `cmake` or empty, not `" + *format + "`");
+      }
+      if (std::error_code error = platform::write_stdout(cmake_listing(catalogue, options))) {
+        fail_with("error: io error when listing tests: " + describe_io_error(error));
+      }
+      interrupt_watch.run_pending();
+      return zero_unless_stopped(interrupt);
+    }
     const std::unique_ptr<Reporter> reporter =
         make_reporter(options, true, false, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
@@ -306,8 +324,30 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   if (plan.annotations) {
     console = with_annotations(std::move(console), options.format);
   }
-  const std::unique_ptr<Reporter> reporter =
+  // A JUnit document on standard output has no place for them.
+  if (plan.slowest > 0 && options.format != ReportFormat::Junit) {
+    console = std::make_unique<SlowestReporter>(
+        std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
+        plan.slowest, options.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
+        std::chrono::steady_clock::now);
+  }
+  std::unique_ptr<Reporter> reporter =
       with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
+  // TEST_HISTORY_FILE: last run's results order this one, and this run's are kept for the next.
+  // A file that does not read costs a warning, never the run.
+  std::optional<TestHistory> history;
+  if (plan.history_file) {
+    auto read = read_test_history(*plan.history_file);
+    if (const auto* reason = std::get_if<std::string>(&read)) {
+      write_err("warning: the history file " + platform::os_string_of(*plan.history_file) +
+                " is not used: " + *reason + "\n");
+    } else {
+      history = std::get<std::optional<TestHistory>>(std::move(read));
+    }
+    reporter = std::make_unique<HistoryReporter>(std::move(reporter), *plan.history_file,
+                                                 history.value_or(TestHistory{}), write_err,
+                                                 std::chrono::steady_clock::now);
+  }
   if (plan.shard_status_file) {
     if (std::error_code error = platform::touch_file(*plan.shard_status_file)) {
       fail_with("error: cannot touch the shard status file " +
@@ -325,8 +365,10 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_scratch_base(plan.scratch_base);
   set_driver_files(plan.driver_files);
   set_tool_check_settings(plan.tool_check);
+  set_golden_settings(plan.golden);
   exit_is_premature.store(true);
-  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt);
+  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt,
+                               history ? &*history : nullptr, write_err);
   exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));

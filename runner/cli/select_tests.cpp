@@ -1,31 +1,35 @@
 #include "runner/cli/select_tests.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "runner/cli/name_patterns.hpp"
+
 namespace runner {
 
 namespace {
 
-bool matches(std::string_view name, const std::string& pattern, bool exact) {
-  return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
-}
+// The filters and skips of one selection, each matched in one pass over a name.
+struct NameSelection {
+  NamePatterns filters;
+  NamePatterns skip;
 
-bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return matches(name, pattern, exact); });
-}
+  explicit NameSelection(const RunnerOptions& options)
+      : filters(options.filters, options.exact), skip(options.skip, options.exact) {}
+};
 
-bool keep(const TestEntry& entry, const RunnerOptions& options) {
+bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelection& names) {
   const std::string_view name = entry.descriptor.name;
-  if (!options.filters.empty() && !matches_any(name, options.filters, options.exact)) {
+  if (!names.filters.empty() && !names.filters.matches_any(name)) {
     return false;
   }
-  if (matches_any(name, options.skip, options.exact)) {
+  if (names.skip.matches_any(name)) {
+    return false;
+  }
+  if (options.tags && !options.tags->matches(entry.descriptor.tags)) {
     return false;
   }
   if (options.exclude_expected_aborts &&
@@ -38,9 +42,13 @@ bool keep(const TestEntry& entry, const RunnerOptions& options) {
 }  // namespace
 
 std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options) {
+  // Reserved whole, so that growing never holds a large selection twice; a small share of a
+  // large catalogue gives the rest back.
   std::vector<SelectedTest> selection;
+  selection.reserve(catalogue.size());
+  const NameSelection names(options);
   for (const TestEntry& entry : catalogue) {
-    if (!keep(entry, options)) {
+    if (!keep(entry, options, names)) {
       continue;
     }
     SelectedTest selected{selection.size(), entry.descriptor, body_of(entry), entry.is_benchmark()};
@@ -48,6 +56,9 @@ std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOpti
       selected.descriptor.ignore = false;
     }
     selection.push_back(std::move(selected));
+  }
+  if (selection.size() < selection.capacity() / 2) {
+    selection.shrink_to_fit();
   }
   return selection;
 }
@@ -57,24 +68,32 @@ RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& option
   RunSelection run;
   run.total = catalogue.size();
   std::vector<SelectedTest> selection = select_tests(catalogue, options);
+  // In place, so that a large selection is never held twice.
   if (shard) {
-    std::vector<SelectedTest> share;
+    std::size_t kept = 0;
     for (std::size_t position = 0; position < selection.size(); ++position) {
       if (shard->keeps(position)) {
-        share.push_back(std::move(selection[position]));
-        share.back().id = share.size() - 1;
+        if (kept != position) {
+          selection[kept] = std::move(selection[position]);
+        }
+        selection[kept].id = kept;
+        ++kept;
       }
     }
-    selection = std::move(share);
+    selection.resize(kept);
   }
+  const auto set_apart = [&options](const SelectedTest& selected) {
+    return selected.benchmark && options.run_benchmarks;
+  };
   for (SelectedTest& selected : selection) {
-    if (selected.benchmark && options.run_benchmarks) {
-      run.benchmarks.push_back(std::move(selected));
+    if (set_apart(selected)) {
+      run.benchmarks.push_back(selected);
     } else {
       selected.benchmark = false;
-      run.tests.push_back(std::move(selected));
     }
   }
+  std::erase_if(selection, set_apart);
+  run.tests = std::move(selection);
   run.filtered_out = run.total - run.selected_count();
   return run;
 }

@@ -12,7 +12,8 @@
 
 namespace runner {
 
-// Filters, skips, the should-panic exclusion and the ignored mode, in catalogue order. Every
+// Filters, skips, the tag selection, the should-panic exclusion and the ignored mode, in
+// catalogue order. Every
 // benchmark entry has `benchmark` set. Used as it is by the listing.
 std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options);
 

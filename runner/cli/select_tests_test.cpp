@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "testing/env_table.hpp"
@@ -210,6 +212,41 @@ TEST(SelectTests, ShardsComeAfterFiltersAndBeforeTheBenchmarkSplit) {
   EXPECT_TRUE(run.tests.empty());
   EXPECT_EQ(names_of(run.benchmarks), (Names{"b_bench"}));
   EXPECT_EQ(run.benchmarks[0].id, 0U);
+}
+
+// TEST_TAGS selects among what the filters kept, and the shards split what it selected.
+TEST(SelectTests, TagsSelectAfterTheFiltersAndBeforeTheShards) {
+  constexpr std::array<std::string_view, 2> slow_network{"slow", "network"};
+  constexpr std::array<std::string_view, 1> slow{"slow"};
+  std::array<TestEntry, 5> catalogue{fixture::test("a_slow"), fixture::test("b_both"),
+                                     fixture::test("c_none"), fixture::test("d_slow"),
+                                     fixture::test("e_slow")};
+  catalogue[0].descriptor.tags.items = slow;
+  catalogue[1].descriptor.tags.items = slow_network;
+  catalogue[3].descriptor.tags.items = slow;
+  catalogue[4].descriptor.tags.items = slow;
+  RunnerOptions options;
+  options.skip = {"e_"};
+  const auto tagged =
+      with_tag_selection(options, test_support::env_table({{"TEST_TAGS", "slow and not network"}}));
+  ASSERT_TRUE(std::holds_alternative<RunnerOptions>(tagged));
+  options = std::get<RunnerOptions>(tagged);
+  EXPECT_EQ(names_of(select_tests(catalogue, options)), (Names{"a_slow", "d_slow"}));
+  EXPECT_EQ(names_of(select_for_run(catalogue, options, Shard{1, 2}).tests), (Names{"d_slow"}));
+
+  // Unset or empty selects by no tag; an expression that does not read is the run's error.
+  for (const char* value : std::array<const char*, 2>{"", nullptr}) {
+    test_support::EnvTable env;
+    if (value != nullptr) {
+      env.emplace("TEST_TAGS", value);
+    }
+    const auto untagged = with_tag_selection(RunnerOptions{}, test_support::env_table(env));
+    ASSERT_TRUE(std::holds_alternative<RunnerOptions>(untagged));
+    EXPECT_EQ(std::get<RunnerOptions>(untagged), RunnerOptions{});
+  }
+  EXPECT_EQ(std::get<PlanError>(with_tag_selection(
+                RunnerOptions{}, test_support::env_table({{"TEST_TAGS", "slow and"}}))),
+            PlanError{"TEST_TAGS `slow and` ends where a tag belongs"});
 }
 
 PlanInputs inputs_over(const test_support::EnvTable& env) {

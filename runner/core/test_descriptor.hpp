@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/core/test_tags.hpp"
+
 namespace runner {
 
 // Selects the default time limits of a test.
@@ -37,6 +39,7 @@ struct TestDescriptor {
   TestKind kind = TestKind::Unspecified;
   // Runs with no other test running beside it.
   bool serial = false;
+  TestTags tags;
 
   friend bool operator==(const TestDescriptor&, const TestDescriptor&) = default;
 };

@@ -5,16 +5,9 @@
 
 #include "platform/demangle.hpp"
 #include "platform/utf8.hpp"
-#include "runner/exec/test_abort.hpp"
 
 namespace runner {
 namespace {
-
-// Must be called inside a handler: names the type of the exception being handled.
-std::string handled_exception_type_name() {
-  std::string name = platform::handled_exception_type();
-  return name.empty() ? "unknown" : name;
-}
 
 std::string did_not_abort_text(const TestDescriptor& test) {
   std::string text = "test did not panic as expected";
@@ -111,28 +104,16 @@ void append_hex_escape(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::string handled_exception_type_name() {
+  std::string name = platform::handled_exception_type();
+  return name.empty() ? "unknown" : name;
+}
+
 RunResult run_result_from_return(const TestResult& returned) {
   if (returned) {
     return AbortedWithText{*returned};
   }
   return ReturnedSuccess{};
-}
-
-RunResult run_result_from_exception(const std::exception_ptr& thrown) {
-  if (!thrown) {
-    // Rethrowing a null pointer is undefined; nothing was thrown, so there is no text either.
-    return AbortedWithValue{"unknown"};
-  }
-  try {
-    std::rethrow_exception(thrown);
-  } catch (const TestAbort& abort) {
-    // message() rather than what(): the message may hold NUL bytes.
-    return AbortedWithText{abort.message()};
-  } catch (const std::exception& error) {
-    return AbortedWithText{error.what()};
-  } catch (...) {
-    return AbortedWithValue{handled_exception_type_name()};
-  }
 }
 
 TestOutcome classify(const TestDescriptor& test, const RunResult& result,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +37,9 @@ using RunResult = std::variant<ReturnedSuccess, AbortedWithText, AbortedWithValu
 // The result of an entry function that returned: success, or its failure text as a text abort.
 RunResult run_result_from_return(const TestResult& returned);
 
-// The result of an entry function that threw `thrown` (not null): TestAbort and every
-// std::exception give their what() text, anything else its demangled type name.
-RunResult run_result_from_exception(const std::exception_ptr& thrown);
+// Inside a handler: the demangled name of the type of the exception being handled, the payload
+// of an abort that is neither a TestAbort nor a std::exception ("unknown" when none can be had).
+std::string handled_exception_type_name();
 
 // Judges `result` against the test's abort expectation, then applies the time check: under
 // enforced limits a would-be pass whose `exec_time` reaches the critical limit becomes

@@ -153,28 +153,7 @@ TEST(Classify, LateAbortFailsOnlyAPass) {
   }
 }
 
-TEST(RunResult, FromExceptionAndFromReturn) {
-  struct Row {
-    const char* name;
-    std::exception_ptr thrown;
-    runner::RunResult expected;
-  };
-  const Row rows[] = {
-      {"test abort keeps NUL bytes",
-       std::make_exception_ptr(runner::TestAbort("a\0b"s, std::source_location::current())),
-       runner::AbortedWithText{"a\0b"s}},
-      {"standard exception", std::make_exception_ptr(std::runtime_error("disk full")),
-       runner::AbortedWithText{"disk full"}},
-      {"int", std::make_exception_ptr(7), runner::AbortedWithValue{"int"}},
-      {"class", std::make_exception_ptr(classify_fixture::Payload{}),
-       runner::AbortedWithValue{"classify_fixture::Payload"}},
-      {"C string", std::make_exception_ptr("text"), runner::AbortedWithValue{"char const*"}},
-      {"nothing thrown", nullptr, runner::AbortedWithValue{"unknown"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(runner::run_result_from_exception(row.thrown), row.expected);
-  }
+TEST(RunResult, FromReturn) {
   EXPECT_EQ(runner::run_result_from_return(std::nullopt),
             runner::RunResult(runner::ReturnedSuccess{}));
   EXPECT_EQ(runner::run_result_from_return("why"),

@@ -3,6 +3,15 @@
 #include <algorithm>
 
 namespace runner {
+namespace {
+
+// "55.0": one decimal, rounded down.
+std::string tenths_of_seconds(std::chrono::nanoseconds elapsed) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+}  // namespace
 
 std::chrono::milliseconds hang_notice_delay(std::uint64_t seconds) {
   const auto limit = std::chrono::milliseconds(seconds * 1000);
@@ -19,10 +28,16 @@ std::string hang_notice_line(std::uint64_t run_limit_seconds, std::span<const Ru
   }
   line += "tests still running: ";
   for (std::size_t i = 0; i < running.size(); ++i) {
-    const auto tenths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(running[i].elapsed).count() / 100;
     line += (i == 0 ? "" : ", ") + std::string(running[i].name) + " (" +
-            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s)";
+            tenths_of_seconds(running[i].elapsed) + " s";
+    if (running[i].tools.empty()) {
+      line += "; running no tool";
+    }
+    for (const RunningToolFor& tool : running[i].tools) {
+      line += "; running `" + std::string(tool.command_line) + "` pid " + std::to_string(tool.pid) +
+              " for " + tenths_of_seconds(tool.elapsed) + " s";
+    }
+    line += ")";
   }
   return line + "\n";
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 
@@ -22,13 +23,23 @@ struct HangNotice {
 // before the limit, or at 90 % of it when that is later (short limits).
 std::chrono::milliseconds hang_notice_delay(std::uint64_t seconds);
 
-struct RunningFor {
-  std::string_view name;
+// A tool a running test waits on: its command line as the kit's messages show it, its pid.
+struct RunningToolFor {
+  std::string_view command_line;
+  std::uint64_t pid = 0;
   std::chrono::nanoseconds elapsed;
 };
 
-// "note: TEST_TIMEOUT of <n> s nearly reached; tests still running: a (55.0 s), b (3.1 s)\n",
-// or "...; no test is running\n". Times have one decimal, rounded down.
+struct RunningFor {
+  std::string_view name;
+  std::chrono::nanoseconds elapsed;
+  std::vector<RunningToolFor> tools;
+};
+
+// "note: TEST_TIMEOUT of <n> s nearly reached; tests still running: a (55.0 s; running
+// `tool --flag` pid 4242 for 54.9 s), b (3.1 s; running no tool)\n", a test's tools in the order
+// they started, separated by "; "; or "...; no test is running\n". Times have one decimal,
+// rounded down.
 std::string hang_notice_line(std::uint64_t run_limit_seconds, std::span<const RunningFor> running);
 
 }  // namespace runner

@@ -25,12 +25,16 @@ TEST(HangNotice, FiveSecondsBeforeTheLimitOrAtNinetyPercent) {
   }
 }
 
-TEST(HangNotice, NamesEachRunningTestWithItsTime) {
-  const std::vector<RunningFor> running = {{"slow", milliseconds(54987)},
-                                           {"quick", milliseconds(40)}};
+TEST(HangNotice, NamesEachRunningTestWithItsTimeAndTools) {
+  const std::vector<RunningFor> running = {
+      {"slow",
+       milliseconds(54987),
+       {{"vesk --wait 'a b'", 4242, milliseconds(54900)}, {"sleep 60", 7, milliseconds(99)}}},
+      {"quick", milliseconds(40), {}}};
   EXPECT_EQ(hang_notice_line(60, running),
-            "note: TEST_TIMEOUT of 60 s nearly reached; tests still running: slow (54.9 s), "
-            "quick (0.0 s)\n");
+            "note: TEST_TIMEOUT of 60 s nearly reached; tests still running: slow (54.9 s; "
+            "running `vesk --wait 'a b'` pid 4242 for 54.9 s; running `sleep 60` pid 7 for "
+            "0.0 s), quick (0.0 s; running no tool)\n");
   EXPECT_EQ(hang_notice_line(5, {}),
             "note: TEST_TIMEOUT of 5 s nearly reached; no test is running\n");
 }

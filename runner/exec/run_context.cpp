@@ -20,6 +20,11 @@ ToolCheckSettings& stored_tool_check_settings() {
   return settings;
 }
 
+GoldenSettings& stored_golden_settings() {
+  static GoldenSettings settings;
+  return settings;
+}
+
 }  // namespace
 
 void set_scratch_base(std::filesystem::path base) { stored_scratch_base() = std::move(base); }
@@ -35,5 +40,11 @@ void set_tool_check_settings(ToolCheckSettings settings) {
 }
 
 const ToolCheckSettings& tool_check_settings() { return stored_tool_check_settings(); }
+
+void set_golden_settings(GoldenSettings settings) {
+  stored_golden_settings() = std::move(settings);
+}
+
+const GoldenSettings& golden_settings() { return stored_golden_settings(); }
 
 }  // namespace runner

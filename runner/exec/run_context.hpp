@@ -51,4 +51,23 @@ struct ToolCheckSettings {
 void set_tool_check_settings(ToolCheckSettings settings);
 const ToolCheckSettings& tool_check_settings();
 
+// How the kit's golden checks find and update their files, beyond ToolCheckSettings'
+// update_golden; settled by the plan.
+struct GoldenSettings {
+  // TOOLCHECK_UPDATE_GOLDEN=review: an update writes <golden>.new beside each golden file that
+  // differs, for a reviewer, and fails the check.
+  bool review = false;
+  // CI set: a continuous integration run, where no golden update takes effect.
+  bool ci = false;
+  // TOOLCHECK_SOURCE_DIR: the directory a test's relative source path (std::source_location)
+  // starts from; golden files named relative to a test are found there.
+  std::optional<std::filesystem::path> source_dir;
+
+  friend bool operator==(const GoldenSettings&, const GoldenSettings&) = default;
+};
+
+// Set and read like the scratch base: once, before any worker starts. All off until set.
+void set_golden_settings(GoldenSettings settings);
+const GoldenSettings& golden_settings();
+
 }  // namespace runner

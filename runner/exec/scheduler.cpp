@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -28,18 +31,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void record_result(RunSummary& summary, const FinishedTest& test) {
+// Takes the test's output: the report has had its copy. A passed test's output is kept only
+// when the report will show it (`keep_passed_output`): a long run of tests that print holds
+// nothing for those that pass.
+void record_result(RunSummary& summary, FinishedTest& test, bool keep_passed_output) {
   switch (test.outcome.kind) {
     case OutcomeKind::Passed:
       ++summary.passed;
       if (test.outcome.is_flaky()) {
         ++summary.flaky;
       }
-      summary.successes.emplace_back(test.descriptor, test.output);
+      if (keep_passed_output) {
+        summary.successes.emplace_back(test.descriptor, std::move(test.output));
+      }
       break;
     case OutcomeKind::Failed:
       ++summary.failed;
-      summary.failures.emplace_back(test.descriptor, test.output);
+      summary.failures.emplace_back(test.descriptor, std::move(test.output));
       break;
     case OutcomeKind::FailedWithMessage:
       ++summary.failed;
@@ -47,11 +55,11 @@ void record_result(RunSummary& summary, const FinishedTest& test) {
       break;
     case OutcomeKind::TimeLimitExceeded:
       ++summary.failed;
-      summary.time_limit_failures.emplace_back(test.descriptor, test.output);
+      summary.time_limit_failures.emplace_back(test.descriptor, std::move(test.output));
       break;
     case OutcomeKind::Ignored:
       ++summary.ignored;
-      summary.ignored_tests.emplace_back(test.descriptor, test.output);
+      summary.ignored_tests.emplace_back(test.descriptor, std::move(test.output));
       break;
   }
 }
@@ -253,9 +261,17 @@ class Coordinator {
     }
     m_hang_notice_due.reset();
     const Clock::time_point now = Clock::now();
+    // The tools' texts live in `tools` until the line is written.
+    std::vector<std::vector<platform::ToolGroup::RunningTool>> tools;
+    tools.reserve(m_running.size());
     std::vector<RunningFor> running;
     for (const RunningTest& test : m_running) {
-      running.push_back({test.descriptor->name, now - test.started});
+      tools.push_back(test.tools->running_tools());
+      RunningFor entry{test.descriptor->name, now - test.started, {}};
+      for (const platform::ToolGroup::RunningTool& tool : tools.back()) {
+        entry.tools.push_back({tool.command_line, tool.pid, now - tool.started});
+      }
+      running.push_back(std::move(entry));
     }
     m_settings.hang_notice->write(
         hang_notice_line(m_settings.hang_notice->run_limit_seconds, running));
@@ -423,7 +439,7 @@ class Coordinator {
                                                          test.exec_time, test.output, m_summary)) {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
-    record_result(m_summary, test);
+    record_result(m_summary, test, m_settings.keep_passed_output);
     std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
     if (m_settings.fail_fast && test.outcome.is_failure()) {
       return ScheduleResult{{}, std::nullopt, true, std::nullopt};
@@ -458,12 +474,20 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   RunResult result;
   try {
     result = run_result_from_return(test.body());
+  } catch (const TestAbort& abort) {
+    // Each kind is caught here once, by its type: a rethrow to look at it again would cost the
+    // whole unwinding search once more. Only an exception thrown past abort_test (or a TestAbort
+    // built by hand) is reported here, after its unwinding: nothing could report it sooner.
+    if (!abort.reported()) {
+      write_abort_report(abort.message(), AbortSite::from(abort.where()));
+    }
+    result = AbortedWithText{abort.message()};
+  } catch (const std::exception& error) {
+    write_abort_report(error.what(), AbortSite::from(std::source_location::current()));
+    result = AbortedWithText{error.what()};
   } catch (...) {
-    // Only an exception thrown past abort_test (or a TestAbort built by hand) is reported here,
-    // after its unwinding: nothing could report it sooner.
-    std::exception_ptr thrown = std::current_exception();
-    write_abort_report(thrown);
-    result = run_result_from_exception(thrown);
+    write_abort_report(non_text_payload, AbortSite::from(std::source_location::current()));
+    result = AbortedWithValue{handled_exception_type_name()};
   }
   platform::park_if_crashing();
   std::optional<std::chrono::nanoseconds> exec_time;

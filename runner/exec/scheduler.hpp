@@ -46,6 +46,9 @@ struct SchedulerSettings {
   // A failed test runs again, on a fresh worker, up to this many more times; its result (with
   // the failed attempts) is handled once, when it passes or has no attempt left.
   std::size_t retries = 0;
+  // The summary keeps each passed test's output (`RunSummary::successes`) for a report that
+  // shows it at the end (--show-output); without, a passed test's output goes once reported.
+  bool keep_passed_output = true;
   // The product waits 60 seconds before the long-running notice; tests pass a short interval.
   std::chrono::nanoseconds long_running_after = std::chrono::seconds(60);
   std::size_t stack_size = default_stack_size;

@@ -164,6 +164,36 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   EXPECT_EQ(summary.ignored_tests[0].first.name, "d_ignored");
 }
 
+// Without a report that shows passed tests' output at the end, the summary keeps none of it;
+// a failure's output stays for the failures section.
+TEST(Scheduler, KeepsPassedOutputOnlyWhenItIsShown) {
+  std::vector<SelectedTest> tests = {
+      make_test(0, "prints",
+                [] {
+                  std::cout << "hello\n";
+                  return pass();
+                }),
+      make_test(1, "fails",
+                []() -> TestResult {
+                  std::cout << "before the abort\n";
+                  abort_test("went wrong");
+                }),
+  };
+  install_capturing_streams();
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    RecordingReporter reporter;
+    RunSummary summary;
+    SchedulerSettings settings;
+    settings.keep_passed_output = keep;
+    run_scheduled(tests, settings, reporter, summary, nullptr);
+    EXPECT_EQ(summary.passed, 1u);
+    EXPECT_EQ(summary.successes.size(), keep ? 1u : 0u);
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].second.rfind("before the abort\n", 0), 0u);
+  }
+}
+
 // The coordinator's events show what ran beside what: a serial test starts once every earlier
 // test finished, and nothing starts before it finishes; the others still start together. The
 // finish order of tests running together varies, so each run of finishes is sorted.
@@ -273,6 +303,42 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
   EXPECT_TRUE(output.ends_with(":\nboom\n")) << output;
   EXPECT_EQ(output.find("panicked at", output.find("panicked at") + 1), std::string::npos)
       << output;
+}
+
+namespace payload_fixture {
+struct Payload {};
+}  // namespace payload_fixture
+
+// What a test throws reaches the classification as its payload: an expected abort's message
+// check shows the text it found, or the type of a payload that is not text.
+TEST(Scheduler, TakesEachKindOfPayloadAsItWasThrown) {
+  struct Row {
+    const char* name;
+    std::function<TestResult()> body;
+    std::string message;
+  };
+  const std::string mismatch = "panic did not contain expected string\n      panic message: ";
+  const std::string expected = "\n expected substring: \"zzz\"";
+  const std::string non_text = "expected panic with string value,\n found non-string value: `";
+  const std::string expected_value = "`\n     expected substring: \"zzz\"";
+  const std::vector<Row> rows = {
+      {"test abort keeps NUL bytes", []() -> TestResult { abort_test(std::string("a\0b", 3)); },
+       mismatch + R"("a\0b")" + expected},
+      {"standard exception", []() -> TestResult { throw std::runtime_error("disk full"); },
+       mismatch + R"("disk full")" + expected},
+      {"int", []() -> TestResult { throw 7; }, non_text + "int" + expected_value},
+      {"class", []() -> TestResult { throw payload_fixture::Payload{}; },
+       non_text + "runner::(anonymous namespace)::payload_fixture::Payload" + expected_value},
+      {"C string", []() -> TestResult { throw "text"; }, non_text + "char const*" + expected_value},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SelectedTest test = make_test(0, row.name, row.body);
+    test.descriptor.expectation = {AbortExpectation::Kind::ExpectedWithMessage, "zzz"};
+    const FinishedTest finished = run_test_body(test, ExecSettings{});
+    EXPECT_EQ(finished.outcome.kind, OutcomeKind::FailedWithMessage);
+    EXPECT_EQ(finished.outcome.message, row.message);
+  }
 }
 
 TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {

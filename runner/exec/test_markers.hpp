@@ -9,18 +9,44 @@
 // Attributes: runner::ignore, runner::ignore("reason"), runner::should_abort,
 // runner::should_abort("expected text"), runner::unit_test, runner::integration_test,
 // runner::doc_test, runner::fails_to_build, runner::build_only, runner::serial (runs with no
-// other test beside it; the tests before and after it still run in parallel). Without a kind
+// other test beside it; the tests before and after it still run in parallel),
+// runner::tags("slow", "network") (names the test can be selected by, TEST_TAGS; at most 8, each
+// of letters, digits, '_', '-', '.' and ':', else the marker does not compile). Without a kind
 // attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
 // the same line: its position is computed from the marker's, which is all the compiler reports.
+//
+// A table of cases runs one body once per row, each row a test of its own:
+//
+//   struct Greeting { std::string name; std::string out; };
+//   const runner::Row<Greeting> greetings[] = {
+//       runner::row("plain", Greeting{"Ada", "Hello, Ada!\n"}),
+//       runner::row("two_words", Greeting{"Grace Hopper", "Hello, Grace Hopper!\n"}),
+//   };
+//   RUNNER_TABLE(greets, greetings, attributes...) {   // body gets `const Greeting& row`
+//     ...
+//   }
+//
+// Each row's test is named "<table>/<row>" (greets/plain) and stands at its row() call's line
+// (and the column the compiler reports for it); as any marked test it is filtered, listed,
+// shuffled, sharded, retried, reported and discovered by itself. The attributes apply to every
+// row. The rows must be an array of static storage duration, defined before the marker in the
+// same file (so it is initialised first), and written with row(): the compiler reports no
+// position of its own for a braced row.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <source_location>
+#include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
+#include "runner/core/test_tags.hpp"
 #include "runner/exec/bencher.hpp"
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_catalogue.hpp"
@@ -37,6 +63,8 @@ struct TestAttributes {
   bool fails_to_build = false;
   bool build_only = false;
   bool serial = false;
+  std::array<std::string_view, 8> tags{};
+  std::size_t tag_count = 0;
 };
 
 struct IgnoreMark {
@@ -78,6 +106,41 @@ struct SerialMark {
   constexpr void apply(TestAttributes& attributes) const { attributes.serial = true; }
 };
 
+// Called only for a tag the marker cannot take, so that the marker does not compile.
+void invalid_tag_or_too_many_tags();
+
+struct TagsMark {
+  std::array<std::string_view, 8> tags{};
+  std::size_t count = 0;
+
+  template <typename... Texts>
+  constexpr TagsMark operator()(const Texts&... texts) const {
+    TagsMark mark;
+    ((mark.count < mark.tags.size() ? static_cast<void>(mark.tags[mark.count++] = texts)
+                                    : invalid_tag_or_too_many_tags()),
+     ...);
+    for (std::size_t i = 0; i < mark.count; ++i) {
+      if (mark.tags[i].empty()) {
+        invalid_tag_or_too_many_tags();
+      }
+      for (const char c : mark.tags[i]) {
+        if (!is_tag_character(c)) {
+          invalid_tag_or_too_many_tags();
+        }
+      }
+    }
+    return mark;
+  }
+  constexpr void apply(TestAttributes& attributes) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (attributes.tag_count == attributes.tags.size()) {
+        invalid_tag_or_too_many_tags();
+      }
+      attributes.tags[attributes.tag_count++] = tags[i];
+    }
+  }
+};
+
 // Skipped unless ignored tests are asked for; call it with a text to give the reason.
 inline constexpr IgnoreMark ignore{};
 // Passes only by aborting; call it with a text the abort message must contain.
@@ -88,6 +151,8 @@ inline constexpr KindMark doc_test{TestKind::Documentation};
 inline constexpr DocFlagMark fails_to_build{true, false};
 inline constexpr DocFlagMark build_only{false, true};
 inline constexpr SerialMark serial{};
+// Call it with the test's tags: runner::tags("slow", "network").
+inline constexpr TagsMark tags{};
 
 namespace detail {
 
@@ -147,6 +212,7 @@ TestResult run_bench_body(Bencher& bencher) {
 constexpr TestEntry make_entry(std::string_view name, std::string_view path,
                                std::source_location where, std::size_t marker_length, TestFn test,
                                BenchFn bench, const TestAttributes& attributes) {
+  // `attributes` is the marker's static constant: the tags stay where they are.
   TestEntry entry;
   entry.descriptor.name = name;
   entry.descriptor.ignore = attributes.ignore;
@@ -161,10 +227,74 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
   entry.descriptor.build_only = attributes.build_only;
   entry.descriptor.kind = attributes.kind;
   entry.descriptor.serial = attributes.serial;
+  entry.descriptor.tags.items = std::span(attributes.tags.data(), attributes.tag_count);
   entry.test = test;
   entry.bench = bench;
   return entry;
 }
+
+}  // namespace detail
+
+// One row of a table of cases (RUNNER_TABLE): its name, its values and where it was written.
+template <typename Values>
+struct Row {
+  using values_type = Values;
+
+  std::string name;
+  Values values;
+  std::source_location where;
+};
+
+// A row named `name` (the part of its test's name after "<table>/") holding `values`, at the
+// caller's position.
+template <typename Values>
+Row<std::remove_cvref_t<Values>> row(std::string name, Values&& values,
+                                     std::source_location where = std::source_location::current()) {
+  return {std::move(name), std::forward<Values>(values), where};
+}
+
+namespace detail {
+
+template <typename Rows>
+using row_values_t = typename std::remove_cvref_t<decltype(std::declval<Rows&>()[0])>::values_type;
+
+template <auto& Rows, auto Body, std::size_t Index>
+TestResult run_table_row() {
+  Body(Rows[Index].values);
+  return termination_result(0);
+}
+
+// The registrations of a table's rows, one test each. Built during static initialisation, after
+// the rows (defined earlier in the same file), and never changed afterwards.
+template <auto& Rows, auto Body>
+class TableRegistration {
+ public:
+  static constexpr std::size_t count = std::size(Rows);
+
+  TableRegistration(std::string_view table, std::string_view path,
+                    const TestAttributes& attributes) {
+    const std::array<TestFn, count> bodies = row_bodies(std::make_index_sequence<count>{});
+    for (std::size_t i = 0; i < count; ++i) {
+      m_names[i].append(table).append(1, '/').append(Rows[i].name);
+      const std::source_location where = Rows[i].where;
+      m_entries[i] = make_entry(m_names[i], path, where, 0, bodies[i], nullptr, attributes);
+      m_entries[i].descriptor.end_col = m_entries[i].descriptor.start_col;
+      m_registrations[i].emplace(m_entries[i]);
+    }
+  }
+  TableRegistration(const TableRegistration&) = delete;
+  TableRegistration& operator=(const TableRegistration&) = delete;
+
+ private:
+  template <std::size_t... Index>
+  static constexpr std::array<TestFn, count> row_bodies(std::index_sequence<Index...>) {
+    return {&run_table_row<Rows, Body, Index>...};
+  }
+
+  std::array<std::string, count> m_names;
+  std::array<TestEntry, count> m_entries;
+  std::array<std::optional<TestRegistration>, count> m_registrations;
+};
 
 }  // namespace detail
 }  // namespace runner
@@ -176,9 +306,11 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
       ::runner::detail::source_path<::runner::detail::text_length(                                 \
           ::std::source_location::current().file_name())>(                                         \
           ::std::source_location::current().file_name());                                          \
+  static constexpr ::runner::TestAttributes name##_runner_attributes =                             \
+      ::runner::detail::attributes(__VA_ARGS__);                                                   \
   static constexpr ::runner::TestEntry name##_runner_entry = ::runner::detail::make_entry(         \
       #name, name##_runner_path.view(), ::std::source_location::current(), sizeof(marker) - 1,     \
-      test_fn, bench_fn, ::runner::detail::attributes(__VA_ARGS__));                               \
+      test_fn, bench_fn, name##_runner_attributes);                                                \
   static const ::runner::detail::TestRegistration name##_runner_registration{name##_runner_entry}; \
   declaration
 
@@ -194,3 +326,15 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view path,
   RUNNER_DETAIL_MARK("RUNNER_BENCH(", name,                                                  \
                      static void name([[maybe_unused]] ::runner::Bencher& bencher), nullptr, \
                      &::runner::detail::run_bench_body<&name> __VA_OPT__(, ) __VA_ARGS__)
+
+#define RUNNER_TABLE(name, rows, ...)                                                \
+  static void name(const ::runner::detail::row_values_t<decltype(rows)>& row);       \
+  static constexpr auto name##_runner_path =                                         \
+      ::runner::detail::source_path<::runner::detail::text_length(                   \
+          ::std::source_location::current().file_name())>(                           \
+          ::std::source_location::current().file_name());                            \
+  static constexpr ::runner::TestAttributes name##_runner_attributes =               \
+      ::runner::detail::attributes(__VA_ARGS__);                                     \
+  static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{ \
+      #name, name##_runner_path.view(), name##_runner_attributes};                   \
+  static void name([[maybe_unused]] const ::runner::detail::row_values_t<decltype(rows)>& row)

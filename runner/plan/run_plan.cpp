@@ -141,6 +141,19 @@ std::variant<std::size_t, PlanError> retries_from(const platform::EnvReader& env
   return PlanError{"TEST_RETRIES is " + quoted(*value) + ", should be a number of retries"};
 }
 
+// TEST_SLOWEST: how many of the slowest tests to name, at least 1; empty reads as unset (0).
+std::variant<std::size_t, PlanError> slowest_from(const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TEST_SLOWEST");
+  if (!value || value->empty()) {
+    return std::size_t{0};
+  }
+  const auto parsed = parse_decimal(*value, max_runs);
+  if (const auto* count = std::get_if<std::uint64_t>(&parsed); count != nullptr && *count > 0) {
+    return static_cast<std::size_t>(*count);
+  }
+  return PlanError{"TEST_SLOWEST is " + quoted(*value) + ", should be a positive number of tests"};
+}
+
 // TEST_REPEAT: N or until-fail:N, N at least 1; empty reads as unset.
 std::variant<Repeat, PlanError> repeat_from(const platform::EnvReader& env) {
   const std::optional<std::string> value = env("TEST_REPEAT");
@@ -228,6 +241,18 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
     return std::move(*error);
   }
   plan.retries = std::get<std::size_t>(retries);
+  auto slowest = slowest_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&slowest)) {
+    return std::move(*error);
+  }
+  plan.slowest = std::get<std::size_t>(slowest);
+  if (const auto history = inputs.env("TEST_HISTORY_FILE"); history && !history->empty()) {
+    plan.history_file = platform::path_from_os_string(*history);
+  }
+  plan.rerun_failed = switched_on(inputs.env("TEST_RERUN_FAILED"));
+  if (plan.rerun_failed && !plan.history_file) {
+    return PlanError{"TEST_RERUN_FAILED is set, but TEST_HISTORY_FILE is not"};
+  }
   auto repeat = repeat_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&repeat)) {
     return std::move(*error);
@@ -240,7 +265,24 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
       file_variable(inputs.env, "TEST_UNDECLARED_OUTPUTS_DIR");
   plan.tool_check.update_golden = switched_on(inputs.env("TOOLCHECK_UPDATE_GOLDEN"));
   plan.tool_check.keep_failed_scratch = switched_on(inputs.env("TOOLCHECK_KEEP_SCRATCH"));
+  plan.golden.review = inputs.env("TOOLCHECK_UPDATE_GOLDEN") == "review";
+  plan.golden.ci = switched_on(inputs.env("CI"));
+  plan.golden.source_dir = file_variable(inputs.env, "TOOLCHECK_SOURCE_DIR");
   return plan;
+}
+
+std::variant<RunnerOptions, PlanError> with_tag_selection(RunnerOptions options,
+                                                          const platform::EnvReader& env) {
+  const std::optional<std::string> text = env("TEST_TAGS");
+  if (!text || text->empty()) {
+    return options;
+  }
+  auto parsed = TagExpression::parse(*text);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    return PlanError{"TEST_TAGS `" + *text + "` " + *error};
+  }
+  options.tags = std::get<TagExpression>(std::move(parsed));
+  return options;
 }
 
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env) {

@@ -101,6 +101,14 @@ struct RunPlan {
   // TEST_RETRIES: how many more times a failed test runs before its failure stands.
   std::size_t retries = 0;
   Repeat repeat;
+  // TEST_SLOWEST: how many of the slowest tests the console report names after its summary; 0:
+  // none.
+  std::size_t slowest = 0;
+  // TEST_HISTORY_FILE: where each test's last result and time are kept between runs; absent
+  // when unset or empty.
+  std::optional<std::filesystem::path> history_file;
+  // TEST_RERUN_FAILED on (anything but "" or "0"), with a history file: only last run's failures.
+  bool rerun_failed = false;
   // GITHUB_ACTIONS=true (a GitHub Actions job) unless TEST_ANNOTATIONS=0: each failing test
   // writes a workflow command that annotates its source line.
   bool annotations = false;
@@ -115,6 +123,9 @@ struct RunPlan {
   // What the tool-checking kit reads of the run: TOOLCHECK_UPDATE_GOLDEN and
   // TOOLCHECK_KEEP_SCRATCH, each on when set to anything but "" or "0".
   ToolCheckSettings tool_check;
+  // How the kit's golden checks update and find their files: TOOLCHECK_UPDATE_GOLDEN=review,
+  // CI (on as a switch is) and TOOLCHECK_SOURCE_DIR (when set and not empty).
+  GoldenSettings golden;
 };
 
 // Settles a run: the worker limit (--test-threads, TEST_THREADS, the processors), the worker
@@ -126,8 +137,9 @@ struct RunPlan {
 // tool-checking kit's settings and a build system's test protocol: fail fast, the shard, the
 // status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
 // before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
-// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES or TEST_REPEAT
-// that does not read are a PlanError.
+// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES, TEST_REPEAT or
+// TEST_SLOWEST that does not read, or TEST_RERUN_FAILED without TEST_HISTORY_FILE, are a
+// PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);
 
@@ -136,6 +148,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
 // or the whole name with --exact), and a test runs when any filter matches it. Applies to
 // listings and runs alike.
 RunnerOptions with_protocol_filter(RunnerOptions options, const platform::EnvReader& env);
+
+// `options` with the selection by tags of TEST_TAGS when it is set and not empty (listings and
+// runs alike), or the PlanError of an expression that does not read.
+std::variant<RunnerOptions, PlanError> with_tag_selection(RunnerOptions options,
+                                                          const platform::EnvReader& env);
 
 // How abort reports show the stack, from TEST_BACKTRACE: off when unset or "0", full for "full",
 // short for any other value, one that is not valid Unicode included (its text reads as unset; the

@@ -111,6 +111,30 @@ TEST(PlanRun, SettlesTheToolCheckSwitches) {
   }
 }
 
+// The golden checks' review mode, CI and the source root.
+TEST(PlanRun, SettlesTheGoldenSettings) {
+  struct Row {
+    const char* name;
+    Env env;
+    GoldenSettings expected;
+  };
+  const std::vector<Row> rows = {
+      {"nothing set", {}, {false, false, std::nullopt}},
+      {"review", {{"TOOLCHECK_UPDATE_GOLDEN", "review"}}, {true, false, std::nullopt}},
+      {"overwrite is no review", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}}, {false, false, std::nullopt}},
+      {"CI, any value", {{"CI", "true"}}, {false, true, std::nullopt}},
+      {"CI=0 is off", {{"CI", "0"}}, {false, false, std::nullopt}},
+      {"the sources", {{"TOOLCHECK_SOURCE_DIR", "/src/p"}}, {false, false, "/src/p"}},
+      {"no sources when empty", {{"TOOLCHECK_SOURCE_DIR", ""}}, {false, false, std::nullopt}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto planned = plan_run(RunnerOptions{}, inputs_over(row.env));
+    ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
+    EXPECT_EQ(std::get<RunPlan>(planned).golden, row.expected);
+  }
+}
+
 // Each driver file from its own variable; an empty value is unset, as a build system's unset
 // exports often arrive.
 TEST(PlanRun, TakesTheDriverFilesFromTheirVariables) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/test_tags.hpp"
 #include "runner/core/timing_settings.hpp"
 
 namespace runner {
@@ -37,6 +38,8 @@ struct RunnerOptions {
   std::optional<TimingSettings> timing;
   bool fail_fast = false;
   bool show_output = false;
+  // TEST_TAGS: only the tests whose tags it matches, after the filters (with_tag_selection).
+  std::optional<TagExpression> tags;
 
   friend bool operator==(const RunnerOptions&, const RunnerOptions&) = default;
 };

@@ -1,6 +1,9 @@
 #include "runner/report/json_reporter.hpp"
 
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runner/report/time_format.hpp"
@@ -29,6 +32,18 @@ class JsonLine {
   JsonLine& boolean(std::string_view key, bool value) {
     open_member(key);
     m_text += value ? "true" : "false";
+    return *this;
+  }
+
+  // An array of texts.
+  JsonLine& texts(std::string_view key, std::span<const std::string_view> values) {
+    open_member(key);
+    m_text += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      m_text += i == 0 ? " " : ", ";
+      text::append_json_string(m_text, values[i]);
+    }
+    m_text += values.empty() ? "]" : " ]";
     return *this;
   }
 
@@ -110,18 +125,22 @@ std::error_code JsonReporter::listing_started() {
 }
 
 std::error_code JsonReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
-  return m_write(JsonLine()
-                     .text("type", kind)
-                     .text("event", "discovered")
-                     .text("name", test.name)
-                     .boolean("ignore", test.ignore)
-                     .text("ignore_message", test.ignore_message.value_or(std::string_view{}))
-                     .text("source_path", test.source_path)
-                     .number("start_line", test.start_line)
-                     .number("start_col", test.start_col)
-                     .number("end_line", test.end_line)
-                     .number("end_col", test.end_col)
-                     .finish());
+  JsonLine line;
+  line.text("type", kind)
+      .text("event", "discovered")
+      .text("name", test.name)
+      .boolean("ignore", test.ignore)
+      .text("ignore_message", test.ignore_message.value_or(std::string_view{}))
+      .text("source_path", test.source_path)
+      .number("start_line", test.start_line)
+      .number("start_col", test.start_col)
+      .number("end_line", test.end_line)
+      .number("end_col", test.end_col);
+  // Only a test with tags has the member, so a listing without tags stays as it was.
+  if (!test.tags.empty()) {
+    line.texts("tags", test.tags.items);
+  }
+  return m_write(line.finish());
 }
 
 std::error_code JsonReporter::listing_finished(const ListingCounts& counts) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,24 @@ TEST(JsonReporter, ListedEntryWithIgnoreReasonAndWindowsPath) {
             "\n"
             R"({ "type": "suite", "event": "completed", "tests": 2, "benchmarks": 1, )"
             R"("total": 3, "ignored": 1 })"
+            "\n");
+}
+
+// Tags are a member of their own after the position, only for a test that has them.
+TEST(JsonReporter, ListedEntryWithTags) {
+  constexpr std::array<std::string_view, 2> tags{"slow", "net:v6"};
+  test_support::RecordedWrites recorded;
+  JsonReporter report(recorded.writer(), false);
+  TestDescriptor tagged = stdin_body;
+  tagged.tags.items = tags;
+  ASSERT_FALSE(report.test_listed(tagged, "test"));
+
+  expect_json_lines(recorded);
+  EXPECT_EQ(recorded.joined(),
+            R"({ "type": "test", "event": "discovered", "name": "stdin_body_accepted", )"
+            R"("ignore": false, "ignore_message": "", )"
+            R"("source_path": "tests/new_alarm_intake.cpp", "start_line": 42, "start_col": 4, )"
+            R"("end_line": 42, "end_col": 23, "tags": [ "slow", "net:v6" ] })"
             "\n");
 }
 

@@ -52,6 +52,16 @@ void append_file_testcase_start(std::string& out, const TestDescriptor& test,
   out += "\" time=\"";
   out += format_milliseconds(duration);
   out += "\">";
+  // Only a test with tags has properties, so a report without tags stays as it was.
+  if (!test.tags.empty()) {
+    out += "<properties>";
+    for (const std::string_view tag : test.tags.items) {
+      out += R"(<property name="tag" value=")";
+      out += text::xml_attribute(tag);
+      out += R"("/>)";
+    }
+    out += "</properties>";
+  }
 }
 
 // <name type="type" message="text">text</name>: CI tools show the body, others the attribute.
@@ -200,7 +210,10 @@ std::error_code JunitReporter::test_finished(const TestDescriptor& test, const T
       m_test_started.erase(started);
     }
   }
-  m_results.push_back({test, outcome, duration, std::string(output)});
+  // The console document shows a passed test's output only with --show-output, so a long run
+  // of passing tests that print keeps none of it; a report file shows every test's output.
+  const bool shown = m_file || m_show_output || outcome.kind != OutcomeKind::Passed;
+  m_results.push_back({test, outcome, duration, shown ? std::string(output) : std::string()});
   return {};
 }
 

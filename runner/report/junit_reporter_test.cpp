@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/utf8.hpp"
@@ -336,9 +338,12 @@ std::string run_file_report(const std::vector<Result>& results,
   return document;
 }
 
-// The per-test file and line that CI tools read are the one thing the schema does not list.
+// The per-test file and line that CI tools read, and a tagged test's properties, are what the
+// schema does not list.
 std::string without_file_and_line(const std::string& document) {
-  return std::regex_replace(document, std::regex(R"re( file="[^"]*" line="[0-9]+")re"), "");
+  return std::regex_replace(
+      std::regex_replace(document, std::regex(R"re( file="[^"]*" line="[0-9]+")re"), ""),
+      std::regex("<properties>.*?</properties>"), "");
 }
 
 const std::vector<Result> every_outcome = {
@@ -366,6 +371,11 @@ TEST(JunitReporter, ReportFileCarriesWhatCiToolsRead) {
   TestOutcome spent = TestOutcome::time_limit_exceeded();
   spent.failed_attempts = {{OutcomeKind::Failed, "", 4ms, "run 1\n"}};
   results.push_back({at_line(named("spent"), 95), spent, 5ms, ""});
+  // Tags, as properties of the test case.
+  constexpr std::array<std::string_view, 2> tags{"slow", "a&b"};
+  TestDescriptor tagged = at_line(named("tagged"), 99);
+  tagged.tags.items = tags;
+  results.push_back({tagged, TestOutcome::passed(), 1ms, ""});
   const std::string document = run_file_report(results);
   test_support::expect_golden(TESTDATA_DIR "/junit_file_run.xml", document);
   expect_valid_junit("file", without_file_and_line(document));

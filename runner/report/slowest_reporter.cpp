@@ -1,0 +1,100 @@
+#include "runner/report/slowest_reporter.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "runner/report/time_format.hpp"
+#include "text/json_text.hpp"
+
+namespace runner {
+
+SlowestReporter::SlowestReporter(std::unique_ptr<Reporter> console, ReportWriter write,
+                                 std::size_t count, SlowestForm form,
+                                 std::function<std::chrono::steady_clock::time_point()> clock)
+    : m_console(std::move(console)),
+      m_write(std::move(write)),
+      m_count(count),
+      m_form(form),
+      m_clock(std::move(clock)) {}
+
+std::error_code SlowestReporter::listing_started() { return m_console->listing_started(); }
+
+std::error_code SlowestReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
+  return m_console->test_listed(test, kind);
+}
+
+std::error_code SlowestReporter::listing_finished(const ListingCounts& counts) {
+  return m_console->listing_finished(counts);
+}
+
+std::error_code SlowestReporter::round_started(std::size_t number, std::size_t rounds) {
+  return m_console->round_started(number, rounds);
+}
+
+std::error_code SlowestReporter::run_started(std::size_t test_count,
+                                             std::optional<std::uint64_t> shuffle_seed) {
+  m_started.clear();
+  m_finished.clear();
+  return m_console->run_started(test_count, shuffle_seed);
+}
+
+std::error_code SlowestReporter::test_started(const TestDescriptor& test) {
+  m_started.insert_or_assign(std::string(test.name), m_clock());
+  return m_console->test_started(test);
+}
+
+std::error_code SlowestReporter::test_long_running(const TestDescriptor& test) {
+  return m_console->test_long_running(test);
+}
+
+std::error_code SlowestReporter::test_finished(const TestDescriptor& test,
+                                               const TestOutcome& outcome,
+                                               std::optional<std::chrono::nanoseconds> exec_time,
+                                               std::string_view output, const RunSummary& summary) {
+  if (const auto started = m_started.find(test.name); started != m_started.end()) {
+    if (outcome.kind != OutcomeKind::Ignored) {
+      m_finished.push_back({std::string(test.name), m_clock() - started->second});
+    }
+    m_started.erase(started);
+  }
+  return m_console->test_finished(test, outcome, exec_time, output, summary);
+}
+
+std::error_code SlowestReporter::run_finished(const RunSummary& summary) {
+  if (std::error_code error = m_console->run_finished(summary)) {
+    return error;
+  }
+  const std::size_t shown = std::min(m_count, m_finished.size());
+  std::partial_sort(m_finished.begin(), m_finished.begin() + static_cast<std::ptrdiff_t>(shown),
+                    m_finished.end(), [](const Timed& a, const Timed& b) {
+                      return a.time != b.time ? a.time > b.time : a.name < b.name;
+                    });
+  std::string text;
+  if (m_form == SlowestForm::Json) {
+    text = R"({ "type": "suite", "event": "slowest", "tests": [)";
+    for (std::size_t i = 0; i < shown; ++i) {
+      text += i == 0 ? " " : ", ";
+      text += R"({ "name": )";
+      text::append_json_string(text, m_finished[i].name);
+      text += R"(, "exec_time": )";
+      text += format_seconds(m_finished[i].time);
+      text += " }";
+    }
+    text += shown == 0 ? "] }\n" : " ] }\n";
+  } else {
+    text = "slowest tests:\n";
+    for (std::size_t i = 0; i < shown; ++i) {
+      text += "    <" + format_milliseconds(m_finished[i].time) + "s> " + m_finished[i].name + "\n";
+    }
+    text += "\n";
+  }
+  m_finished.clear();
+  return m_write(text);
+}
+
+std::error_code SlowestReporter::run_stopped(const RunSummary& summary,
+                                             const RunInterruption& interruption) {
+  return m_console->run_stopped(summary, interruption);
+}
+
+}  // namespace runner

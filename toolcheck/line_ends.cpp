@@ -1,0 +1,17 @@
+#include "toolcheck/line_ends.hpp"
+
+namespace toolcheck {
+
+std::string crlf_as_lf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace toolcheck
