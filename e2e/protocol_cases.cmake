@@ -57,6 +57,7 @@ e2e_case(protocol_zero_shards STATUS 101 ENV TEST_TOTAL_SHARDS=0 TEST_SHARD_INDE
 e2e_case(protocol_shards_not_a_number STATUS 101 ENV TEST_TOTAL_SHARDS=two TEST_SHARD_INDEX=0
   STDERR)
 e2e_case(protocol_bad_report_file STATUS 101 ENV TEST_REPORT_FILE=xml:report.xml STDERR)
+e2e_case(protocol_bad_tool_time_limit STATUS 101 ENV TOOLCHECK_TIME_LIMIT=10s STDERR)
 # The OS words the error differently on Windows; there only the status and the silent standard
 # output are compared.
 if(NOT WIN32)

@@ -46,6 +46,34 @@ std::error_code make_error_code(ProcessErrc code) {
   return {static_cast<int>(code), process_category()};
 }
 
+bool is_exception_code(std::uint32_t code) {
+  return (code & 0xFFFF0000u) == 0xC0000000u || code == 0x80000003u || code == 0x80000004u;
+}
+
+std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
+    std::optional<std::chrono::milliseconds> limit) {
+  auto ended = wait_end(limit);
+  if (auto* error = std::get_if<std::error_code>(&ended)) {
+    return *error;
+  }
+  return std::get<ProcessEnd>(ended).status;
+}
+
+std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
+    const std::optional<std::string>& input, std::string& out, std::string& err,
+    std::optional<std::chrono::milliseconds> limit) {
+  auto ended = communicate_end(input, out, err, limit);
+  if (auto* error = std::get_if<std::error_code>(&ended)) {
+    return *error;
+  }
+  return std::get<ProcessEnd>(ended).status;
+}
+
+void ChildProcess::drop_exit_cleanup() {
+  m_ended_by_runner = m_ended_by_runner || m_exit_cleanup.ended_by_runner();
+  m_exit_cleanup = ExitCleanup();
+}
+
 std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessRequest& request) {
   const bool ignore_case = environment_names_equal("a", "A");
   const EnvironmentEntries environment = remove_environment_entries(
@@ -103,6 +131,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_process(std::exchange(other.m_process, -1)),
       m_running(std::exchange(other.m_running, false)),
       m_exit_cleanup(std::move(other.m_exit_cleanup)),
+      m_ended_by_runner(other.m_ended_by_runner),
       m_tree(std::move(other.m_tree)),
       m_stdin(std::move(other.m_stdin)),
       m_stdout(std::move(other.m_stdout)),
@@ -114,6 +143,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     m_process = std::exchange(other.m_process, -1);
     m_running = std::exchange(other.m_running, false);
     m_exit_cleanup = std::move(other.m_exit_cleanup);
+    m_ended_by_runner = other.m_ended_by_runner;
     m_tree = std::move(other.m_tree);
     m_stdin = std::move(other.m_stdin);
     m_stdout = std::move(other.m_stdout);

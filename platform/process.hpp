@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -25,6 +26,32 @@ struct ProcessRequest {
   EnvironmentEntries env_overrides;
   std::vector<std::string> env_removals = {};
 };
+
+// How a child process ended, as far as the OS and its owner tell.
+struct ProcessEnd {
+  enum class Kind {
+    Exited,     // ended on its own with the exit code `code`
+    Signalled,  // POSIX: killed by the signal `code`
+    Exception,  // Windows: ended by the exception `code` (an NTSTATUS such as 0xC0000005)
+    TimeLimit,  // ended with what it started when its time limit passed (`code` is unused)
+    Runner,     // ended by its ToolGroup's end or a stop's cleanup (`code` is unused)
+  };
+  Kind kind = Kind::Exited;
+  std::uint32_t code = 0;
+  // What wait() and communicate() return for this end: the exit code, 128+S for signal S, 1 for
+  // a time limit, and for the runner's end what the OS reported.
+  std::uint32_t status = 0;
+  // Signalled: the signal's name ("SIGSEGV"), empty for one without a common name.
+  std::string_view signal_name = {};
+};
+
+// True for a Windows exit code that is an exception's status rather than a program's own code:
+// an error NTSTATUS of the system's facility (0xC000xxxx) or a breakpoint or single step.
+bool is_exception_code(std::uint32_t code);
+
+// How long after a time limit passes a run still takes at most: the end of the child and what it
+// started, the rest of its output already in the pipes, and the reaping.
+inline constexpr std::chrono::milliseconds time_limit_grace{1000};
 
 // Errors of the process start that the OS does not report itself. UnsafeBatchArgument: a batch
 // file (Windows) was given an argument that cmd.exe cannot take unchanged and inert
@@ -76,6 +103,14 @@ class ChildProcess {
   std::variant<std::uint32_t, std::error_code> communicate(
       const std::optional<std::string>& input, std::string& out, std::string& err,
       std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  // communicate, telling how the child ended. With a limit the deadline holds whether or not
+  // the child itself has ended: when it passes with the output still open (a process the child
+  // started holds it), the child and what it started are ended (POSIX: its process group;
+  // Windows: its job), reading stops, and the end is TimeLimit; the call returns within
+  // time_limit_grace of the deadline. Without one the output is read to its end.
+  std::variant<ProcessEnd, std::error_code> communicate_end(
+      const std::optional<std::string>& input, std::string& out, std::string& err,
+      std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   // Terminates the child if it has not been waited for yet; failures are ignored (it may have
   // ended on its own).
@@ -95,12 +130,19 @@ class ChildProcess {
   static ChildProcess started(std::intptr_t process, StandardPipes pipes,
                               UniqueHandle tree = UniqueHandle());
   void release_process();
+  // wait(), telling how the child ended.
+  std::variant<ProcessEnd, std::error_code> wait_end(
+      std::optional<std::chrono::milliseconds> limit);
+  // Drops the exit cleanup before the child is reaped, noting whether the runner ended it.
+  void drop_exit_cleanup();
 
   std::intptr_t m_process = -1;  // a pid on POSIX, a process HANDLE on Windows
   bool m_running = false;        // started and not yet reaped
   // Terminates the child if the process ends early (a fail-fast stop abandons running tests);
   // dropped before the child is reaped, so it never signals a recycled process id.
   ExitCleanup m_exit_cleanup;
+  // Set when the exit cleanup is dropped: ToolGroup::end_tools or a stop's cleanup ended the child.
+  bool m_ended_by_runner = false;
   // Windows: the child's own job inside the tools' job, which a ToolGroup's end terminates, so
   // a deadline ends what the child started too. Empty on POSIX (the process group does that).
   UniqueHandle m_tree;

@@ -42,6 +42,8 @@ struct detail::CrashSlot {
   // look at it before it claims the slot: a claim it does not need would hide the slot from a
   // crash pass meanwhile.
   std::atomic<std::uint64_t> group{0};
+  // Set when ToolGroup::end_tools ends the slot's process (ExitCleanup::ended_by_runner).
+  std::atomic<bool> ended_by_group{false};
   detail::NativeChar* path = nullptr;  // owned by the slot while Armed
 };
 
@@ -87,6 +89,7 @@ CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::Native
         slot.process = process;
         slot.tree = tree;
         slot.group.store(group, std::memory_order_relaxed);
+        slot.ended_by_group.store(false, std::memory_order_relaxed);
         slot.path = path;
         // Sequentially consistent, for ToolGroup::end_tools racing with a start (ending_process).
         slot.state.store(Armed);
@@ -189,6 +192,7 @@ ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tre
     // state and m_ending are stored and then loaded crosswise, all sequentially consistent, so a
     // start racing with the end is never missed.
     if (group != nullptr && group->m_ending.load()) {
+      cleanup.m_crash_slot->ended_by_group.store(true);
       detail::end_tool(process, tree);
       group->m_ended_a_tool.store(true);
     }
@@ -230,6 +234,14 @@ ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
 }
 
 ExitCleanup::~ExitCleanup() { drop(); }
+
+bool ExitCleanup::ended_by_runner() const noexcept {
+  if (m_crash_slot == nullptr) {
+    return false;
+  }
+  const int state = m_crash_slot->state.load(std::memory_order_acquire);
+  return m_crash_slot->ended_by_group.load() || state == Claimed || state == Done;
+}
 
 void ExitCleanup::drop() noexcept {
   if (m_crash_slot != nullptr) {
@@ -314,6 +326,7 @@ void ToolGroup::end_tools() noexcept {
       return;
     }
     if (slot.kind == SlotKind::EndProcess && slot.group.load(std::memory_order_relaxed) == m_id) {
+      slot.ended_by_group.store(true);
       detail::end_tool(slot.process, slot.tree);
       m_ended_a_tool.store(true);
       if (ended_count < ended.size()) {

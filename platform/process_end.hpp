@@ -44,6 +44,10 @@ class ExitCleanup {
   // Waits if the cleanup is running at that moment, so the resource outlives its cleanup.
   ~ExitCleanup();
 
+  // True once ToolGroup::end_tools or a stop's or crash's cleanup ended (or is ending) the
+  // process of an ending_process cleanup.
+  bool ended_by_runner() const noexcept;
+
  private:
   static ExitCleanup removing(const std::filesystem::path& path, bool kept_at_stop);
   void drop() noexcept;

@@ -8,7 +8,7 @@
 // - The child gets an empty signal mask and the default SIGPIPE action, whatever the starting
 //   thread had (the input feeder blocks SIGPIPE).
 // - A child killed by a signal reports 128+signal, as shells do: never 0, and still a plain
-//   exit code for callers that only know exit codes.
+//   exit code for callers that only know exit codes; ProcessEnd names the signal.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -146,14 +146,61 @@ void end_group(pid_t pid) {
   ::kill(pid, SIGKILL);
 }
 
-std::uint32_t exit_status_of(int status) {
+std::string_view name_of_signal(int signal) {
+  switch (signal) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGILL:
+      return "SIGILL";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGUSR1:
+      return "SIGUSR1";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGUSR2:
+      return "SIGUSR2";
+    case SIGPIPE:
+      return "SIGPIPE";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGXCPU:
+      return "SIGXCPU";
+    case SIGXFSZ:
+      return "SIGXFSZ";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      return {};
+  }
+}
+
+// The end that the wait status `status` tells of; a stop is not an end, so it reads as status 1.
+ProcessEnd end_of_status(int status) {
   if (WIFEXITED(status)) {
-    return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    const auto code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    return {ProcessEnd::Kind::Exited, code, code, {}};
   }
   if (WIFSIGNALED(status)) {
-    return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    const auto signal = static_cast<std::uint32_t>(WTERMSIG(status));
+    return {ProcessEnd::Kind::Signalled, signal, 128u + signal,
+            name_of_signal(static_cast<int>(signal))};
   }
-  return 1;
+  return {ProcessEnd::Kind::Exited, 1, 1, {}};
 }
 
 std::variant<int, std::error_code> wait_pid(pid_t pid, int flags) {
@@ -170,19 +217,6 @@ std::variant<int, std::error_code> wait_pid(pid_t pid, int flags) {
       return errno_error(errno);
     }
   }
-}
-
-// Reaps a child that its time limit ended; its status is 1, as for a child that failed. The exit
-// cleanup goes first: once reaped, the pid may name another process.
-std::variant<std::uint32_t, std::error_code> reap_after_limit(pid_t pid, ExitCleanup& cleanup,
-                                                              bool& running) {
-  cleanup = ExitCleanup();
-  auto reaped = wait_pid(pid, 0);
-  if (auto* error = std::get_if<std::error_code>(&reaped)) {
-    return *error;
-  }
-  running = false;
-  return std::uint32_t{1};
 }
 
 // Blocks until the child has ended, leaving it reapable. Returns the error of a failed wait.
@@ -310,41 +344,47 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   return started(pid, std::move(pipes));
 }
 
-std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
+std::variant<ProcessEnd, std::error_code> ChildProcess::wait_end(
     std::optional<std::chrono::milliseconds> limit) {
   if (!m_running) {
     return std::make_error_code(std::errc::no_child_process);
   }
   const auto pid = static_cast<pid_t>(m_process);
-  if (limit && !ended_within(pid, *limit)) {
+  const bool timed_out = limit && !ended_within(pid, *limit);
+  if (timed_out) {
     end_group(pid);
-    return reap_after_limit(pid, m_exit_cleanup, m_running);
-  }
-  // Wait without reaping first: while the cleanup is registered the child must stay a zombie,
-  // so the pid it would signal cannot belong to another process yet.
-  if (const std::error_code failed = wait_unreaped(pid)) {
+  } else if (const std::error_code failed = wait_unreaped(pid)) {
+    // Waited without reaping first: while the cleanup is registered the child must stay a
+    // zombie, so the pid it would signal cannot belong to another process yet.
     return failed;
   }
-  m_exit_cleanup = ExitCleanup();
+  drop_exit_cleanup();
   auto reaped = wait_pid(pid, 0);
   if (auto* error = std::get_if<std::error_code>(&reaped)) {
     return *error;
   }
   m_running = false;
-  return exit_status_of(std::get<int>(reaped));
+  if (timed_out) {
+    return ProcessEnd{ProcessEnd::Kind::TimeLimit, 0, 1, {}};
+  }
+  ProcessEnd end = end_of_status(std::get<int>(reaped));
+  if (m_ended_by_runner) {
+    end.kind = ProcessEnd::Kind::Runner;
+  }
+  return end;
 }
 
-std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
+std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
     const std::optional<std::string>& input, std::string& out, std::string& err,
     std::optional<std::chrono::milliseconds> limit) {
   if (!m_running) {
     return std::make_error_code(std::errc::no_child_process);
   }
   const auto pid = static_cast<pid_t>(m_process);
+  using Clock = std::chrono::steady_clock;
   // A plain time point beside a flag: GCC's optimiser takes an optional one for uninitialised.
-  bool has_deadline = limit.has_value();
-  const std::chrono::steady_clock::time_point deadline =
-      std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  const bool has_deadline = limit.has_value();
+  const Clock::time_point deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
   UniqueHandle to_child = std::move(m_stdin);
   UniqueHandle from_out = std::move(m_stdout);
   UniqueHandle from_err = std::move(m_stderr);
@@ -362,7 +402,10 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
   const detail::SigpipeBlock sigpipe_block;
   std::error_code out_failed;
   std::error_code err_failed;
+  // Set once the deadline has passed and the group is ended; reading then goes on only until
+  // `cut_off`, for what the ended processes wrote before their end.
   bool timed_out = false;
+  Clock::time_point cut_off;
   const auto buffer = std::make_unique_for_overwrite<char[]>(65536);
   // Reads what is there; end-of-file or a failure closes the stream.
   const auto drain = [&buffer](UniqueHandle& from, std::string& into, std::error_code& failed) {
@@ -383,8 +426,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
     entries[2] = {from_err ? static_cast<int>(from_err.get()) : -1, POLLIN, 0};
     int timeout = -1;
     if (has_deadline) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          (timed_out ? cut_off : deadline) - Clock::now());
       timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     const int ready = ::poll(entries.data(), entries.size(), timeout);
@@ -395,14 +438,17 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
       return errno_error(errno);
     }
     if (ready == 0) {
-      // The limit passed with the streams still open: a child still running is ended with its
-      // group, whose ends of the pipes then close. One that has ended keeps its status, and the
-      // streams are read to their ends as without a limit.
-      if (!ended_within(pid, std::chrono::milliseconds(0))) {
-        end_group(pid);
-        timed_out = true;
+      if (timed_out) {
+        // A process that left the group still holds the streams: reading stops here.
+        break;
       }
-      has_deadline = false;
+      // The limit passed with the streams still open: the group goes, whether or not the child
+      // itself has ended (what it started may hold them). The unreaped child keeps its group id
+      // from being reused meanwhile.
+      end_group(pid);
+      timed_out = true;
+      to_child.reset();
+      cut_off = Clock::now() + time_limit_grace / 2;
       continue;
     }
     if (entries[0].revents != 0) {
@@ -428,14 +474,19 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
     err.clear();
   }
   if (timed_out) {
-    return reap_after_limit(pid, m_exit_cleanup, m_running);
+    drop_exit_cleanup();
+    auto reaped = wait_pid(pid, 0);
+    if (auto* error = std::get_if<std::error_code>(&reaped)) {
+      return *error;
+    }
+    m_running = false;
+    return ProcessEnd{ProcessEnd::Kind::TimeLimit, 0, 1, {}};
   }
   if (!has_deadline) {
-    return wait(limit ? std::optional(std::chrono::milliseconds(0)) : std::nullopt);
+    return wait_end(std::nullopt);
   }
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return wait(std::max(left, std::chrono::milliseconds(0)));
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return wait_end(std::max(left, std::chrono::milliseconds(0)));
 }
 
 std::uint64_t ChildProcess::id() const { return static_cast<std::uint64_t>(m_process); }
@@ -451,7 +502,7 @@ void ChildProcess::release_process() {
     // Nobody waited: kill rather than wait, so a destructor can never block on a hung child,
     // then reap so no zombie is left behind.
     end_group(static_cast<pid_t>(m_process));
-    m_exit_cleanup = ExitCleanup();
+    drop_exit_cleanup();
     (void)wait_pid(static_cast<pid_t>(m_process), 0);
     m_running = false;
   }

@@ -5,7 +5,11 @@
 // it starts can outlive us (see tool_job).
 #include <windows.h>
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -248,7 +252,7 @@ void end_leftovers(const UniqueHandle& tree) {
 
 }  // namespace
 
-std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
+std::variant<ProcessEnd, std::error_code> ChildProcess::wait_end(
     std::optional<std::chrono::milliseconds> limit) {
   if (!m_running) {
     return std::error_code(ERROR_INVALID_HANDLE, std::system_category());
@@ -260,7 +264,8 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
     timeout = count >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(count);
   }
   DWORD result = WaitForSingleObject(process, timeout);
-  if (result == WAIT_TIMEOUT) {
+  const bool timed_out = result == WAIT_TIMEOUT;
+  if (timed_out) {
     end_with_tree(process, m_tree);
     result = WaitForSingleObject(process, INFINITE);
   }
@@ -273,39 +278,122 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::wait(
   }
   end_leftovers(m_tree);
   m_running = false;
-  return static_cast<std::uint32_t>(code);
+  // The handle stays open until release_process, so the cleanup still names this process.
+  m_ended_by_runner = m_ended_by_runner || m_exit_cleanup.ended_by_runner();
+  const auto status = static_cast<std::uint32_t>(code);
+  if (timed_out) {
+    return ProcessEnd{ProcessEnd::Kind::TimeLimit, status, status, {}};
+  }
+  if (m_ended_by_runner) {
+    return ProcessEnd{ProcessEnd::Kind::Runner, status, status, {}};
+  }
+  if (is_exception_code(status)) {
+    return ProcessEnd{ProcessEnd::Kind::Exception, status, status, {}};
+  }
+  return ProcessEnd{ProcessEnd::Kind::Exited, status, status, {}};
 }
 
-std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
+namespace {
+
+// The drain threads' side of communicate_end: how many have finished, and each one's own thread
+// handle, so that a deadline can cancel a read that nothing else ends (a process that broke away
+// from the job holds the pipe).
+class Drains {
+ public:
+  Drains() = default;
+  Drains(const Drains&) = delete;
+  Drains& operator=(const Drains&) = delete;
+  ~Drains() {
+    for (HANDLE thread : m_threads) {
+      if (thread != nullptr) {
+        CloseHandle(thread);
+      }
+    }
+  }
+
+  // Called first by drain thread `index`.
+  void started(std::size_t index) {
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    const std::lock_guard lock(m_mutex);
+    m_threads[index] = thread;
+  }
+  // Called last by each drain thread, whatever its read gave.
+  void finished() {
+    const std::lock_guard lock(m_mutex);
+    ++m_finished;
+    m_changed.notify_all();
+  }
+  bool cancelled() const { return m_cancelled.load(); }
+  // True when both have finished by `until`.
+  bool finished_by(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_until(lock, until, [this] { return m_finished == 2; });
+  }
+  // Cancels the reads still blocked, again until both have finished (a cancel that comes before
+  // the read starts is lost), within `bound`.
+  void cancel_within(std::chrono::milliseconds bound) {
+    m_cancelled.store(true);
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      {
+        const std::lock_guard lock(m_mutex);
+        for (HANDLE thread : m_threads) {
+          if (thread != nullptr) {
+            CancelSynchronousIo(thread);
+          }
+        }
+      }
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      if (finished_by(next) || next >= until) {
+        return;
+      }
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_finished = 0;
+  std::array<HANDLE, 2> m_threads{};
+  std::atomic<bool> m_cancelled{false};
+};
+
+}  // namespace
+
+std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
     const std::optional<std::string>& input, std::string& out, std::string& err,
     std::optional<std::chrono::milliseconds> limit) {
   if (!m_running) {
     return std::make_error_code(std::errc::no_child_process);
   }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
   UniqueHandle to_child = std::move(m_stdin);
   const UniqueHandle from_out = std::move(m_stdout);
   const UniqueHandle from_err = std::move(m_stderr);
   std::exception_ptr out_failure;
   std::exception_ptr err_failure;
   std::exception_ptr in_failure;
-  std::variant<std::uint32_t, std::error_code> waited = std::uint32_t{0};
+  std::variant<ProcessEnd, std::error_code> waited = ProcessEnd{};
+  Drains drains;
   {
     // Anonymous pipes have no waiting on several at once here: a thread per stream. A failed
-    // read leaves that stream empty rather than half-read.
-    std::jthread out_drain([&] {
-      keep_failure(out_failure, [&] {
-        if (read_all(from_out, out)) {
-          out.clear();
+    // read leaves that stream empty rather than half-read; a read cancelled at the deadline
+    // keeps what it read.
+    const auto drain = [&drains](std::size_t index, const UniqueHandle& from, std::string& into,
+                                 std::exception_ptr& failure) {
+      keep_failure(failure, [&] {
+        drains.started(index);
+        if (read_all(from, into) && !drains.cancelled()) {
+          into.clear();
         }
       });
-    });
-    std::jthread err_drain([&] {
-      keep_failure(err_failure, [&] {
-        if (read_all(from_err, err)) {
-          err.clear();
-        }
-      });
-    });
+      drains.finished();
+    };
+    std::jthread out_drain([&] { drain(0, from_out, out, out_failure); });
+    std::jthread err_drain([&] { drain(1, from_err, err, err_failure); });
     std::optional<std::jthread> feeder;
     // Declared after the drains and the feeder so that it is destroyed first: should anything
     // below throw, the child dies before they are joined, or they would wait for it forever.
@@ -328,9 +416,21 @@ std::variant<std::uint32_t, std::error_code> ChildProcess::communicate(
       // Without input the tool must see end-of-input at once, not wait on us.
       to_child.reset();
     }
-    waited = wait(limit);
+    waited = wait_end(limit);
     if (std::holds_alternative<std::error_code>(waited)) {
       terminate();
+    } else if (limit) {
+      // The tool has ended; what it started may still hold its output. The deadline holds for
+      // them too: the tool's job goes, and a read that still does not end is cancelled.
+      ProcessEnd& end = std::get<ProcessEnd>(waited);
+      if (end.kind != ProcessEnd::Kind::TimeLimit && !drains.finished_by(deadline)) {
+        end_with_tree(handle_of(m_process), m_tree);
+        end = ProcessEnd{ProcessEnd::Kind::TimeLimit, end.status, 1, {}};
+      }
+      if (end.kind == ProcessEnd::Kind::TimeLimit &&
+          !drains.finished_by(Clock::now() + time_limit_grace / 2)) {
+        drains.cancel_within(time_limit_grace / 4);
+      }
     }
   }
   for (const std::exception_ptr& failure : {in_failure, out_failure, err_failure}) {

@@ -2,7 +2,8 @@
 // directory, started plainly (same process group, same environment), so a test can tell whether
 // a stop ends what a tool started too. With HANG_TREE_SETSID set the child starts a session of
 // its own instead, out of the tool's process group, as a daemon does. Both write their process
-// id into HANG_PID_DIR.
+// id into HANG_PID_DIR. With HANG_TREE_EXIT set the tool exits at once instead, and its child
+// holds its output pipes.
 #include <spawn.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ int main() {
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
     const std::filesystem::path path = platform::path_from_os_string(*dir);
     std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  if (platform::get_env("HANG_TREE_EXIT")) {
+    return 0;
   }
   for (;;) {
     std::this_thread::sleep_for(std::chrono::hours(1));

@@ -5,7 +5,8 @@
 // HANG_TREE_BREAKAWAY set the child is started with CREATE_BREAKAWAY_FROM_JOB; when that start
 // fails, the tool writes "breakaway refused: <error>" to standard error and exits with 3. With
 // HANG_TREE_LEAVE set the child inherits no handle (no pipe shows it) and the tool exits with 0
-// once the child holds its file (HANG_HOLD_FILE), leaving it behind.
+// once the child holds its file (HANG_HOLD_FILE), leaving it behind. With HANG_TREE_EXIT set
+// the tool exits at once instead, and its child holds its output pipes.
 #include <windows.h>
 
 #include <chrono>
@@ -62,6 +63,9 @@ int main() {
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
     const std::filesystem::path path = platform::path_from_os_string(*dir);
     std::ofstream(path / std::to_string(platform::current_process_id()));
+  }
+  if (platform::get_env("HANG_TREE_EXIT")) {
+    return 0;
   }
   for (;;) {
     std::this_thread::sleep_for(std::chrono::hours(1));

@@ -51,7 +51,7 @@ TEST(Files, TreeGoldenThroughTheUpdateModes) {
   };
   EXPECT_NE(check(), "(passed)");
   {
-    const test_support::ScopedToolCheckSettings update({true, false});
+    const test_support::ScopedToolCheckSettings update({true, false, {}});
     EXPECT_EQ(check(), "(passed)");
   }
   EXPECT_EQ(::test_support::read_file(golden / "index.html"), "<p>built in [DURATION]</p>\n");
@@ -64,7 +64,7 @@ TEST(Files, TreeGoldenThroughTheUpdateModes) {
   {
     runner::GoldenSettings review;
     review.review = true;
-    const test_support::ScopedToolCheckSettings update({true, false});
+    const test_support::ScopedToolCheckSettings update({true, false, {}});
     const test_support::ScopedGoldenSettings scoped(review);
     EXPECT_NE(check(), "(passed)");
     EXPECT_TRUE(fs::exists(golden / "css" / "site.css"));
@@ -72,7 +72,7 @@ TEST(Files, TreeGoldenThroughTheUpdateModes) {
     EXPECT_FALSE(fs::exists(review_path(golden) / "css" / "site.css"));
   }
   {
-    const test_support::ScopedToolCheckSettings update({true, false});
+    const test_support::ScopedToolCheckSettings update({true, false, {}});
     EXPECT_EQ(check(), "(passed)");
   }
   EXPECT_FALSE(fs::exists(golden / "css" / "site.css"));

@@ -55,7 +55,7 @@ TEST(Golden, UpdateModeWritesWhatLaterChecksCompareWith) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    const test_support::ScopedToolCheckSettings settings({step.update, false});
+    const test_support::ScopedToolCheckSettings settings({step.update, false, {}});
     EXPECT_EQ(abort_message([&] { expect_golden(step.text, golden, redactions); }),
               step.expected_message);
     if (!step.file_after.empty()) {
@@ -72,7 +72,7 @@ TEST(Golden, ResultChecksNameTheStreamAndShowTheRun) {
   const Result ran(2, "out\n", "usage: /b/greet.exe [-v]\n", "/b/greet.exe -x",
                    Redactions().literal("/b/greet.exe", "[TOOL]"), std::nullopt);
   {
-    const test_support::ScopedToolCheckSettings update({true, false});
+    const test_support::ScopedToolCheckSettings update({true, false, {}});
     EXPECT_EQ(abort_message([&] { ran.expect_stderr_golden(golden); }), "(passed)");
   }
   EXPECT_EQ(::test_support::read_file(golden), "usage: [TOOL] [-v]\n");
@@ -106,7 +106,7 @@ TEST(Golden, LineEndsReadAsLfUnlessExact) {
             "the text differs from the golden file " + platform::quoted_path(lf) +
                 " (- golden, + actual; TOOLCHECK_UPDATE_GOLDEN=1 rewrites it):\n"
                 "-a\n-b\n+a\\r");
-  const test_support::ScopedToolCheckSettings update({true, false});
+  const test_support::ScopedToolCheckSettings update({true, false, {}});
   const std::filesystem::path written = dir.path() / "written.golden";
   EXPECT_EQ(abort_message([&] { expect_golden("x\r\n", written); }), "(passed)");
   EXPECT_EQ(::test_support::read_file(written), "x\n");
@@ -128,7 +128,7 @@ TEST(Golden, ReviewWritesBesideAndCiWritesNothing) {
   ci.ci = true;
   runner::GoldenSettings ci_review = review;
   ci_review.ci = true;
-  const test_support::ScopedToolCheckSettings update({true, false});
+  const test_support::ScopedToolCheckSettings update({true, false, {}});
   {
     const test_support::ScopedGoldenSettings settings(review);
     EXPECT_EQ(abort_message([&] { expect_golden("old\n", golden); }), "(passed)");

@@ -108,7 +108,7 @@ TEST(KitMessages, EachFailureTextIsGolden) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.golden);
-    const test_support::ScopedToolCheckSettings settings({row.update, false});
+    const test_support::ScopedToolCheckSettings settings({row.update, false, {}});
     const test_support::ScopedGoldenSettings golden(row.golden_settings);
     ::test_support::expect_golden(std::string(TESTDATA_DIR "/messages/") + row.golden + ".txt",
                                   masked(abort_message(row.check), root) + "\n");

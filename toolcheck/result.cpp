@@ -27,7 +27,14 @@ std::string quoted_text(std::string_view text) {
 
 Result::Result(std::uint32_t status, std::string out, std::string err, std::string command,
                Redactions redactions, std::optional<std::filesystem::path> scratch)
-    : m_status(status),
+    : Result(ToolEnd{ToolEnd::Kind::Exited, status, {}, {}}, status, std::move(out), std::move(err),
+             std::move(command), std::move(redactions), std::move(scratch)) {}
+
+Result::Result(ToolEnd end, std::uint32_t status, std::string out, std::string err,
+               std::string command, Redactions redactions,
+               std::optional<std::filesystem::path> scratch)
+    : m_end(std::move(end)),
+      m_status(status),
       m_out(std::move(out)),
       m_err(std::move(err)),
       m_command(std::move(command)),
@@ -41,7 +48,11 @@ void Result::fail(std::string headline, std::optional<Stream> shown,
     message += '\n';
   }
   message.append("command: ").append(m_command).append("\n");
-  message.append("status: ").append(std::to_string(m_status)).append("\n");
+  if (m_end.kind == ToolEnd::Kind::Exited) {
+    message.append("status: ").append(std::to_string(m_end.code)).append("\n");
+  } else {
+    message.append("end: ").append(m_end.description()).append("\n");
+  }
   for (const Stream stream : {Stream::Out, Stream::Err}) {
     if (shown != stream) {
       message.append(stream_name(stream == Stream::Out)).append(":\n");
@@ -63,6 +74,13 @@ void Result::fail(std::string headline, std::optional<Stream> shown,
   runner::abort_test(std::move(message), where);
 }
 
+std::string Result::got() const {
+  if (m_end.kind == ToolEnd::Kind::Exited) {
+    return "got exit status " + std::to_string(m_end.code);
+  }
+  return "but the tool was " + m_end.description();
+}
+
 std::string Result::compared(Stream stream) const {
   return compared_text(m_redact_all ? m_redactions.apply(bytes(stream)) : bytes(stream),
                        m_line_ends);
@@ -81,8 +99,10 @@ Result Result::redacted() const {
 }
 
 const Result& Result::expect_status(std::uint32_t expected, std::source_location where) const {
-  if (m_status != expected) {
-    fail("expected exit status " + std::to_string(expected) + ", got " + std::to_string(m_status),
+  if (!m_end.exited_with(expected)) {
+    fail("expected exit status " + std::to_string(expected) + ", " +
+             (m_end.kind == ToolEnd::Kind::Exited ? std::to_string(m_end.code).insert(0, "got ")
+                                                  : got()),
          std::nullopt, where);
   }
   return *this;
@@ -90,7 +110,7 @@ const Result& Result::expect_status(std::uint32_t expected, std::source_location
 
 const Result& Result::expect_success(std::source_location where) const {
   if (!success()) {
-    fail("expected success, got exit status " + std::to_string(m_status), std::nullopt, where);
+    fail("expected success, " + got(), std::nullopt, where);
   }
   return *this;
 }

@@ -9,29 +9,40 @@
 
 #include "toolcheck/line_patterns.hpp"
 #include "toolcheck/redaction.hpp"
+#include "toolcheck/tool_end.hpp"
 
 namespace toolcheck {
 
-// What a tool run gave: its exit status and both output streams, whole and unaltered, with the
+// What a tool run gave: how it ended and both output streams, whole and unaltered, with the
 // expectations a test states about them. Text compares read CR LF as LF on both sides, so one
 // expected text serves the POSIX and the Windows build; exact_line_ends() keeps every byte. Each
 // expectation returns *this, so they chain; one that does not hold aborts the running test
 // (runner::abort_test) at the caller's line, with a message that names the check and shows the
-// command, the status and the streams it did not already show, and, for text compared whole, a line
-// diff ("- expected, + actual"). When the tool had a scratch home, the message ends with the
-// scratch directory's path.
+// command, the end ("status: 3" for an exit, else a line such as "end: killed by signal SIGSEGV
+// (11)"), the streams it did not already show, and, for text compared whole, a line diff
+// ("- expected, + actual"). When the tool had a scratch home, the message ends with the scratch
+// directory's path.
 class Result {
  public:
-  // `command` is the command line as messages show it; `redactions` are the golden checks'.
+  // A run whose tool exited with `status`. `command` is the command line as messages show it;
+  // `redactions` are the golden checks'.
   Result(std::uint32_t status, std::string out, std::string err, std::string command,
          Redactions redactions, std::optional<std::filesystem::path> scratch);
+  // A run that ended as `end` says; `status` is the shell-style number status() gives.
+  Result(ToolEnd end, std::uint32_t status, std::string out, std::string err, std::string command,
+         Redactions redactions, std::optional<std::filesystem::path> scratch);
 
+  // The exit status, or for another end the number a shell would show: 128+S for signal S, the
+  // exception code, 1 for a time limit, what the OS reported for the runner's end.
   std::uint32_t status() const { return m_status; }
-  bool success() const { return m_status == 0; }
+  const ToolEnd& end() const { return m_end; }
+  // True only for an exit with status 0.
+  bool success() const { return m_end.exited_with(0); }
   // Standard output and standard error, as bytes.
   const std::string& out() const { return m_out; }
   const std::string& err() const { return m_err; }
 
+  // Each passes only for a real exit: with `expected`, with 0; expect_failure for any other end.
   const Result& expect_status(std::uint32_t expected,
                               std::source_location where = std::source_location::current()) const;
   const Result& expect_success(std::source_location where = std::source_location::current()) const;
@@ -114,6 +125,11 @@ class Result {
   [[noreturn]] void fail(std::string headline, std::optional<Stream> shown,
                          std::source_location where) const;
 
+  // The headline's account of an end that is not the expected exit: "got exit status 3", or
+  // "but the tool was killed by signal SIGSEGV (11)".
+  std::string got() const;
+
+  ToolEnd m_end;
   std::uint32_t m_status;
   std::string m_out;
   std::string m_err;

@@ -195,7 +195,7 @@ TEST(ResultExpectations, NameTheScratchAndWhetherItIsKept) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const test_support::ScopedToolCheckSettings settings({false, row.keep});
+    const test_support::ScopedToolCheckSettings settings({false, row.keep, {}});
     const Result ran = result(1, "", "", std::filesystem::path("/s/.tmpAbCdEf"));
     EXPECT_EQ(abort_message([&] { ran.expect_success(); }),
               "expected success, got exit status 1\ncommand: greet --loud 'a b'\nstatus: 1\n"

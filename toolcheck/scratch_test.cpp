@@ -52,7 +52,7 @@ TEST(Scratch, KeptOnlyForAFailedCheckWhenAsked) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const test_support::ScopedToolCheckSettings settings({false, row.keep});
+    const test_support::ScopedToolCheckSettings settings({false, row.keep, {}});
     const CapturedCerr cerr;
     fs::path path;
     try {
@@ -80,7 +80,7 @@ TEST(Scratch, KeptOnlyForAFailedCheckWhenAsked) {
 TEST(Scratch, MadeDuringAnUnwindIsNotKeptForIt) {
   const ScratchDir base = test_support::make_scratch();
   const test_support::ScopedScratchBase published(base.path());
-  const test_support::ScopedToolCheckSettings settings({false, true});
+  const test_support::ScopedToolCheckSettings settings({false, true, {}});
   std::optional<fs::path> path;
   struct MakesScratch {
     std::optional<fs::path>& path;

@@ -9,6 +9,7 @@
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
 #include "platform/windows_command_line.hpp"
+#include "runner/exec/run_context.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "toolcheck/must_succeed.hpp"
 #include "toolrun/tool_lookup.hpp"
@@ -45,6 +46,23 @@ void add_path_redaction(Redactions& redactions, const std::filesystem::path& pat
   if (generic != native) {
     redactions.literal(generic, placeholder);
   }
+}
+
+ToolEnd end_of(const platform::ProcessEnd& end, std::optional<std::chrono::milliseconds> limit) {
+  using Kind = platform::ProcessEnd::Kind;
+  switch (end.kind) {
+    case Kind::Exited:
+      return {ToolEnd::Kind::Exited, end.code, {}, {}};
+    case Kind::Signalled:
+      return {ToolEnd::Kind::Signal, end.code, end.signal_name, {}};
+    case Kind::Exception:
+      return {ToolEnd::Kind::Exception, end.code, {}, {}};
+    case Kind::TimeLimit:
+      return {ToolEnd::Kind::TimeLimit, 0, {}, limit.value_or(std::chrono::milliseconds(0))};
+    case Kind::Runner:
+      return {ToolEnd::Kind::Runner, 0, {}, {}};
+  }
+  return {};
 }
 
 }  // namespace
@@ -145,7 +163,9 @@ std::string Tool::command_line() const {
 }
 
 Result Tool::run(std::source_location where) const {
-  auto ran = m_command.run(command_line());
+  const std::optional<std::chrono::milliseconds> limit =
+      m_command.limit() ? m_command.limit() : runner::tool_check_settings().time_limit;
+  auto ran = m_command.run_to_end(limit, command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
     std::string culprit;
     if (*error == platform::ProcessErrc::UnsafeBatchArgument) {
@@ -158,7 +178,8 @@ Result Tool::run(std::source_location where) const {
     }
     runner::abort_test("spawn " + m_name + ": " + culprit + platform::debug_string(*error), where);
   }
-  toolrun::ToolOutput& output = std::get<toolrun::ToolOutput>(ran);
+  toolrun::ToolOutput& output = std::get<toolrun::EndedToolRun>(ran).output;
+  const ToolEnd end = end_of(std::get<toolrun::EndedToolRun>(ran).end, limit);
   // The scratch first: the tool usually lives outside it, but its path may be inside.
   Redactions redactions;
   if (m_scratch && m_redactions.uses(DefaultRedaction::ScratchPath)) {
@@ -168,7 +189,7 @@ Result Tool::run(std::source_location where) const {
     add_path_redaction(redactions, m_tool_path, "[TOOL]");
   }
   redactions.append(m_redactions);
-  return Result(output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
+  return Result(end, output.status, std::move(output.stdout_bytes), std::move(output.stderr_bytes),
                 command_line(), std::move(redactions), m_scratch);
 }
 

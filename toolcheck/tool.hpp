@@ -51,7 +51,11 @@ class Tool {
   // its path; the scratch must outlive the runs.
   Tool& home(const Scratch& scratch);
   // Ends the tool, and whatever it started, once it has run this long: on POSIX its process
-  // group, on Windows its job. The run then reports what the tool wrote so far and status 1.
+  // group, on Windows its job; also when the tool itself has exited and something it started
+  // still holds its output. Reading the output stops then too, and the run returns within a
+  // second of the limit (platform::time_limit_grace) with what the tool wrote so far, status 1
+  // and the end ToolEnd::Kind::TimeLimit. A run that sets none has the run's TOOLCHECK_TIME_LIMIT
+  // (seconds), or no limit when that is unset.
   Tool& time_limit(std::chrono::milliseconds limit);
   // One more redaction for golden checks of this tool's results (after the scratch and the
   // tool's path).

@@ -14,8 +14,29 @@
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/tool.hpp"
+#include "toolcheck/tool_end_rows_test_support.hpp"
 
 namespace toolcheck {
+
+std::vector<EndRow> platform_end_rows() {
+  return {
+      {"SIGSEGV",
+       [] { return helper("exit_with").arg("segv").run(); },
+       {ToolEnd::Kind::Signal, 11, "SIGSEGV", {}},
+       "but the tool was killed by signal SIGSEGV (11)",
+       "end: killed by signal SIGSEGV (11)"},
+      // The kill comes from a process of its own (the shell's kill), as from a user or the
+      // system, not from the runner.
+      {"SIGKILL from outside",
+       [] {
+         return Tool("sh").args({"-c", "kill -KILL $$"}).run();
+       },
+       {ToolEnd::Kind::Signal, 9, "SIGKILL", {}},
+       "but the tool was killed by signal SIGKILL (9)",
+       "end: killed by signal SIGKILL (9)"},
+  };
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,22 +93,29 @@ TEST(ToolPosix, ToolSeesTheScratchHomeAndNotTheRemovedVariables) {
   }
 }
 
-// A tool that started a child of its own and hangs: the time limit ends both, and the run
-// returns with status 1 and what the tool wrote.
+// A tool that started a child of its own and hangs, or exits at once and leaves the child
+// holding its output: the time limit ends both, and the run returns, ended at its time limit
+// with status 1, whether or not the tool itself had exited.
 TEST(ToolPosix, TimeLimitEndsTheToolAndWhatItStarted) {
-  const ScratchDir pids = test_support::make_scratch();
-  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree")
-                         .env("HANG_PID_DIR", pids.path())
-                         .time_limit(std::chrono::milliseconds(2000))
-                         .run();
-  ran.expect_status(1);
-  std::vector<std::string> started;
-  for (const auto& entry : fs::directory_iterator(pids.path())) {
-    started.push_back(entry.path().filename().string());
+  for (const bool tool_exits : {false, true}) {
+    SCOPED_TRACE(tool_exits ? "the tool exits at once" : "the tool hangs");
+    const ScratchDir pids = test_support::make_scratch();
+    Tool hang_tree = helper("hang_tree");
+    hang_tree.env("HANG_PID_DIR", pids.path()).time_limit(std::chrono::milliseconds(1000));
+    if (tool_exits) {
+      hang_tree.env("HANG_TREE_EXIT", "1");
+    }
+    const Result ran = hang_tree.run();
+    EXPECT_EQ(ran.end().kind, ToolEnd::Kind::TimeLimit);
+    EXPECT_EQ(ran.status(), 1u);
+    std::vector<std::string> started;
+    for (const auto& entry : fs::directory_iterator(pids.path())) {
+      started.push_back(entry.path().filename().string());
+    }
+    // hang_tree and the hang it started each left their process id.
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_TRUE(all_ended(started));
   }
-  // hang_tree and the hang it started each left their process id.
-  ASSERT_EQ(started.size(), 2u);
-  EXPECT_TRUE(all_ended(started));
 }
 
 // While a tool runs, its test's tool group names it as the failure messages show its command

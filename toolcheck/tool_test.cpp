@@ -10,14 +10,24 @@
 #include "platform/current_exe.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process_end.hpp"
 #include "platform/program_search.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
+#include "toolcheck/line_diff.hpp"
+#include "toolcheck/tool_end_rows_test_support.hpp"
 #include "toolrun/tool_lookup.hpp"
 
 namespace toolcheck {
+
+// A helper program built beside this test program.
+Tool helper(std::string_view name) {
+  return Tool(platform::current_exe()->parent_path() /
+              (std::string(name) + std::string(platform::executable_suffix())));
+}
+
 namespace {
 
 using test_support::abort_message;
@@ -146,6 +156,77 @@ TEST_F(ToolRun, FailsTheTestWhenTheToolIsMissingOrCannotStart) {
 
   const std::string spawn = abort_message([&] { Tool(m_base.path() / "gone" / "greet").run(); });
   EXPECT_EQ(spawn.rfind("spawn greet: ", 0), 0u) << spawn;
+}
+
+// Every way a tool run ends, told apart in the Result and named, in one phrase before the
+// streams, by every failed expectation; expect_status passes only for a real exit with its
+// status, even where a shell would show the same number.
+TEST_F(ToolRun, NamesHowTheToolEnded) {
+  using std::chrono::milliseconds;
+  std::vector<EndRow> rows = {
+      {"exit 1",
+       [] { return helper("exit_with").arg("1").run(); },
+       {ToolEnd::Kind::Exited, 1, "", {}},
+       "got exit status 1",
+       "status: 1"},
+      {"exit 139, not a signal",
+       [] { return helper("exit_with").arg("139").run(); },
+       {ToolEnd::Kind::Exited, 139, "", {}},
+       "got exit status 139",
+       "status: 139"},
+      {"its own time limit",
+       [] { return helper("hang").time_limit(milliseconds(300)).run(); },
+       {ToolEnd::Kind::TimeLimit, 0, "", milliseconds(300)},
+       "but the tool was ended at its time limit of 0.3 s",
+       "end: ended at its time limit of 0.3 s"},
+      {"TOOLCHECK_TIME_LIMIT",
+       [] {
+         const test_support::ScopedToolCheckSettings settings({false, false, milliseconds(250)});
+         return helper("hang").run();
+       },
+       {ToolEnd::Kind::TimeLimit, 0, "", milliseconds(250)},
+       "but the tool was ended at its time limit of 0.25 s",
+       "end: ended at its time limit of 0.25 s"},
+      {"the runner's end (the TEST_TIMEOUT notice)",
+       [] {
+         // Ended before the start: a group that is ending ends each tool as it starts.
+         platform::ToolGroup group;
+         group.end_tools();
+         const platform::ToolGroupScope scope(group);
+         return helper("hang").run();
+       },
+       {ToolEnd::Kind::Runner, 0, "", {}},
+       "but the tool was ended by the runner (the TEST_TIMEOUT notice or a stop)",
+       "end: ended by the runner (the TEST_TIMEOUT notice or a stop)"},
+  };
+  for (EndRow& row : platform_end_rows()) {
+    rows.push_back(std::move(row));
+  }
+  for (const EndRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result ran = row.run();
+    EXPECT_EQ(ran.end(), row.end);
+    // The streams are empty but where the system writes its own account of a crash (Wine).
+    std::string streams = "stdout:\n" + text_block(ran.out()) + "stderr:\n" + text_block(ran.err());
+    streams.pop_back();
+    const std::string tail = "\ncommand: " + ran.command() + "\n" + row.end_line + "\n" + streams;
+    EXPECT_EQ(abort_message([&] { ran.expect_success(); }), "expected success, " + row.got + tail);
+    EXPECT_EQ(ran.err(), "");
+    std::string out = "stdout:\n" + text_block(ran.out());
+    out.pop_back();
+    EXPECT_EQ(abort_message([&] { ran.expect_stderr("x"); }),
+              "stderr is not the expected text (- expected, + actual):\n-x (no line end)\n"
+              "command: " +
+                  ran.command() + "\n" + row.end_line + "\n" + out);
+    const std::string status = abort_message([&] { ran.expect_status(ran.status()); });
+    if (row.end.kind == ToolEnd::Kind::Exited) {
+      EXPECT_EQ(status, "(passed)");
+      EXPECT_EQ(abort_message([&] { ran.expect_failure(); }), "(passed)");
+    } else {
+      EXPECT_EQ(status,
+                "expected exit status " + std::to_string(ran.status()) + ", " + row.got + tail);
+    }
+  }
 }
 
 // The home's variables reach the tool as the scratch lists them.

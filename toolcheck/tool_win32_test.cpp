@@ -12,8 +12,20 @@
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/tool.hpp"
+#include "toolcheck/tool_end_rows_test_support.hpp"
 
 namespace toolcheck {
+
+std::vector<EndRow> platform_end_rows() {
+  return {
+      {"access violation",
+       [] { return helper("exit_with").arg("segv").run(); },
+       {ToolEnd::Kind::Exception, 0xC0000005u, "", {}},
+       "but the tool was ended by exception 0xC0000005 (access violation)",
+       "end: ended by exception 0xC0000005 (access violation)"},
+  };
+}
+
 namespace {
 
 using ::test_support::ScopedEnv;
@@ -96,14 +108,21 @@ TEST(ToolWin32, BreakawayFromTheToolsJobIsRefused) {
 }
 
 // hang_tree's child inherits the tool's output pipes and never ends: the run can only come back
-// when the time limit ends the child with the tool, through the tool's own job.
+// when the time limit ends the child with the tool, through the tool's own job, whether the
+// tool hangs too or has exited at once.
 TEST(ToolWin32, TimeLimitEndsTheToolAndWhatItStarted) {
-  const ScratchDir pids = test_support::make_scratch();
-  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree.exe")
-                         .env("HANG_PID_DIR", pids.path())
-                         .time_limit(std::chrono::milliseconds(2000))
-                         .run();
-  ran.expect_status(1);
+  for (const bool tool_exits : {false, true}) {
+    SCOPED_TRACE(tool_exits ? "the tool exits at once" : "the tool hangs");
+    const ScratchDir pids = test_support::make_scratch();
+    Tool hang_tree = helper("hang_tree");
+    hang_tree.env("HANG_PID_DIR", pids.path()).time_limit(std::chrono::milliseconds(1000));
+    if (tool_exits) {
+      hang_tree.env("HANG_TREE_EXIT", "1");
+    }
+    const Result ran = hang_tree.run();
+    EXPECT_EQ(ran.end().kind, ToolEnd::Kind::TimeLimit);
+    EXPECT_EQ(ran.status(), 1u);
+  }
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 //   }
 //
 // - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
-// - Tool and tool() (tool.hpp): finding, configuring and running the tool.
-// - Result (result.hpp): the exit status and both streams, and the expectations on them.
+// - Tool and tool() (tool.hpp): finding, configuring and running the tool; a run's time limit is
+//   its .time_limit(), else TOOLCHECK_TIME_LIMIT (seconds), else none, and it ends the tool with
+//   what it started, returning within a second of the limit.
+// - Result (result.hpp): how the tool ended (ToolEnd, tool_end.hpp: an exit, a signal, an
+//   exception, its time limit, the runner) and both streams, and the expectations on them.
 // - LinePattern, re(), glob(), any_lines() (line_patterns.hpp): a stream checked line by line
 //   (Result::expect_stdout_lines, expect_stdout_starts_with, expect_stdout_has_line).
 // - expect_golden and Redactions (golden.hpp, redaction.hpp): golden files with unstable text
@@ -42,3 +45,4 @@
 #include "toolcheck/result.hpp"
 #include "toolcheck/scratch.hpp"
 #include "toolcheck/tool.hpp"
+#include "toolcheck/tool_end.hpp"

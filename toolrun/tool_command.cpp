@@ -74,6 +74,15 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
 }
 
 std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view shown) const {
+  auto ran = run_to_end(std::nullopt, shown);
+  if (auto* error = std::get_if<std::error_code>(&ran)) {
+    return *error;
+  }
+  return std::move(std::get<EndedToolRun>(ran).output);
+}
+
+std::variant<EndedToolRun, std::error_code> ToolCommand::run_to_end(
+    std::optional<std::chrono::milliseconds> default_limit, std::string_view shown) const {
   auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
@@ -88,14 +97,16 @@ std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view show
   }
   // Noted while the tool runs, for a hang notice naming it.
   const platform::RunningToolNote note(std::move(line), child.id());
-  ToolOutput output;
-  const auto waited =
-      child.communicate(m_input, output.stdout_bytes, output.stderr_bytes, m_time_limit);
-  if (const auto* error = std::get_if<std::error_code>(&waited)) {
+  EndedToolRun ran;
+  const auto ended =
+      child.communicate_end(m_input, ran.output.stdout_bytes, ran.output.stderr_bytes,
+                            m_time_limit ? m_time_limit : default_limit);
+  if (const auto* error = std::get_if<std::error_code>(&ended)) {
     return *error;
   }
-  output.status = std::get<std::uint32_t>(waited);
-  return output;
+  ran.end = std::get<platform::ProcessEnd>(ended);
+  ran.output.status = ran.end.status;
+  return ran;
 }
 
 }  // namespace toolrun

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/process.hpp"
+
 namespace toolrun {
 
 // The tool's exit status and both output streams, complete and unaltered.
@@ -21,6 +23,12 @@ struct ToolOutput {
   std::string stderr_bytes;
 
   bool success() const { return status == 0; }
+};
+
+// A tool run as the kit sees it: the output, and how the tool ended.
+struct EndedToolRun {
+  ToolOutput output;
+  platform::ProcessEnd end;
 };
 
 // The prepared invocation of the tool. Running it does not consume it.
@@ -47,12 +55,19 @@ class ToolCommand {
   // for. No thread or child is left behind when it returns. While it runs, the tool is noted in
   // the calling thread's ToolGroup as `shown` (by default the program and arguments, spaced).
   std::variant<ToolOutput, std::error_code> run(std::string_view shown = {}) const;
+  // run, also telling how the tool ended; `default_limit` applies when no time_limit was set.
+  // With a limit the deadline holds even for what the tool left running with its output (see
+  // platform::ChildProcess::communicate_end).
+  std::variant<EndedToolRun, std::error_code> run_to_end(
+      std::optional<std::chrono::milliseconds> default_limit = std::nullopt,
+      std::string_view shown = {}) const;
 
   const std::filesystem::path& program() const { return m_program; }
   const std::vector<std::string>& arguments() const { return m_arguments; }
   const std::vector<std::pair<std::string, std::string>>& overrides() const { return m_overrides; }
   const std::vector<std::string>& removals() const { return m_removals; }
   const std::optional<std::string>& stdin_bytes() const { return m_input; }
+  const std::optional<std::chrono::milliseconds>& limit() const { return m_time_limit; }
 
  private:
   std::filesystem::path m_program;

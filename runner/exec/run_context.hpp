@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -43,6 +44,9 @@ struct ToolCheckSettings {
   bool update_golden = false;
   // TOOLCHECK_KEEP_SCRATCH: a scratch directory whose test fails stays behind for inspection.
   bool keep_failed_scratch = false;
+  // TOOLCHECK_TIME_LIMIT: the time limit of every tool run that sets none of its own; none when
+  // unset.
+  std::optional<std::chrono::milliseconds> time_limit;
 
   friend bool operator==(const ToolCheckSettings&, const ToolCheckSettings&) = default;
 };

@@ -1,5 +1,7 @@
 #include "runner/plan/run_plan.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -175,6 +177,54 @@ std::variant<Repeat, PlanError> repeat_from(const platform::EnvReader& env) {
   return Repeat{static_cast<std::size_t>(*rounds), stops_at_failure};
 }
 
+// TOOLCHECK_TIME_LIMIT: seconds, with decimals if wanted, above zero; empty reads as unset. A
+// part of a millisecond counts as a whole one, so no limit reads as zero.
+std::variant<std::optional<std::chrono::milliseconds>, PlanError> tool_time_limit_from(
+    const platform::EnvReader& env) {
+  const std::optional<std::string> value = env("TOOLCHECK_TIME_LIMIT");
+  if (!value || value->empty()) {
+    return std::optional<std::chrono::milliseconds>{};
+  }
+  const PlanError bad{"TOOLCHECK_TIME_LIMIT is " + quoted(*value) +
+                      ", should be a positive number of seconds, such as 30 or 2.5"};
+  const std::string_view text = *value;
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const bool digits_only =
+      std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; });
+  // Far beyond any tool run, and small enough that its milliseconds fit any clock's count.
+  constexpr std::uint64_t max_seconds = 1'000'000'000;
+  std::uint64_t seconds = 0;
+  if (!whole.empty()) {
+    const auto parsed = parse_decimal(whole, max_seconds);
+    if (!std::holds_alternative<std::uint64_t>(parsed)) {
+      return bad;
+    }
+    seconds = std::get<std::uint64_t>(parsed);
+  }
+  if (!digits_only || (whole.empty() && fraction.empty()) ||
+      (point != std::string_view::npos && fraction.empty())) {
+    return bad;
+  }
+  // The first three decimals are milliseconds; any digit after them that is not 0 adds one.
+  std::uint64_t millis = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    millis =
+        millis * 10 + (i < fraction.size() ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
+  }
+  if (fraction.size() > 3 && fraction.find_first_not_of('0', 3) != std::string_view::npos) {
+    ++millis;
+  }
+  const std::uint64_t total = seconds * 1000 + millis;
+  if (total == 0) {
+    return bad;
+  }
+  return std::optional<std::chrono::milliseconds>{
+      std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(total))};
+}
+
 }  // namespace
 
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
@@ -268,6 +318,11 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   plan.golden.review = inputs.env("TOOLCHECK_UPDATE_GOLDEN") == "review";
   plan.golden.ci = switched_on(inputs.env("CI"));
   plan.golden.source_dir = file_variable(inputs.env, "TOOLCHECK_SOURCE_DIR");
+  auto tool_time_limit = tool_time_limit_from(inputs.env);
+  if (auto* error = std::get_if<PlanError>(&tool_time_limit)) {
+    return std::move(*error);
+  }
+  plan.tool_check.time_limit = std::get<std::optional<std::chrono::milliseconds>>(tool_time_limit);
   return plan;
 }
 

@@ -48,8 +48,8 @@ struct ReportFile {
 };
 
 // An environment setting that contradicts itself or names no usable value (the shard
-// variables, TEST_REPORT_FILE). The runner's entry writes "error: " and `message` as one line
-// to standard error and ends with status 101, before anything runs.
+// variables, TEST_REPORT_FILE, TOOLCHECK_TIME_LIMIT). The runner's entry writes "error: " and
+// `message` as one line to standard error and ends with status 101, before anything runs.
 struct PlanError {
   std::string message;
 
@@ -137,8 +137,9 @@ struct RunPlan {
 // tool-checking kit's settings and a build system's test protocol: fail fast, the shard, the
 // status and premature-exit files and the report files. A malformed TEST_THREADS, then a clock
 // before 1970 when a seed must be drawn, stops the runner; then inconsistent shard variables, a
-// bad TEST_REPORT_FILE, both report variables naming one file, or a TEST_RETRIES, TEST_REPEAT or
-// TEST_SLOWEST that does not read, or TEST_RERUN_FAILED without TEST_HISTORY_FILE, are a
+// bad TEST_REPORT_FILE, both report variables naming one file, a TEST_RETRIES, TEST_REPEAT or
+// TEST_SLOWEST that does not read, TEST_RERUN_FAILED without TEST_HISTORY_FILE, or a
+// TOOLCHECK_TIME_LIMIT that is no positive number of seconds are a
 // PlanError.
 std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
                                                       const PlanInputs& inputs);

@@ -87,21 +87,41 @@ TEST(PlanRun, SettlesTheRunSettingsFromTheEnvironment) {
   }
 }
 
-// The tool-checking kit's switches: on for any value but "" and "0", each from its own variable.
-TEST(PlanRun, SettlesTheToolCheckSwitches) {
+// The tool-checking kit's settings: the switches on for any value but "" and "0", each from its
+// own variable; the time limit in seconds, decimals allowed, a part of a millisecond rounded up.
+TEST(PlanRun, SettlesTheToolCheckSettings) {
+  using std::chrono::milliseconds;
   struct Row {
     const char* name;
     Env env;
     ToolCheckSettings expected;
   };
   const std::vector<Row> rows = {
-      {"nothing set", {}, {false, false}},
-      {"update golden", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}}, {true, false}},
-      {"keep scratch, any value", {{"TOOLCHECK_KEEP_SCRATCH", "yes"}}, {false, true}},
-      {"both", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}, {"TOOLCHECK_KEEP_SCRATCH", "1"}}, {true, true}},
+      {"nothing set", {}, {false, false, std::nullopt}},
+      {"update golden", {{"TOOLCHECK_UPDATE_GOLDEN", "1"}}, {true, false, std::nullopt}},
+      {"keep scratch, any value", {{"TOOLCHECK_KEEP_SCRATCH", "yes"}}, {false, true, std::nullopt}},
+      {"both",
+       {{"TOOLCHECK_UPDATE_GOLDEN", "1"}, {"TOOLCHECK_KEEP_SCRATCH", "1"}},
+       {true, true, std::nullopt}},
       {"0 is off", {{"TOOLCHECK_UPDATE_GOLDEN", "0"}, {"TOOLCHECK_KEEP_SCRATCH", "0"}}, {}},
       {"empty is off", {{"TOOLCHECK_UPDATE_GOLDEN", ""}, {"TOOLCHECK_KEEP_SCRATCH", ""}}, {}},
       {"the project's own golden switch is not the kit's", {{"UPDATE_GOLDEN", "1"}}, {}},
+      {"time limit in seconds",
+       {{"TOOLCHECK_TIME_LIMIT", "30"}},
+       {false, false, milliseconds(30000)}},
+      {"time limit with decimals",
+       {{"TOOLCHECK_TIME_LIMIT", "2.5"}},
+       {false, false, milliseconds(2500)}},
+      {"time limit below a second",
+       {{"TOOLCHECK_TIME_LIMIT", ".25"}},
+       {false, false, milliseconds(250)}},
+      {"a part of a millisecond counts whole",
+       {{"TOOLCHECK_TIME_LIMIT", "0.0001"}},
+       {false, false, milliseconds(1)}},
+      {"trailing zeros add nothing",
+       {{"TOOLCHECK_TIME_LIMIT", "1.2500000"}},
+       {false, false, milliseconds(1250)}},
+      {"empty time limit is none", {{"TOOLCHECK_TIME_LIMIT", ""}}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -456,6 +476,23 @@ TEST(PlanRun, RefusesInconsistentProtocolValues) {
       {"report file without path",
        {{"TEST_REPORT_FILE", "json:"}},
        "TEST_REPORT_FILE is `json:`, should be junit:PATH or json:PATH"},
+      {"time limit of zero",
+       {{"TOOLCHECK_TIME_LIMIT", "0.000"}},
+       "TOOLCHECK_TIME_LIMIT is `0.000`, should be a positive number of seconds, such as 30 or "
+       "2.5"},
+      {"time limit with a unit",
+       {{"TOOLCHECK_TIME_LIMIT", "10s"}},
+       "TOOLCHECK_TIME_LIMIT is `10s`, should be a positive number of seconds, such as 30 or 2.5"},
+      {"negative time limit",
+       {{"TOOLCHECK_TIME_LIMIT", "-1"}},
+       "TOOLCHECK_TIME_LIMIT is `-1`, should be a positive number of seconds, such as 30 or 2.5"},
+      {"time limit with a point alone",
+       {{"TOOLCHECK_TIME_LIMIT", "3."}},
+       "TOOLCHECK_TIME_LIMIT is `3.`, should be a positive number of seconds, such as 30 or 2.5"},
+      {"time limit beyond any run",
+       {{"TOOLCHECK_TIME_LIMIT", "99999999999"}},
+       "TOOLCHECK_TIME_LIMIT is `99999999999`, should be a positive number of seconds, such as 30 "
+       "or 2.5"},
       {"both report variables on one path",
        {{"XML_OUTPUT_FILE", "report.xml"}, {"TEST_REPORT_FILE", "json:report.xml"}},
        "XML_OUTPUT_FILE and TEST_REPORT_FILE name the same report file report.xml"},
