@@ -225,31 +225,6 @@ void end_with_tree(HANDLE process, const UniqueHandle& tree) {
   TerminateProcess(process, 1);
 }
 
-// Ends what a tool that has returned left running in its own job (a process that holds a file
-// in its home, with no pipe to show it), and waits for that, within a bound, so the owner can
-// remove the home next.
-void end_leftovers(const UniqueHandle& tree) {
-  if (!tree) {
-    return;
-  }
-  const HANDLE job = handle_of(tree.get());
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                 sizeof accounting, nullptr) ||
-      accounting.ActiveProcesses == 0) {
-    return;
-  }
-  TerminateJobObject(job, 1);
-  for (int round = 0; round < 200; ++round) {
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof accounting, nullptr) ||
-        accounting.ActiveProcesses == 0) {
-      return;
-    }
-    Sleep(10);
-  }
-}
-
 }  // namespace
 
 std::variant<ProcessEnd, std::error_code> ChildProcess::wait_end(
@@ -276,7 +251,6 @@ std::variant<ProcessEnd, std::error_code> ChildProcess::wait_end(
   if (!GetExitCodeProcess(process, &code)) {
     return last_error();
   }
-  end_leftovers(m_tree);
   m_running = false;
   // The handle stays open until release_process, so the cleanup still names this process.
   m_ended_by_runner = m_ended_by_runner || m_exit_cleanup.ended_by_runner();

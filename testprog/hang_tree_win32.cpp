@@ -4,9 +4,7 @@
 // of the tool's output pipes sees no end. Both write their process id into HANG_PID_DIR. With
 // HANG_TREE_BREAKAWAY set the child is started with CREATE_BREAKAWAY_FROM_JOB; when that start
 // fails, the tool writes "breakaway refused: <error>" to standard error and exits with 3. With
-// HANG_TREE_LEAVE set the child inherits no handle (no pipe shows it) and the tool exits with 0
-// once the child holds its file (HANG_HOLD_FILE), leaving it behind. With HANG_TREE_EXIT set
-// the tool exits at once instead, and its child holds its output pipes.
+// HANG_TREE_EXIT set the tool exits at once instead, and its child holds its output pipes.
 #include <windows.h>
 
 #include <chrono>
@@ -33,8 +31,7 @@ int main() {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const bool breakaway = platform::get_env("HANG_TREE_BREAKAWAY").has_value();
-  const bool leave = platform::get_env("HANG_TREE_LEAVE").has_value();
-  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, leave ? FALSE : TRUE,
+  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       breakaway ? CREATE_BREAKAWAY_FROM_JOB : 0, nullptr, nullptr, &startup,
                       &info)) {
     if (breakaway) {
@@ -44,21 +41,6 @@ int main() {
     return 1;
   }
   CloseHandle(info.hThread);
-  if (leave) {
-    // Until the child holds its file (HANG_HOLD_FILE in HOME), so the tool leaves it holding one.
-    CloseHandle(info.hProcess);
-    const auto home = platform::get_env("HOME");
-    const auto name = platform::get_env("HANG_HOLD_FILE");
-    for (int round = 0; home && name && round < 1000; ++round) {
-      std::error_code error;
-      if (std::filesystem::exists(
-              platform::path_from_os_string(*home) / platform::path_from_os_string(*name), error)) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-  }
   CloseHandle(info.hProcess);
   if (const auto dir = platform::get_env("HANG_PID_DIR")) {
     const std::filesystem::path path = platform::path_from_os_string(*dir);

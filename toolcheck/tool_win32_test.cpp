@@ -80,21 +80,6 @@ TEST(ToolWin32, BatchFileArgumentsAreQuotedForCmdOrRefused) {
   }
 }
 
-// A process that a tool left behind holding a file in its home, with no pipe to show it, ends
-// when the run returns: the home can go at once.
-TEST(ToolWin32, WhatAToolLeftInItsJobEndsWhenTheRunReturns) {
-  Scratch scratch;
-  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree.exe")
-                         .home(scratch)
-                         .env("HANG_HOLD_FILE", "child.txt")
-                         .env("HANG_TREE_LEAVE", "1")
-                         .run();
-  ran.expect_success();
-  ASSERT_TRUE(std::filesystem::exists(scratch.path() / "child.txt"));
-  std::error_code error;
-  EXPECT_TRUE(std::filesystem::remove(scratch.path() / "child.txt", error)) << error.message();
-}
-
 // A tool may not take a process out of its job: the start with CREATE_BREAKAWAY_FROM_JOB is
 // refused (access denied), so nothing it starts outlives the job's end.
 TEST(ToolWin32, BreakawayFromTheToolsJobIsRefused) {
