@@ -25,7 +25,12 @@ foreach(library IN LISTS runner_internal_libraries)
 endforeach()
 set(runner_package_targets runner_cli runner_main_entry toolcheck ${runner_internal_libraries})
 
+# A consumer's test sources are named in its reports (JUnit `file`, annotations, abort locations)
+# relative to its own source root, as this tree's are relative to ours: source_location and
+# __FILE__ are mapped, debug information is not. RunnerConfig.cmake does the same for a consumer
+# of the installed package (the function is in runner_discover_tests.cmake, which both load).
 if(NOT PROJECT_IS_TOP_LEVEL)
+  runner_map_consumer_paths(runner_cli)
   # A consumer that installs its own project does not install ours with it.
   return()
 endif()

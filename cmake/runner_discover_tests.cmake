@@ -1,5 +1,5 @@
 # runner_discover_tests(TARGET [TEST_PREFIX prefix] [EXTRA_ARGS a...] [PROPERTIES name value...]
-#                       [DISCOVERY_TIMEOUT seconds] [TIMEOUT seconds])
+#                       [DISCOVERY_TIMEOUT seconds] [TIMEOUT seconds] [TOOLS name[=path]...])
 #
 # Registers each test of TARGET, a program built on the runner library, as a CTest test of its
 # own that runs `TARGET --exact EXTRA_ARGS -- <name>`, whatever characters the name holds; tests
@@ -15,7 +15,9 @@
 # unit, integration, doc, and benchmark for a benchmark), RUN_SERIAL for a serial test and
 # DISABLED for an ignored one. Every test gets TOOLCHECK_SOURCE_DIR set to the calling project's
 # PROJECT_SOURCE_DIR, where the kit finds golden files named relative to a test whose source
-# paths the build made project-relative.
+# paths the build made project-relative. TOOLS hands each test TOOL_BIN_EXE_<name> set to
+# `path` (generator expressions allowed), or to the file of the target `name` when no path is
+# given, which is where the kit's toolcheck::tool("name") looks.
 # TIMEOUT sets CTest's TIMEOUT of every test and tells the runner the same limit (TEST_TIMEOUT),
 # so that its notice ends the tools in time and every report is whole before CTest's kill; on
 # CMake 3.27 and later CTest then sends SIGTERM, which the runner takes as a stop, and kills only
@@ -50,8 +52,8 @@ function(_runner_pop_line text line)
 endfunction()
 
 function(runner_discover_tests target)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT;TIMEOUT" "EXTRA_ARGS;PROPERTIES"
-    ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT;TIMEOUT"
+    "EXTRA_ARGS;PROPERTIES;TOOLS" ${ARGN})
   if(DEFINED ARG_TIMEOUT AND NOT ARG_TIMEOUT MATCHES "^[1-9][0-9]*$")
     message(FATAL_ERROR "runner_discover_tests: TIMEOUT takes a whole number of seconds, "
                         "not '${ARG_TIMEOUT}'")
@@ -72,6 +74,17 @@ function(runner_discover_tests target)
     set(emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
 
+  set(tool_environment "")
+  foreach(tool IN LISTS ARG_TOOLS)
+    if(tool MATCHES "^([A-Za-z0-9_]+)=(.+)$")
+      list(APPEND tool_environment "TOOL_BIN_EXE_${CMAKE_MATCH_1}=set:${CMAKE_MATCH_2}")
+    elseif(tool MATCHES "^[A-Za-z0-9_]+$")
+      list(APPEND tool_environment "TOOL_BIN_EXE_${tool}=set:$<TARGET_FILE:${tool}>")
+    else()
+      message(FATAL_ERROR "runner_discover_tests: TOOLS takes name or name=path, not \"${tool}\"")
+    endif()
+  endforeach()
+
   # Found beside this file when called, so a call from any directory of a consumer finds it.
   set(discovery_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/runner_discover_tests_impl.cmake)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_runner_tests)
@@ -79,7 +92,8 @@ function(runner_discover_tests target)
   set(tests_file ${base}.cmake)
   # Bracket arguments keep paths and names with spaces, quotes or semicolons whole.
   set(content "set(runner_program [==[$<TARGET_FILE:${target}>]==])\n")
-  foreach(setting emulator ARG_TEST_PREFIX ARG_EXTRA_ARGS ARG_PROPERTIES tests_file)
+  foreach(setting emulator ARG_TEST_PREFIX ARG_EXTRA_ARGS ARG_PROPERTIES tool_environment
+          tests_file)
     _runner_bracket(quoted_${setting} "${${setting}}")
   endforeach()
   string(APPEND content
@@ -87,6 +101,7 @@ function(runner_discover_tests target)
     "set(runner_test_prefix ${quoted_ARG_TEST_PREFIX})\n"
     "set(runner_extra_args ${quoted_ARG_EXTRA_ARGS})\n"
     "set(runner_properties ${quoted_ARG_PROPERTIES})\n"
+    "set(runner_tool_environment ${quoted_tool_environment})\n"
     "set(runner_timeout ${ARG_DISCOVERY_TIMEOUT})\n"
     "set(runner_test_timeout \"${ARG_TIMEOUT}\")\n"
     "set(runner_timeout_signal ${timeout_signal})\n"
@@ -103,4 +118,26 @@ function(runner_discover_tests target)
     "endif()\n")
   file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# Gives every target that links `target` the consuming project's source paths relative to its top
+# source directory in source_location and __FILE__ (GCC and Clang; debug information keeps full
+# paths), so its reports name its sources as CI finds them in its repository. A compiler cache
+# with a base directory hands the compiler paths relative to the build directory, where Ninja
+# runs it; they are mapped the same way. Once per target.
+function(runner_map_consumer_paths target)
+  get_property(mapped TARGET ${target} PROPERTY INTERFACE_COMPILE_OPTIONS)
+  if(mapped MATCHES "-fmacro-prefix-map=")
+    return()
+  endif()
+  set(roots "${CMAKE_SOURCE_DIR}")
+  file(RELATIVE_PATH from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" from_build "${from_build}")
+  if(from_build MATCHES "^\\.\\.(/|$)")
+    list(APPEND roots "${from_build}")
+  endif()
+  foreach(root IN LISTS roots)
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+      "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fmacro-prefix-map=${root}/=>")
+  endforeach()
 endfunction()

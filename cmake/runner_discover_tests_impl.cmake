@@ -108,19 +108,23 @@ _runner_bracket(test_prefix "${runner_test_prefix}")
 # Each CTest test runs exactly its one test, or fails: a name that selects nothing (the test was
 # renamed since the listing) is an error, and neither a build system's filter, its shard
 # variables nor a selection by tags in CTest's environment may add tests or take this one away.
-# The kit's golden files named relative to a test are found under the project's sources.
-set(environment_changes
+# The kit's golden files named relative to a test are found under the project's sources, and the
+# tools named by TOOLS where the kit looks for them.
+set(environment
   "TEST_FAIL_IF_NO_TESTS=set:1;TESTBRIDGE_TEST_ONLY=unset:;TEST_TAGS=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TOOLCHECK_SOURCE_DIR=set:${runner_source_dir}")
+if(NOT "${runner_tool_environment}" STREQUAL "")
+  string(APPEND environment ";${runner_tool_environment}")
+endif()
 # CTest's limit, told to the runner too, so its notice comes before CTest's kill.
 set(timeout_properties "")
 if(NOT runner_test_timeout STREQUAL "")
-  string(APPEND environment_changes ";TEST_TIMEOUT=set:${runner_test_timeout}")
+  string(APPEND environment ";TEST_TIMEOUT=set:${runner_test_timeout}")
   set(timeout_properties " TIMEOUT ${runner_test_timeout}")
   if(runner_timeout_signal)
     string(APPEND timeout_properties " TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 5")
   endif()
 endif()
-_runner_bracket(environment "${environment_changes}")
+_runner_bracket(environment "${environment}")
 
 # One test per listed entry: its source line for IDEs (DEF_SOURCE_LINE, shown by CMake 3.29 and
 # later), LABELS of the properties, then its kind (unit, integration, doc), `benchmark` for a

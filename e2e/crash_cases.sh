@@ -55,6 +55,8 @@ run_case() {
   local lines
   lines=$(grep -Ec '^(crashed|terminated) ' "$dir/err")
   [[ $lines == 1 ]] || fail "$lines crash lines"
+  # Each tree is removed once, by the crash's cleanup or by its owner: none is counted as left.
+  ! grep -q 'could not remove' "$dir/err" || fail "a tree counted as left: $(cat "$dir/err")"
   # With only_line set, the crash line is all there is on standard error, but for notes.
   if [[ -n ${only_line:-} && $(grep -vc '^note: ' "$dir/err") != 1 ]]; then
     fail "more than the crash line on standard error: $(head -c 2000 "$dir/err")"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Deadlines end to end: a test whose tool never ends, stopped by its critical time limit
-# (--ensure-time) or by the run's outside limit (TEST_TIMEOUT, under GNU timeout with a longer
-# limit). One table; after every row: the run ended by itself as a time-limit failure, its
-# reports are whole, and no tool process (nor its child) and no scratch directory is left.
+# Deadlines end to end: a test whose tool never ends, stopped by the run's outside limit
+# (TEST_TIMEOUT, under GNU timeout with a longer limit; a critical time limit ends nothing). One
+# table; after every row: the run ended by itself as a time-limit failure, its reports are
+# whole, and no tool process (nor its child) and no scratch directory is left.
 #
 #   deadline_cases.sh <e2e_deadline_tests> <bin dir with hang[, hang_tree]> <work dir> [wine]
 set -uo pipefail
@@ -21,13 +21,7 @@ if [[ -n $wine ]]; then
   export WINEDEBUG=-all
 fi
 
-# Checks of a row's output directory.
-pretty_time_limit() {
-  grep -q '^test hangs_in_a_tool \.\.\. FAILED (time limit exceeded)' "$1/out" ||
-    fail "no time-limit failure: $(cat "$1/out")"
-  grep -q '^test result: FAILED\. 1 passed; 1 failed;' "$1/out" ||
-    fail "no whole summary: $(cat "$1/out")"
-}
+# The check of a row's output directory.
 reports_whole() {
   if grep -qv '^{ .* }$' "$1/out"; then
     fail "a report line is not a whole JSON object: $(cat "$1/out")"
@@ -106,12 +100,6 @@ deadline_case() {
 
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
-# Critical limits for unit tests; one worker, and two.
-deadline_case critical_limit hang pretty_time_limit "TEST_TIME_UNIT=100,1000" \
-  --ensure-time --test-threads 1
-# A tree takes longer to come up, under Wine above all: 3 s.
-deadline_case critical_limit_tree hang_tree pretty_time_limit "TEST_TIME_UNIT=100,3000" \
-  --ensure-time --test-threads 2
 # The notice comes 2.7 s into the run; no time option is given.
 deadline_case run_limit hang reports_whole "TEST_TIMEOUT=3" --format json --test-threads 2
 deadline_case run_limit_tree hang_tree reports_whole "TEST_TIMEOUT=3" --format json \

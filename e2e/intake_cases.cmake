@@ -12,6 +12,34 @@ e2e_case(intake_tool_fails STATUS 101 PROGRAM new_alarm_intake ARGS --test-threa
 e2e_case(intake_nocapture_fails STATUS 101 PROGRAM new_alarm_intake
   ARGS --nocapture --test-threads 1 stdin ENV ${intake_failing_tool} STDERR)
 
+# --ensure-time judges a check by its time once it has ended; it ends no tool. With a critical
+# limit of 0 ms every check reaches it: the passing checks are time-limit failures, the failing
+# ones keep their own failure and message, in each format and in the result log.
+set(ensure_time_args --ensure-time -Z unstable-options --test-threads 1)
+set(ensure_time_form_pretty)
+set(ensure_time_form_terse -q)
+set(ensure_time_form_json --format json)
+set(ensure_time_form_junit --format junit)
+foreach(tool IN ITEMS passing failing)
+  set(tool_env)
+  if(tool STREQUAL "failing")
+    set(tool_env ${intake_failing_tool})
+  endif()
+  foreach(form IN ITEMS pretty terse json junit)
+    set(name ensure_time_${tool}_${form})
+    set(extra)
+    if(form STREQUAL "terse")
+      set(extra --logfile ${name}.txt LOGFILE ${name}.txt)
+    elseif(form STREQUAL "pretty" AND tool STREQUAL "passing")
+      # The warnings case's report, which the warnings file leaves as it is.
+      set(extra SAME_AS driver_warnings_critical)
+    endif()
+    e2e_case(${name} STATUS 101 PROGRAM new_alarm_intake
+      ARGS ${ensure_time_args} ${ensure_time_form_${form}} ${extra}
+      ENV TEST_ALLOW_UNSTABLE=1 TEST_TIME_INTEGRATION=0,0 ${tool_env} STDERR)
+  endforeach()
+endforeach()
+
 e2e_case(intake_show_output STATUS 0 PROGRAM new_alarm_intake
   ARGS --show-output --test-threads 1 STDERR)
 e2e_case(intake_logfile STATUS 0 PROGRAM new_alarm_intake

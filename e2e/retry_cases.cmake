@@ -51,11 +51,26 @@ flaky_case(retries_junit_stdout STATUS 101
   ARGS --test-threads 1 --format junit -Z unstable-options ${flaky_three}
   ENV TEST_RETRIES=2 TEST_ALLOW_UNSTABLE=1 STDERR)
 
+# A test that skips at run time is ignored with its reason in every report, in each round and
+# on a retry alike; the run passes. A marker's reason reads as before beside it.
+function(skip_case name)
+  e2e_case(${name} PROGRAM e2e_skip_tests FRESH_DIR ${name}.state
+    ENV FLAKY_STATE_DIR=${name}.state TEST_RETRIES=1 ${ARGN})
+endfunction()
+set(skip_all --test-threads 1)
+skip_case(skip_pretty STATUS 0 ARGS ${skip_all} ENV TEST_REPEAT=2 XML_OUTPUT_FILE=skip_report.xml
+  STDERR LOGFILE skip_report.xml)
+skip_case(skip_json STATUS 0 ARGS ${skip_all} ${json_format} ENV TEST_ALLOW_UNSTABLE=1 STDERR)
+skip_case(skip_junit_stdout STATUS 0 ARGS ${skip_all} --format junit -Z unstable-options
+  ENV TEST_ALLOW_UNSTABLE=1 STDERR)
+skip_case(skip_terse STATUS 0 ARGS -q --exact skips_with_a_reason --logfile skip_results.log
+  STDERR LOGFILE skip_results.log)
+
 # The report files above, as their golden files hold them, are valid against the schema.
 find_program(XMLLINT_PROGRAM xmllint)
 if(XMLLINT_PROGRAM)
   add_test(NAME e2e.retry_reports_valid COMMAND ${CMAKE_COMMAND}
-    "-DFILES=${CMAKE_CURRENT_SOURCE_DIR}/expected/retries_report_file.log|${CMAKE_CURRENT_SOURCE_DIR}/expected/repeat_json.log"
+    "-DFILES=${CMAKE_CURRENT_SOURCE_DIR}/expected/retries_report_file.log|${CMAKE_CURRENT_SOURCE_DIR}/expected/repeat_json.log|${CMAKE_CURRENT_SOURCE_DIR}/expected/skip_pretty.log"
     -DJUNIT_SCHEMA=${PROJECT_SOURCE_DIR}/runner/report/testdata/junit-jenkins-xunit-10.xsd
     -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/retry_reports_valid
     -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_junit_goldens.cmake)

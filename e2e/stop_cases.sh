@@ -88,6 +88,8 @@ stop_case() {
   if [[ -n $absent ]] && grep -Eq "$absent" "$dir/err"; then
     fail "standard error holds /$absent/: $(cat "$dir/err")"
   fi
+  # Each tree is removed once, by the stop's cleanup or by its owner: none is counted as left.
+  ! grep -q 'could not remove' "$dir/err" || fail "a tree counted as left: $(cat "$dir/err")"
   "$out_check" "$dir/out"
   expect_all_gone "$dir/pids"
   expect_empty "$dir/tmp"

@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DMODE=... -DSOURCE_DIR=<runner tree> -DBUILD_DIR=<its build> -DWORK_DIR=<scratch, emptied>
 #   -DCONSUMER=<project dir> | -DREADME=<docs/package.md> -DREADME_SOURCE=<file name>
 #   -DEXPECTED_TESTS=a|b|... -DGENERATOR=... -DBUILD_TYPE=... [-DCXX_FLAGS=...]
-#   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=...]
+#   [-DCXX_COMPILER=...] [-DTOOLCHAIN_FILE=... -DEMULATOR=...]
 
 # For _runner_pop_line.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/runner_discover_tests.cmake)
@@ -92,8 +92,61 @@ endif()
 
 run(${configure})
 run(${CMAKE_COMMAND} --build ${consumer_build})
-run(${CMAKE_CTEST_COMMAND} --test-dir ${consumer_build} --output-on-failure --no-tests=error)
+run(${CMAKE_CTEST_COMMAND} --test-dir ${consumer_build} --output-on-failure --no-tests=error -j4)
 message(STATUS "${run_output}")
+
+# The consumer's test program run as a user runs it, under the emulator of a cross build.
+if(TOOLCHAIN_FILE)
+  set(exe_suffix .exe)
+else()
+  set(exe_suffix "")
+endif()
+# run_program(OUT status output PROGRAM name ENV name=value... ARGS arg...)
+function(run_program)
+  cmake_parse_arguments(ARG "" "OUT;PROGRAM" "ENV;ARGS" ${ARGN})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${ARG_ENV}
+    ${EMULATOR} ${consumer_build}/bin/${ARG_PROGRAM}${exe_suffix} ${ARG_ARGS}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${ARG_OUT}_status "${status}" PARENT_SCOPE)
+  set(${ARG_OUT} "${out}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "readme")
+  # The source path in a report is the consumer's own, relative to its source root.
+  run_program(OUT junit PROGRAM shout_test ENV TEST_REPORT_FILE=junit:${WORK_DIR}/report.xml
+    ARGS --exact shouts_its_input)
+  file(READ ${WORK_DIR}/report.xml report)
+  if(NOT junit_status EQUAL 0 OR NOT report MATCHES " file=\"shout_test.cpp\"")
+    message(FATAL_ERROR "the JUnit report names no file=\"shout_test.cpp\" (${junit_status}):\n"
+      "${junit}\n${report}")
+  endif()
+else()
+  # Four threads of one process, as four CTest processes above: each test's tool wrote its file
+  # into its own scratch, none into the build tree. The variables are those CTest hands over.
+  if(TOOLCHAIN_FILE)
+    set(search_path "WINEPATH=${consumer_build}/tools")
+  else()
+    set(search_path "PATH=${consumer_build}/tools:$ENV{PATH}")
+  endif()
+  run_program(OUT threads PROGRAM greet_test
+    ENV TOOL_BIN_EXE_show_env=${consumer_build}/tools/show_env${exe_suffix} "${search_path}"
+        TOOLCHECK_SOURCE_DIR=${CONSUMER}
+    ARGS --test-threads 4)
+  if(NOT threads_status EQUAL 0)
+    message(FATAL_ERROR "greet_test --test-threads 4 failed (${threads_status}):\n${threads}")
+  endif()
+  file(GLOB_RECURSE strays ${consumer_build}/*greeting.txt ${consumer_build}/*g.txt)
+  if(strays)
+    message(FATAL_ERROR "a tool wrote into the build tree: ${strays}")
+  endif()
+  # A failing test's annotation places it in the consumer's own source, relative to its root.
+  run_program(OUT failing PROGRAM greet_test ENV GREET_EXAMPLE_FAIL=1 GITHUB_ACTIONS=true
+    ARGS --exact fails_when_asked)
+  if(NOT failing_status EQUAL 101 OR
+     NOT failing MATCHES "\n::error file=greet_test.cpp,line=[0-9]+,title=fails_when_asked::")
+    message(FATAL_ERROR "no annotation in greet_test.cpp (${failing_status}):\n${failing}")
+  endif()
+endif()
 
 # A subproject brings its libraries alone: none of its programs, test programs or GoogleTest.
 if(MODE STREQUAL "subdirectory")

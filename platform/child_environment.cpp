@@ -75,6 +75,17 @@ EnvironmentEntries remove_environment_entries(EnvironmentEntries base,
   return base;
 }
 
+EnvironmentEntries keep_environment_entries(EnvironmentEntries base,
+                                            const std::vector<std::string>& names,
+                                            bool ignore_case) {
+  std::erase_if(base, [&](const auto& entry) {
+    return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+      return names_equal(entry.first, name, ignore_case);
+    });
+  });
+  return base;
+}
+
 const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
                                           bool ignore_case) {
   for (const auto& entry : entries) {

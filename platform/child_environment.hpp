@@ -24,6 +24,11 @@ EnvironmentEntries remove_environment_entries(EnvironmentEntries base,
                                               const std::vector<std::string>& names,
                                               bool ignore_case);
 
+// The entries of `base` named (by environment_names_equal) like one of `names`, in `base`'s order.
+EnvironmentEntries keep_environment_entries(EnvironmentEntries base,
+                                            const std::vector<std::string>& names,
+                                            bool ignore_case);
+
 // The value of `name` among `entries`, if present.
 const std::string* find_environment_entry(const EnvironmentEntries& entries, std::string_view name,
                                           bool ignore_case);

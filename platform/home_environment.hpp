@@ -18,4 +18,13 @@ using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 // LOCALAPPDATA to AppData/Roaming and AppData/Local under it.
 std::vector<EnvironmentChange> home_environment(const std::filesystem::path& home);
 
+// The variables a child needs from us to start and to start programs of its own, which a clean
+// environment keeps. POSIX: PATH. Windows: PATH, PATHEXT, SystemRoot, SystemDrive, windir and
+// ComSpec.
+std::vector<std::string> start_environment_names();
+
+// The changes that make `dir` a child's directory for temporary files. POSIX: TMPDIR. Windows:
+// TEMP and TMP.
+std::vector<EnvironmentChange> temp_environment(const std::filesystem::path& dir);
+
 }  // namespace platform

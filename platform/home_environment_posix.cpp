@@ -13,4 +13,10 @@ std::vector<EnvironmentChange> home_environment(const std::filesystem::path& hom
           {"XDG_STATE_HOME", std::nullopt}};
 }
 
+std::vector<std::string> start_environment_names() { return {"PATH"}; }
+
+std::vector<EnvironmentChange> temp_environment(const std::filesystem::path& dir) {
+  return {{"TMPDIR", os_string_of(dir)}};
+}
+
 }  // namespace platform

@@ -15,4 +15,14 @@ std::vector<EnvironmentChange> home_environment(const std::filesystem::path& hom
           {"LOCALAPPDATA", os_string_of(home / "AppData" / "Local")}};
 }
 
+// Without SystemRoot a program cannot load the system's DLLs (sockets fail, among others);
+// ComSpec and PATHEXT let it start a command or a script the way the shell would.
+std::vector<std::string> start_environment_names() {
+  return {"PATH", "PATHEXT", "SystemRoot", "SystemDrive", "windir", "ComSpec"};
+}
+
+std::vector<EnvironmentChange> temp_environment(const std::filesystem::path& dir) {
+  return {{"TEMP", os_string_of(dir)}, {"TMP", os_string_of(dir)}};
+}
+
 }  // namespace platform

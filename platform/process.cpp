@@ -76,8 +76,12 @@ void ChildProcess::drop_exit_cleanup() {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessRequest& request) {
   const bool ignore_case = environment_names_equal("a", "A");
+  EnvironmentEntries base = environment_entries();
+  if (request.env_kept) {
+    base = keep_environment_entries(std::move(base), *request.env_kept, ignore_case);
+  }
   const EnvironmentEntries environment = remove_environment_entries(
-      apply_environment_overrides(environment_entries(), request.env_overrides, ignore_case),
+      apply_environment_overrides(std::move(base), request.env_overrides, ignore_case),
       request.env_removals, ignore_case);
 
   // A program with a directory part is not searched for, so the directories (which cost a
@@ -108,7 +112,22 @@ std::variant<ChildProcess, std::error_code> ChildProcess::start(const ProcessReq
   if (!program) {
     return make_error_code(ProcessErrc::ProgramNotFound);
   }
-  return spawn(*program, request.arguments, environment);
+  if (request.working_directory.empty()) {
+    return spawn(*program, request.arguments, environment, {});
+  }
+  // Both taken from our directory now: the child resolves a relative program in its own, and
+  // Windows wants a full path for the directory.
+  std::error_code error;
+  const std::filesystem::path directory =
+      std::filesystem::absolute(request.working_directory, error);
+  if (error) {
+    return error;
+  }
+  const std::filesystem::path absolute_program = std::filesystem::absolute(*program, error);
+  if (error) {
+    return error;
+  }
+  return spawn(absolute_program, request.arguments, environment, directory);
 }
 
 ChildProcess ChildProcess::started(std::intptr_t process, StandardPipes pipes, UniqueHandle tree) {

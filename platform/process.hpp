@@ -19,12 +19,16 @@ namespace platform {
 
 // What to start: the program (a path, or a bare name to search for), its arguments after the
 // program name, environment variables set on top of this process's environment, and variables
-// taken out of it (applied after the overrides).
+// taken out of it (applied after the overrides). With `env_kept`, the environment the overrides
+// apply to holds only those of our variables (a clean start); `working_directory`, when not
+// empty, is where the child starts (a relative one is taken from our current directory).
 struct ProcessRequest {
   std::filesystem::path program;
   std::vector<std::string> arguments;
   EnvironmentEntries env_overrides;
   std::vector<std::string> env_removals = {};
+  std::optional<std::vector<std::string>> env_kept = std::nullopt;
+  std::filesystem::path working_directory = {};
 };
 
 // How a child process ended, as far as the OS and its owner tell.
@@ -64,8 +68,9 @@ std::error_code make_error_code(ProcessErrc code);
 // nobody waited for is killed and reaped by the destructor, so none outlives its owner.
 class ChildProcess {
  public:
-  // Starts `request` in this process's current directory with only the three pipe ends
-  // inherited. A program with a directory part is started as it is (on Windows ".exe" is added
+  // Starts `request` in its working directory (else this process's current directory) with only
+  // the three pipe ends inherited; a working directory that is none fails the start with the
+  // OS's error. A program with a directory part is started as it is (on Windows ".exe" is added
   // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
   // the running executable's directory, the system directories (Windows) and our own PATH,
   // never the current directory; nothing found gives ProcessErrc::ProgramNotFound.
@@ -123,7 +128,7 @@ class ChildProcess {
   ChildProcess() = default;
   static std::variant<ChildProcess, std::error_code> spawn(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
-      const EnvironmentEntries& environment);
+      const EnvironmentEntries& environment, const std::filesystem::path& directory);
   // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE) and
   // its `tree` (Windows: a job of its own, or none), registers its exit cleanup, keeps our ends
   // of `pipes` and closes the child's.

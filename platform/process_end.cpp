@@ -25,9 +25,10 @@ namespace platform {
 // owner registers; the owner takes it back Armed -> Free, or the crash path claims it
 // Armed -> Claimed and marks it Done once released. Whoever wins the Armed state owns the
 // resource, so a process id is never signalled after its owner reaped it, and a path is never
-// read after its owner freed it.
+// read after its owner freed it. An owner that removes its tree itself holds it Armed -> Owned
+// meanwhile (release_tree), so the crash path does not remove the same tree beside it.
 namespace {
-enum SlotState : int { Free, Filling, Armed, Claimed, Done };
+enum SlotState : int { Free, Filling, Armed, Claimed, Done, Owned };
 enum class SlotKind { EndProcess, RemoveTree };
 }  // namespace
 
@@ -179,6 +180,10 @@ ExitCleanup::ExitCleanup(std::function<void()> cleanup) {
 }
 
 ExitCleanup ExitCleanup::ending_process(std::intptr_t process, std::intptr_t tree) {
+  // Nothing that cannot name a started tool gets a slot: no pass ever signals it.
+  if (!detail::may_name_a_tool(process)) {
+    return {};
+  }
   ExitCleanup cleanup([process] { detail::crash_end_process(process); });
   if (cleanup.m_id != 0) {
     ToolGroup* group = current_tool_group;
@@ -231,6 +236,34 @@ ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
     m_crash_slot = std::exchange(other.m_crash_slot, nullptr);
   }
   return *this;
+}
+
+void ExitCleanup::release_tree(const std::function<void()>& remove) {
+  CrashSlot* slot = std::exchange(m_crash_slot, nullptr);
+  if (slot == nullptr) {
+    remove();
+    drop();
+    return;
+  }
+  for (;;) {
+    int expected = Armed;
+    if (slot->state.compare_exchange_strong(expected, Owned, std::memory_order_acquire)) {
+      break;
+    }
+    if (expected == Done) {
+      // A crash or stop pass removed it: nothing is left to do.
+      drop();
+      return;
+    }
+    std::this_thread::yield();
+  }
+  remove();
+  // Armed again and taken back by drop, which waits for a pass that took the slot over because
+  // the removal took too long (the path it reads then stays valid for good).
+  int expected = Owned;
+  static_cast<void>(slot->state.compare_exchange_strong(expected, Armed));
+  m_crash_slot = slot;
+  drop();
 }
 
 ExitCleanup::~ExitCleanup() { drop(); }
@@ -376,6 +409,30 @@ ToolGroupScope::~ToolGroupScope() { current_tool_group = m_outer; }
 
 namespace {
 
+// Waits (a few seconds at most) for the trees that their owners are removing (Owned), then arms
+// again those still being removed, for the caller to take: their owner may be cut short, or be
+// the thread we interrupted; it finds its slot taken and waits for Done. True when it armed one.
+bool wait_for_owned_trees() noexcept {
+  bool owned = true;
+  for (int waited = 0; owned && waited < 300; ++waited) {
+    owned = false;
+    for_each_crash_slot([&owned](CrashSlot& slot) {
+      owned = owned || slot.state.load(std::memory_order_acquire) == Owned;
+    });
+    if (owned) {
+      detail::sleep_for_crash();
+    }
+  }
+  bool armed = false;
+  if (owned) {
+    for_each_crash_slot([&armed](CrashSlot& slot) {
+      int expected = Owned;
+      armed = slot.state.compare_exchange_strong(expected, Armed) || armed;
+    });
+  }
+  return armed;
+}
+
 // The pass of run_crash_cleanups; a stop's pass (`stopping`) leaves the slots kept at a stop.
 void run_slot_cleanups(bool stopping) noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash
@@ -383,9 +440,8 @@ void run_slot_cleanups(bool stopping) noexcept {
   for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
     detail::sleep_for_crash();
   }
-  // Processes first: a tool that still runs may hold files open in a tree.
   std::size_t trees_left = 0;
-  for (const SlotKind kind : {SlotKind::EndProcess, SlotKind::RemoveTree}) {
+  const auto sweep = [&trees_left, stopping](SlotKind kind) {
     for_each_crash_slot([kind, &trees_left, stopping](CrashSlot& slot) {
       int expected = Armed;
       if (!slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
@@ -402,9 +458,15 @@ void run_slot_cleanups(bool stopping) noexcept {
       }
       slot.state.store(Done, std::memory_order_release);
     });
-    if (kind == SlotKind::EndProcess) {
-      detail::crash_end_tool_trees();
-    }
+  };
+  // Processes first: a tool that still runs may hold files open in a tree.
+  sweep(SlotKind::EndProcess);
+  detail::crash_end_tool_trees();
+  sweep(SlotKind::RemoveTree);
+  // The trees their owners were removing meanwhile are theirs to finish; those that take too
+  // long are taken over.
+  if (wait_for_owned_trees()) {
+    sweep(SlotKind::RemoveTree);
   }
   if (trees_left > 0) {
     char storage[96];
@@ -447,11 +509,22 @@ bool redo_claimed() noexcept {
   return none;
 }
 
+bool any_claimed() noexcept {
+  bool claimed = false;
+  for_each_crash_slot([&claimed](CrashSlot& slot) {
+    claimed = claimed || slot.state.load(std::memory_order_acquire) == Claimed;
+  });
+  return claimed;
+}
+
 // Until no crash cleanup runs elsewhere (bounded: the thread running it may be the one we
-// interrupted), repeating its work meanwhile: two removals of one tree race, and the loser
-// gives up on a directory the winner is still emptying.
+// interrupted). It is left to finish alone first, so one remover works on each tree; only what
+// it still has after a second is done here too, repeatedly, as the end may cut it short.
 void finish_claimed() noexcept {
-  for (int round = 0; round < 200 && !redo_claimed(); ++round) {
+  for (int round = 0; round < 100 && any_claimed(); ++round) {
+    detail::sleep_for_crash();
+  }
+  for (int round = 0; round < 100 && !redo_claimed(); ++round) {
     detail::sleep_for_crash();
   }
 }

@@ -39,6 +39,11 @@ class ExitCleanup {
     other.m_crash_slot = nullptr;
   }
   ExitCleanup& operator=(ExitCleanup&& other) noexcept;
+  // The owner's own release of a removing_tree resource, then the drop: `remove` runs unless
+  // the crash path has taken the tree already (then it waits for that pass and does nothing).
+  // While `remove` runs, a crash or stop pass leaves the tree to it (waiting, bounded), so
+  // one of the two removes it, never both at once. Without a tree it runs `remove` and drops.
+  void release_tree(const std::function<void()>& remove);
   ExitCleanup(const ExitCleanup&) = delete;
   ExitCleanup& operator=(const ExitCleanup&) = delete;
   // Waits if the cleanup is running at that moment, so the resource outlives its cleanup.
@@ -70,9 +75,9 @@ class SpawnGuard {
 };
 
 // The tool processes that one piece of work starts (a test on its worker thread), so that they
-// can be ended, with what they started, while that work and the rest of the process go on: a
-// deadline ends the tools of one test. A tool joins the group of the thread that starts it
-// (ToolGroupScope). Shared by that thread and the one that ends the group; not movable.
+// can be ended, with what they started, while that work and the rest of the process go on: the
+// hang notice ends the tools of each running test. A tool joins the group of the thread that starts
+// it (ToolGroupScope). Shared by that thread and the one that ends the group; not movable.
 class ToolGroup {
  public:
   ToolGroup();

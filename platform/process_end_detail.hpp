@@ -9,11 +9,18 @@ namespace platform::detail {
 
 using NativeChar = std::filesystem::path::value_type;
 
-// Ends the child `process` (a pid, or a process HANDLE); errors are ignored.
+// Whether `process` can name a started tool: a pid above 1 (never every process, the caller's
+// own group or init), or a real HANDLE (never null, nor a pseudo-handle such as -1, the current
+// process). Every ending path refuses the rest before any system call.
+constexpr bool may_name_a_tool(std::intptr_t process) noexcept { return process > 1; }
+
+// Ends the child `process` (a pid, or a process HANDLE); errors are ignored, and a value that
+// cannot name a tool is left alone.
 void crash_end_process(std::intptr_t process) noexcept;
 
 // Ends the child `process` and what it started (POSIX: its process group; Windows: the job
-// `tree` when it is not -1), for ToolGroup::end_tools; errors are ignored.
+// `tree` when it is a real job HANDLE), for ToolGroup::end_tools; errors are ignored, and a
+// value that cannot name a tool is left alone.
 void end_tool(std::intptr_t process, std::intptr_t tree) noexcept;
 
 // Ends what the tools started beside them (Windows: the tools' job, waited for with a bound, so

@@ -225,6 +225,10 @@ bool end_children_once(bool (*spare)(std::intptr_t) noexcept) {
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
+  // kill(-1) would end every process we may signal, kill(0) our own group.
+  if (!may_name_a_tool(process)) {
+    return;
+  }
   // The tool leads a process group of its own (process_posix.cpp): ending the group ends what
   // it started too. The group id cannot be reused meanwhile, since the leader stays unreaped
   // while its cleanup lives.
@@ -284,10 +288,13 @@ void crash_end_tool_trees() noexcept { end_children(nullptr); }
 bool crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
   const int saved = errno;
+  // A tree that is gone, even while this removes it, is not left: the cleanup of a process that
+  // ends repeats a removal that another thread has claimed (run_last_cleanups).
   bool removed = ::unlinkat(AT_FDCWD, path, 0) == 0 || errno == ENOENT;
   if (!removed) {
     const int root = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    removed = root >= 0 && empty_tree(root) && ::rmdir(path) == 0;
+    removed =
+        root < 0 ? errno == ENOENT : empty_tree(root) && (::rmdir(path) == 0 || errno == ENOENT);
   }
   errno = saved;
   return removed;

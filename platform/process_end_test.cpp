@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/env.hpp"
@@ -45,6 +47,41 @@ TEST(CrashCleanups, RemoveEveryRegisteredTreeAtAnyDepth) {
   run_crash_cleanups();
   EXPECT_TRUE(fs::is_empty(base)) << fs::begin(fs::directory_iterator(base))->path();
   cleanups.clear();
+  fs::remove_all(base);
+}
+
+// One remover per tree: a crash pass that comes while the owner removes its tree leaves the
+// tree to it (it is still there while the owner holds it) and waits; a pass that came first
+// leaves the owner nothing to do.
+TEST(CrashCleanups, RemoveEachTreeOnceWhoeverComesFirst) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::absolute(system_temp_directory(EnvSnapshot::take())) /
+                        ("remove_once_" + std::to_string(current_thread_id()));
+  for (const bool pass_first : {false, true}) {
+    SCOPED_TRACE(pass_first ? "the pass first" : "the owner first");
+    const fs::path tree = base / "tree";
+    fs::create_directories(tree / "sub");
+    write_file_or_fail(tree / "sub" / "file", "x");
+    ExitCleanup cleanup = ExitCleanup::removing_tree(tree);
+    if (pass_first) {
+      run_crash_cleanups();
+    }
+    int removals = 0;
+    std::thread pass;
+    cleanup.release_tree([&] {
+      ++removals;
+      pass = std::thread([] { run_crash_cleanups(); });
+      // Long enough for a pass that ignored the owner to have removed the tree.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_TRUE(fs::exists(tree / "sub" / "file"));
+      fs::remove_all(tree);
+    });
+    if (pass.joinable()) {
+      pass.join();
+    }
+    EXPECT_EQ(removals, pass_first ? 0 : 1);
+    EXPECT_FALSE(fs::exists(tree));
+  }
   fs::remove_all(base);
 }
 

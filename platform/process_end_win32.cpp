@@ -161,6 +161,10 @@ std::size_t long_form(const wchar_t* path) {
 }  // namespace
 
 void crash_end_process(std::intptr_t process) noexcept {
+  // -1 is the current process's pseudo-handle.
+  if (!may_name_a_tool(process)) {
+    return;
+  }
   const auto handle = reinterpret_cast<HANDLE>(process);
   // TerminateProcess only starts the end; the files the tool holds close once it is over.
   TerminateProcess(handle, 1);
@@ -170,10 +174,12 @@ void crash_end_process(std::intptr_t process) noexcept {
 void end_tool(std::intptr_t process, std::intptr_t tree) noexcept {
   // The tool's own job holds what it started (unless it broke away on purpose). No wait here:
   // the tool's owner waits for its end, and a claimed slot holds up that owner's release.
-  if (tree != -1) {
+  if (may_name_a_tool(tree)) {
     TerminateJobObject(reinterpret_cast<HANDLE>(tree), 1);
   }
-  TerminateProcess(reinterpret_cast<HANDLE>(process), 1);
+  if (may_name_a_tool(process)) {
+    TerminateProcess(reinterpret_cast<HANDLE>(process), 1);
+  }
 }
 
 bool crash_remove_tree(const NativeChar* path) noexcept {

@@ -30,6 +30,7 @@
 
 #include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end_detail.hpp"
 
 namespace platform {
 namespace {
@@ -50,6 +51,7 @@ struct ChildStart {
   std::array<int, 3> sources;  // become the child's standard input, output and error
   int report;                  // the write end of the pipe that carries a failed start's errno
   pid_t parent;
+  const char* directory;  // where the child starts; null: here
   const char* program;
   char* const* argv;
   char* const* envp;
@@ -104,6 +106,11 @@ struct ChildStart {
       ::_exit(127);
     }
   }
+  if (start.directory != nullptr && ::chdir(start.directory) != 0) {
+    const int error = errno;
+    static_cast<void>(::write(start.report, &error, sizeof error));
+    ::_exit(127);
+  }
   ::execve(start.program, start.argv, start.envp);
   const int error = errno;
   static_cast<void>(::write(start.report, &error, sizeof error));
@@ -140,11 +147,9 @@ pid_t start_child(const ChildStart& start) {
   return pid;
 }
 
-// Ends the child and its process group (what it started and left in the group).
-void end_group(pid_t pid) {
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-}
+// Ends the child and its process group (what it started and left in the group), through the
+// one guarded place that signals a tool.
+void end_group(pid_t pid) { detail::crash_end_process(pid); }
 
 std::string_view name_of_signal(int signal) {
   switch (signal) {
@@ -278,7 +283,7 @@ std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid(
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
   auto created = StandardPipes::create();
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
@@ -314,8 +319,14 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   const std::array<int, 3> sources = {static_cast<int>(pipes.input.read_end.get()),
                                       static_cast<int>(pipes.output.write_end.get()),
                                       static_cast<int>(pipes.error.write_end.get())};
-  const ChildStart start{sources,     report[1],  ::getpid(), program_text.c_str(),
-                         argv.data(), envp.data()};
+  const std::string directory_text = directory.string();
+  const ChildStart start{sources,
+                         report[1],
+                         ::getpid(),
+                         directory.empty() ? nullptr : directory_text.c_str(),
+                         program_text.c_str(),
+                         argv.data(),
+                         envp.data()};
 #ifdef __linux__
   // What a tool leaves outside its group (a daemon) is adopted by the runner instead of init,
   // so that the stop, crash and deadline paths can find and end it (process_end_posix.cpp).

@@ -16,6 +16,7 @@
 
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
+#include "platform/process_end_detail.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -129,7 +130,7 @@ std::vector<std::filesystem::path> system_search_dirs() {
 
 std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment) {
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
   auto created = StandardPipes::create();
   if (auto* error = std::get_if<std::error_code>(&created)) {
     return *error;
@@ -183,14 +184,25 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
   }
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
+  const std::wstring directory_text = directory.wstring();
 
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                      environment_block.data(), nullptr, &startup.StartupInfo, &info)) {
-    return last_error();
+  // Wine's server, with many processes starting at once, now and then refuses a start with
+  // ERROR_INTERNAL_ERROR that the same call makes a moment later; on Windows the code means a
+  // fault no caller can mend, so a few more tries cost nothing there.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                       environment_block.data(),
+                       directory_text.empty() ? nullptr : directory_text.c_str(),
+                       &startup.StartupInfo, &info)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {
+      return last_error();
+    }
   }
   // A child outside the job would outlive a runner killed from outside, and a stop would end
   // only the child itself, not what it starts: a refused assignment (an outer job that forbids
@@ -219,10 +231,7 @@ namespace {
 // Ends a child with what it started: its own job when it has one (which also ends the child),
 // then the child itself in case the job was refused.
 void end_with_tree(HANDLE process, const UniqueHandle& tree) {
-  if (tree) {
-    TerminateJobObject(handle_of(tree.get()), 1);
-  }
-  TerminateProcess(process, 1);
+  detail::end_tool(reinterpret_cast<std::intptr_t>(process), tree ? tree.get() : -1);
 }
 
 }  // namespace

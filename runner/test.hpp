@@ -18,7 +18,8 @@
 //   runner/exec/test_abort.hpp.
 // - runner::spawn_captured(body), a thread whose output and crash belong to the calling test,
 //   and print_out/print_err: runner/exec/capture.hpp.
-// - Skipping a test at run time belongs here too, once the runner offers it.
+// - runner::skip(reason), which ends the running test as ignored, with its reason:
+//   runner/exec/test_skip.hpp.
 //
 // The program links Runner::main (in this tree runner_main_entry), which provides main() and
 // runs the marked tests; toolcheck/toolcheck.hpp adds the kit for checking a command-line tool.
@@ -27,3 +28,4 @@
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_markers.hpp"
+#include "runner/exec/test_skip.hpp"

@@ -51,7 +51,7 @@ toolcheck::Tool build_sandbox(const std::filesystem::path& root, std::source_loc
 
   // Only these three variables, not the kit's home set: the tool is checked in the environment
   // its users give it.
-  toolcheck::Tool tool = toolcheck::tool("vesk", where);
+  toolcheck::Tool tool = toolcheck::tool_with_lookup_message("vesk", where);
   tool.env("HOME", root).env("USERPROFILE", root).env("VORN_HOME", vorn);
   return tool;
 }

@@ -14,6 +14,7 @@
 #include "platform/os_string.hpp"
 #include "runner/exec/driver_files.hpp"
 #include "runner/exec/run_context.hpp"
+#include "runner/exec/test_skip.hpp"
 #include "runner/exec/thread_name.hpp"
 #include "toolcheck/must_succeed.hpp"
 
@@ -65,7 +66,9 @@ ScratchDir create_scratch_dir(std::source_location where) {
 Scratch::Scratch(std::source_location where) : m_dir(create_scratch_dir(where)) {}
 
 Scratch::~Scratch() {
-  if (path().empty() || std::uncaught_exceptions() <= m_uncaught_at_creation) {
+  // A test that skips keeps nothing: it did not fail.
+  if (path().empty() || std::uncaught_exceptions() <= m_uncaught_at_creation ||
+      runner::skip_in_flight()) {
     return;
   }
   const std::optional<std::filesystem::path> kept = keep_failed_scratch(m_dir);

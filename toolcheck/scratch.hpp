@@ -28,7 +28,8 @@ struct EnvChange {
 // system's undeclared outputs directory, silently, or left in place when TOOLCHECK_KEEP_SCRATCH=1
 // asks, and then a line "note: kept the scratch directory <path>" goes to the test's standard
 // error. "Failing" means an exception (a failed check's abort) is unwinding through the
-// destructor; a test that fails otherwise, or a process that ends early, does not keep it.
+// destructor; a test that fails otherwise, skips (runner::skip), or a process that ends early,
+// does not keep it.
 // A directory that cannot be made is also told to the infrastructure failure file
 // (TEST_INFRASTRUCTURE_FAILURE_FILE) before the test aborts. Move-only.
 //

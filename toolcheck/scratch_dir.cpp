@@ -172,12 +172,12 @@ ScratchDir::~ScratchDir() { release(); }
 void ScratchDir::release() noexcept {
   if (!m_path.empty() && !m_keep) {
     // Ignored on purpose: a file the tool still holds open (Windows) or missing rights must not
-    // turn a finished scenario into a failure; whatever could not go stays behind.
-    (void)platform::remove_tree(m_path);
+    // turn a finished scenario into a failure; whatever could not go stays behind. Removed once:
+    // by this, or by a stop's or crash's cleanup that came first, and a crash in the middle of
+    // it still removes the rest.
+    m_exit_cleanup.release_tree([this] { (void)platform::remove_tree(m_path); });
     m_path.clear();
   }
-  // Dropped only now: a crash that ends the process in the middle of the removal above still
-  // removes the rest.
   m_exit_cleanup = platform::ExitCleanup();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/test_skip.hpp"
 #include "testing/read_file.hpp"
 #include "toolcheck/kit_test_support.hpp"
 
@@ -43,12 +44,14 @@ TEST(Scratch, KeptOnlyForAFailedCheckWhenAsked) {
     bool keep;
     bool fails;
     bool kept;
+    bool skips = false;
   };
   const Row rows[] = {
       {"passing, keep asked", true, false, false},
       {"failing, keep not asked", false, true, false},
       {"failing, keep asked", true, true, true},
       {"passing", false, false, false},
+      {"skipping, keep asked", true, false, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -62,7 +65,11 @@ TEST(Scratch, KeptOnlyForAFailedCheckWhenAsked) {
       if (row.fails) {
         runner::abort_test("the check failed");
       }
+      if (row.skips) {
+        runner::skip("no tool here");
+      }
     } catch (const runner::TestAbort&) {
+    } catch (const runner::TestSkip&) {
     }
     EXPECT_EQ(fs::exists(path), row.kept);
     EXPECT_EQ(

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/current_exe.hpp"
+#include "platform/home_environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
@@ -46,6 +48,21 @@ void add_path_redaction(Redactions& redactions, const std::filesystem::path& pat
   if (generic != native) {
     redactions.literal(generic, placeholder);
   }
+}
+
+// The kit's help for a tool that nothing names: where it looked and the ways to name the tool.
+std::string kit_lookup_help(std::string_view name, const std::string& variable,
+                            const std::filesystem::path& beside) {
+  std::string help = "help: no ";
+  help.append(name).append(" beside the test program");
+  if (!beside.empty()) {
+    help.append(" (").append(platform::quoted_path(beside)).append(")");
+  }
+  help.append("; set ").append(variable).append(
+      " to the tool's path (CTest: runner_discover_tests(");
+  help.append("... TOOLS ").append(name).append("=<path>)), or check an installed tool as ");
+  help.append("toolcheck::Tool(\"").append(name).append("\"), found on PATH");
+  return help;
 }
 
 ToolEnd end_of(const platform::ProcessEnd& end, std::optional<std::chrono::milliseconds> limit) {
@@ -129,6 +146,24 @@ Tool& Tool::home(const Scratch& scratch) {
   return *this;
 }
 
+Tool& Tool::clean_env(const Scratch& scratch, std::source_location where) {
+  m_command.clean_environment(platform::start_environment_names());
+  home(scratch);
+  const std::filesystem::path temp = scratch.make_dir("tmp", where);
+  for (auto& [name, value] : platform::temp_environment(temp)) {
+    m_command.env(std::move(name), std::move(*value));
+  }
+  // The C locale exists everywhere; a tool's messages and sorting then read the same on every
+  // machine.
+  m_command.env("LC_ALL", std::string("C"));
+  return *this;
+}
+
+Tool& Tool::cwd(std::filesystem::path directory) {
+  m_directory = std::move(directory);
+  return *this;
+}
+
 Tool& Tool::time_limit(std::chrono::milliseconds limit) {
   m_command.time_limit(limit);
   return *this;
@@ -165,8 +200,21 @@ std::string Tool::command_line() const {
 Result Tool::run(std::source_location where) const {
   const std::optional<std::chrono::milliseconds> limit =
       m_command.limit() ? m_command.limit() : runner::tool_check_settings().time_limit;
-  auto ran = m_command.run_to_end(limit, command_line());
+  std::optional<toolrun::ToolCommand> placed;
+  std::filesystem::path directory;
+  if (m_directory) {
+    directory = m_scratch && m_directory->is_relative() ? *m_scratch / *m_directory : *m_directory;
+    placed.emplace(m_command);
+    placed->working_directory(directory);
+  }
+  auto ran = (placed ? *placed : m_command).run_to_end(limit, command_line());
   if (const auto* error = std::get_if<std::error_code>(&ran)) {
+    std::error_code ignored;
+    if (m_directory && !std::filesystem::is_directory(directory, ignored)) {
+      runner::abort_test(
+          "spawn " + m_name + ": no directory " + platform::quoted_path(directory) + " to start in",
+          where);
+    }
     std::string culprit;
     if (*error == platform::ProcessErrc::UnsafeBatchArgument) {
       for (const std::string& argument : m_command.arguments()) {
@@ -193,13 +241,31 @@ Result Tool::run(std::source_location where) const {
                 command_line(), std::move(redactions), m_scratch);
 }
 
-Tool tool(std::string_view name, std::source_location where) {
-  toolrun::ToolCommand command = must_prepare(toolrun::prepare_tool(name), where);
+namespace {
+
+Tool tool_from(std::string_view name, toolrun::PreparedTool prepared, std::source_location where) {
+  toolrun::ToolCommand command = must_prepare(std::move(prepared), where);
   // Started through a runner, the tool's own path is the command's last argument.
   std::filesystem::path tool_path = command.arguments().empty()
                                         ? command.program()
                                         : platform::path_from_os_string(command.arguments().back());
   return Tool(std::string(name), std::move(command), std::move(tool_path));
+}
+
+}  // namespace
+
+Tool tool(std::string_view name, std::source_location where) {
+  toolrun::PreparedTool prepared = toolrun::prepare_tool(name);
+  if (auto* unset = std::get_if<toolrun::ToolUnsetError>(&prepared)) {
+    const std::optional<std::filesystem::path> exe = platform::current_exe();
+    unset->help =
+        kit_lookup_help(name, unset->variable, exe ? exe->parent_path() : std::filesystem::path());
+  }
+  return tool_from(name, std::move(prepared), where);
+}
+
+Tool tool_with_lookup_message(std::string_view name, std::source_location where) {
+  return tool_from(name, toolrun::prepare_tool(name), where);
 }
 
 }  // namespace toolcheck

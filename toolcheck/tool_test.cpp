@@ -144,8 +144,25 @@ TEST_F(ToolRun, EnvironmentChangesApplyInOrder) {
 
 TEST_F(ToolRun, FailsTheTestWhenTheToolIsMissingOrCannotStart) {
   const ScopedEnv unset("TOOL_BIN_EXE_no_such_tool", std::nullopt);
-  EXPECT_EQ(abort_message([] { tool("no_such_tool"); }).substr(0, 36),
-            "`TOOL_BIN_EXE_no_such_tool` is unset");
+  // The kit's help names where it looked and the ways to name a tool; the tools that CTest
+  // names for this program (if any) follow in a note.
+  const std::string kit_help =
+      "`TOOL_BIN_EXE_no_such_tool` is unset\nhelp: no no_such_tool beside the test program (" +
+      platform::quoted_path(platform::current_exe()->parent_path()) +
+      "); set TOOL_BIN_EXE_no_such_tool to the tool's path (CTest: runner_discover_tests(... "
+      "TOOLS no_such_tool=<path>)), or check an installed tool as "
+      "toolcheck::Tool(\"no_such_tool\"), found on PATH";
+  const std::string unset_message = abort_message([] { tool("no_such_tool"); });
+  EXPECT_EQ(unset_message.substr(0, kit_help.size()), kit_help);
+  EXPECT_TRUE(unset_message.size() == kit_help.size() ||
+              unset_message.substr(kit_help.size()).rfind("\nnote: the tools named are ", 0) == 0)
+      << unset_message;
+  // A program that keeps the lookup's own lines gets them.
+  EXPECT_EQ(abort_message([] { tool_with_lookup_message("no_such_tool"); }).substr(0, 38),
+            "`TOOL_BIN_EXE_no_such_tool` is unset\nh");
+  EXPECT_EQ(
+      abort_message([] { tool_with_lookup_message("no_such_tool"); }).find("help: no no_such_tool"),
+      std::string::npos);
 
   const ScopedEnv not_a_file("TOOL_BIN_EXE_no_such_tool",
                              platform::os_string_of(m_base.path() / "missing"));
@@ -156,6 +173,61 @@ TEST_F(ToolRun, FailsTheTestWhenTheToolIsMissingOrCannotStart) {
 
   const std::string spawn = abort_message([&] { Tool(m_base.path() / "gone" / "greet").run(); });
   EXPECT_EQ(spawn.rfind("spawn greet: ", 0), 0u) << spawn;
+}
+
+// The tool starts where cwd() says: a relative directory from the scratch home; a relative file
+// the tool writes lands there.
+TEST_F(ToolRun, StartsInTheDirectoryGiven) {
+  const Scratch scratch;
+  scratch.make_dir("sub");
+  const ScratchDir other = test_support::make_scratch();
+  struct Row {
+    const char* name;
+    std::function<void(Tool&)> place;
+    fs::path written;
+  };
+  const std::vector<Row> rows = {
+      {"the scratch", [&](Tool& t) { t.cwd(scratch); }, scratch.path() / "record"},
+      {"relative to the home", [&](Tool& t) { t.cwd("sub").home(scratch); },
+       scratch.path() / "sub" / "record"},
+      {"absolute", [&](Tool& t) { t.home(scratch).cwd(other.path()); }, other.path() / "record"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Tool double_tool = tool("tool_double");
+    row.place(double_tool);
+    double_tool.env("TOOL_DOUBLE_RECORD", "record").arg("placed").run().expect_success();
+    EXPECT_EQ(::test_support::read_file(row.written), std::string("placed\0--stdin--\n", 17));
+  }
+  EXPECT_EQ(abort_message([&] { tool("tool_double").home(scratch).cwd("gone").run(); }),
+            "spawn tool_double: no directory " + platform::quoted_path(scratch.path() / "gone") +
+                " to start in");
+}
+
+// A clean environment has none of the test program's variables; what the test sets, before or
+// after, is there, and the temporary directory is made in the scratch.
+TEST_F(ToolRun, CleanEnvironmentKeepsOnlyWhatTheTestSets) {
+  const ScopedEnv inherited("TOOL_DOUBLE_STDOUT", "leaked");
+  const Scratch scratch;
+  struct Row {
+    const char* name;
+    std::function<void(Tool&)> change;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"inherited", [&](Tool& t) { t.clean_env(scratch); }, ""},
+      {"set after", [&](Tool& t) { t.clean_env(scratch).env("TOOL_DOUBLE_STDOUT", "after"); },
+       "after"},
+      {"set before", [&](Tool& t) { t.env("TOOL_DOUBLE_STDOUT", "before").clean_env(scratch); },
+       "before"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Tool double_tool = tool("tool_double");
+    row.change(double_tool);
+    double_tool.run().expect_success().expect_stdout(row.out);
+  }
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "tmp"));
 }
 
 // Every way a tool run ends, told apart in the Result and named, in one phrase before the

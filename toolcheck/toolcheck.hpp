@@ -9,7 +9,8 @@
 //     toolcheck::Scratch scratch;                        // a private home, removed afterwards
 //     scratch.write_file(".config/greet/name", "Ada\n");
 //     toolcheck::tool("greet")                            // TOOL_BIN_EXE_greet, else beside us
-//         .home(scratch)
+//         .clean_env(scratch)                             // nothing of ours; scratch as home
+//         .cwd(scratch)                                   // starts in the scratch
 //         .args({"--loud", "hello world"})
 //         .input("more\n")
 //         .time_limit(std::chrono::seconds(10))
@@ -20,9 +21,11 @@
 //   }
 //
 // - Scratch (scratch.hpp): a scratch directory that is the tools' home; files placed in it.
-// - Tool and tool() (tool.hpp): finding, configuring and running the tool; a run's time limit is
-//   its .time_limit(), else TOOLCHECK_TIME_LIMIT (seconds), else none, and it ends the tool with
-//   what it started, returning within a second of the limit.
+// - Tool and tool() (tool.hpp): finding, configuring and running the tool (Tool("name") for one
+//   installed on PATH), its working directory (cwd) and a clean environment (clean_env); a run's
+//   time limit is its .time_limit(), else TOOLCHECK_TIME_LIMIT (seconds), else none, and it ends
+//   the tool with what it started, returning within a second of the limit.
+// - runner::skip("reason") (runner/exec/test_skip.hpp): ends the test as ignored, at run time.
 // - Result (result.hpp): how the tool ended (ToolEnd, tool_end.hpp: an exit, a signal, an
 //   exception, its time limit, the runner) and both streams, and the expectations on them.
 // - LinePattern, re(), glob(), any_lines() (line_patterns.hpp): a stream checked line by line

@@ -73,6 +73,16 @@ ToolCommand& ToolCommand::time_limit(std::chrono::milliseconds limit) {
   return *this;
 }
 
+ToolCommand& ToolCommand::working_directory(std::filesystem::path directory) {
+  m_directory = std::move(directory);
+  return *this;
+}
+
+ToolCommand& ToolCommand::clean_environment(std::vector<std::string> kept) {
+  m_kept = std::move(kept);
+  return *this;
+}
+
 std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view shown) const {
   auto ran = run_to_end(std::nullopt, shown);
   if (auto* error = std::get_if<std::error_code>(&ran)) {
@@ -83,7 +93,8 @@ std::variant<ToolOutput, std::error_code> ToolCommand::run(std::string_view show
 
 std::variant<EndedToolRun, std::error_code> ToolCommand::run_to_end(
     std::optional<std::chrono::milliseconds> default_limit, std::string_view shown) const {
-  auto started = platform::ChildProcess::start({m_program, m_arguments, m_overrides, m_removals});
+  auto started = platform::ChildProcess::start(
+      {m_program, m_arguments, m_overrides, m_removals, m_kept, m_directory});
   if (auto* error = std::get_if<std::error_code>(&started)) {
     return *error;
   }

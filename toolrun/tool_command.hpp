@@ -49,6 +49,12 @@ class ToolCommand {
   // Bytes fed to the tool's standard input, replacing any earlier input.
   ToolCommand& input(std::string bytes);
   ToolCommand& time_limit(std::chrono::milliseconds limit);
+  // Starts the tool in `directory` (a relative one taken from the test process's current
+  // directory) instead of the test process's current directory.
+  ToolCommand& working_directory(std::filesystem::path directory);
+  // The environment the overrides apply to holds only the test process's variables named in
+  // `kept`, instead of all of them.
+  ToolCommand& clean_environment(std::vector<std::string> kept);
 
   // Starts the tool with all three standard streams as pipes, feeds the input, drains both
   // outputs, waits, and returns its output; or the OS error when it cannot be started or waited
@@ -67,6 +73,8 @@ class ToolCommand {
   const std::vector<std::pair<std::string, std::string>>& overrides() const { return m_overrides; }
   const std::vector<std::string>& removals() const { return m_removals; }
   const std::optional<std::string>& stdin_bytes() const { return m_input; }
+  const std::filesystem::path& working_directory() const { return m_directory; }
+  const std::optional<std::vector<std::string>>& kept_environment() const { return m_kept; }
   const std::optional<std::chrono::milliseconds>& limit() const { return m_time_limit; }
 
  private:
@@ -76,6 +84,8 @@ class ToolCommand {
   std::vector<std::string> m_removals;  // no name of m_overrides among them
   std::optional<std::string> m_input;
   std::optional<std::chrono::milliseconds> m_time_limit;
+  std::filesystem::path m_directory;  // empty: the test process's
+  std::optional<std::vector<std::string>> m_kept;
 };
 
 }  // namespace toolrun

@@ -32,6 +32,16 @@ ToolUnsetError unset_error(std::string variable, const LookupContext& context) {
   return error;
 }
 
+// `names` in double quotes, separated by ", ".
+void append_names(std::string& text, const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text.append(", ");
+    }
+    text.append(1, '"').append(names[i]).append(1, '"');
+  }
+}
+
 }  // namespace
 
 std::string NotFoundError::debug_string() const {
@@ -47,6 +57,14 @@ std::string ToolUnsetError::message() const {
   // Built by appending: GCC 12 at -O3 misreports chains of operator+ here (-Wrestrict).
   std::string text;
   text.append(1, '`').append(variable).append("` is unset\n");
+  if (!help.empty()) {
+    text.append(help);
+    if (!available.empty()) {
+      text.append("\nnote: the tools named are ");
+      append_names(text, available);
+    }
+    return text;
+  }
   if (available.empty()) {
     text.append(
         "help: if this is running within a unit test, move it to an integration test to gain "
@@ -55,12 +73,7 @@ std::string ToolUnsetError::message() const {
     return text;
   }
   text.append("help: available binary names are ");
-  for (std::size_t i = 0; i < available.size(); ++i) {
-    if (i > 0) {
-      text.append(", ");
-    }
-    text.append(1, '"').append(available[i]).append(1, '"');
-  }
+  append_names(text, available);
   return text;
 }
 

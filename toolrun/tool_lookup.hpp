@@ -32,9 +32,12 @@ struct ToolUnsetError {
   std::string variable;                // TOOL_BIN_EXE_<name>
   std::vector<std::string> available;  // the <name>s of the TOOL_BIN_EXE_ variables that are set,
                                        // in environment-block order
+  // A help line of the caller's own in place of the lookup's (empty: the lookup's).
+  std::string help = {};
 
-  // The two lines a test fails with: "`TOOL_BIN_EXE_<name>` is unset", then a help line that
-  // lists `available` or, when there is none, points at integration tests.
+  // The lines a test fails with: "`TOOL_BIN_EXE_<name>` is unset", then a help line that lists
+  // `available` or, when there is none, points at integration tests. With `help`: that line,
+  // then "note: the tools named are ..." listing `available`, when there are any.
   std::string message() const;
 };
 

@@ -136,6 +136,14 @@ TEST_F(LookupTest, NoCandidateIsAnErrorWithTwoLines) {
             "`TOOL_BIN_EXE_vesk` is unset\n");
 }
 
+// A caller's own help line takes the lookup's place; the tools that are named follow it.
+TEST(ToolUnsetError, CallersHelpReplacesTheLookups) {
+  EXPECT_EQ((ToolUnsetError{"TOOL_BIN_EXE_vesk", {}, "help: mine"}.message()),
+            "`TOOL_BIN_EXE_vesk` is unset\nhelp: mine");
+  EXPECT_EQ((ToolUnsetError{"TOOL_BIN_EXE_vesk", {"a", "b"}, "help: mine"}.message()),
+            "`TOOL_BIN_EXE_vesk` is unset\nhelp: mine\nnote: the tools named are \"a\", \"b\"");
+}
+
 // In `dir`, looks up vesk with TOOL_BIN_EXE_vesk set to `bare_name` and runs it with some input;
 // ends the process with status 0 after writing the tool's standard output to standard error.
 [[noreturn]] void run_from(const fs::path& dir, const std::string& bare_name) {

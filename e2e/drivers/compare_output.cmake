@@ -22,8 +22,9 @@ function(mask_varying text_var)
   string(REGEX REPLACE "path: \"[^\"]*[/\\]\\.tmp[A-Za-z0-9]+\"" "path: \"<scratch>\""
          text "${text}")
   string(REGEX REPLACE " took [0-9]+\\.[0-9][0-9][0-9] s," " took <time> s," text "${text}")
-  # A JUnit report file's times (three decimals), start and machine.
-  string(REGEX REPLACE " time=\"[0-9]+\\.[0-9][0-9][0-9]\"" " time=\"<time>\"" text "${text}")
+  # A JUnit report's times that are not whole (three decimals in a report file, the shortest
+  # text on standard output), a report file's start and machine.
+  string(REGEX REPLACE " time=\"[0-9]+\\.[0-9]+\"" " time=\"<time>\"" text "${text}")
   string(REGEX REPLACE " timestamp=\"[0-9T:-]+\" hostname=\"[^\"]*\""
          " timestamp=\"<timestamp>\" hostname=\"<host>\"" text "${text}")
   string(REGEX REPLACE "' \\([0-9]+\\) panicked at " "' (<tid>) panicked at " text "${text}")

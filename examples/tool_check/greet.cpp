@@ -1,10 +1,11 @@
 // greet: writes a greeting for each name, given as arguments, read from a file (--from FILE) or,
-// with neither, one per line of standard input.
+// with neither, one per line of standard input; to standard output, or into a file (--save FILE).
 //
-//   greet [--shout] [--from FILE] [NAME...]
+//   greet [--shout] [--from FILE] [--save FILE] [NAME...]
 //
 // The greeting is $GREETING, else the first line of $HOME/.greeting, else "Hello". Exit status:
-// 0; 1 when FILE cannot be read; 2 for an unknown option, with the usage on standard error.
+// 0; 1 when FILE cannot be read or written; 2 for an unknown option, with the usage on standard
+// error.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* usage = "usage: greet [--shout] [--from FILE] [NAME...]\n";
+constexpr const char* usage = "usage: greet [--shout] [--from FILE] [--save FILE] [NAME...]\n";
 
 std::string greeting() {
   if (const char* set = std::getenv("GREETING"); set != nullptr && *set != '\0') {
@@ -47,6 +48,7 @@ void read_names(std::istream& in, std::vector<std::string>& names) {
 int main(int argc, char** argv) {
   bool shout = false;
   const char* from = nullptr;
+  const char* save = nullptr;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
       shout = true;
     } else if (arg == "--from" && i + 1 < argc) {
       from = argv[++i];
+    } else if (arg == "--save" && i + 1 < argc) {
+      save = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
       std::cerr << "greet: unknown option '" << arg << "'\n" << usage;
       return 2;
@@ -72,6 +76,15 @@ int main(int argc, char** argv) {
     read_names(std::cin, names);
   }
 
+  std::ofstream saved;
+  if (save != nullptr) {
+    saved.open(save);
+    if (!saved) {
+      std::cerr << "greet: cannot write " << save << "\n";
+      return 1;
+    }
+  }
+  std::ostream& out = save != nullptr ? saved : std::cout;
   const std::string hello = greeting();
   for (const std::string& name : names) {
     std::string line = hello + ", " + name + "!";
@@ -79,7 +92,7 @@ int main(int argc, char** argv) {
       std::transform(line.begin(), line.end(), line.begin(),
                      [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
-    std::cout << line << '\n';
+    out << line << '\n';
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // The checks of greet: each runs the built tool as its users would and judges its exit status
 // and both streams. Golden files named relative to this file lie beside it, in golden/.
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,4 +72,85 @@ RUNNER_TEST(refuses_an_unknown_option) {
       .expect_status(2)
       .expect_stdout("")
       .expect_stderr_lines({"greet: unknown option '--loud'", toolcheck::glob("usage: greet *")});
+}
+
+namespace {
+
+const runner::Row<std::string> savers[] = {
+    runner::row("ada", std::string("Ada")),
+    runner::row("grace", std::string("Grace")),
+    runner::row("linus", std::string("Linus")),
+    runner::row("margaret", std::string("Margaret")),
+};
+
+}  // namespace
+
+// Run side by side, each row's tool writes ./greeting.txt into its own scratch, never into the
+// directory the tests were started in.
+RUNNER_TABLE(saves_into_its_own_directory, savers) {
+  toolcheck::Scratch scratch;
+  toolcheck::tool("greet")
+      .home(scratch)
+      .cwd(scratch)
+      .args({"--save", "greeting.txt", row})
+      .run()
+      .expect_success()
+      .expect_stdout("");
+  const std::string saved = scratch.read_file("greeting.txt");
+  if (saved.rfind("Hello, " + row + "!", 0) != 0) {
+    runner::abort_test("greeting.txt holds " + saved);
+  }
+}
+
+// A relative directory is taken from the scratch.
+RUNNER_TEST(saves_into_a_directory_of_the_scratch) {
+  toolcheck::Scratch scratch;
+  scratch.make_dir("out");
+  toolcheck::tool("greet")
+      .home(scratch)
+      .cwd("out")
+      .args({"--save", "g.txt", "Ada"})
+      .run()
+      .expect_success();
+  scratch.read_file("out/g.txt");
+}
+
+// With a clean environment the tool sees the variables the kit keeps and sets, and the one the
+// test sets; nothing of the test's own (CTest's TOOL_BIN_EXE_show_env among them).
+RUNNER_TEST(sees_only_a_clean_environment) {
+  toolcheck::Scratch scratch;
+#ifdef _WIN32
+  const char* names[] = {"APPDATA",   "ComSpec",  "GREETING",    "HOME",
+                         "HOMEDRIVE", "HOMEPATH", "LC_ALL",      "LOCALAPPDATA",
+                         "PATH",      "PATHEXT",  "SystemDrive", "SystemRoot",
+                         "TEMP",      "TMP",      "USERPROFILE", "windir"};
+  // Wine gives every program variables of its own (WINELOADER and the like).
+  const char* others = "(WINE[A-Z0-9]*\n)*";
+#else
+  const char* names[] = {"GREETING", "HOME", "LC_ALL", "PATH", "TMPDIR"};
+  const char* others = "";
+#endif
+  std::string expected = "^";
+  for (const char* name : names) {
+    expected.append(others).append(name).append("\n");  // a CR before it counts for none
+  }
+  toolcheck::tool("show_env")
+      .clean_env(scratch)
+      .env("GREETING", "Ahoy")
+      .run()
+      .expect_success()
+      .expect_stdout_matches(expected.append(others).append("$"));
+}
+
+// A tool installed on the machine, by its bare name: found on PATH.
+RUNNER_TEST(finds_an_installed_tool_on_its_path) {
+  toolcheck::Tool("show_env").run().expect_success().expect_stdout_contains("PATH");
+}
+
+// Skipped unless asked for: the package check runs it to see how a failure is placed.
+RUNNER_TEST(fails_when_asked) {
+  if (std::getenv("GREET_EXAMPLE_FAIL") == nullptr) {
+    runner::skip("runs only when GREET_EXAMPLE_FAIL is set");
+  }
+  toolcheck::tool("greet").arg("--loud").run().expect_success();
 }

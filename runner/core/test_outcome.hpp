@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace runner {
@@ -21,7 +22,8 @@ struct FailedAttempt {
   friend bool operator==(const FailedAttempt&, const FailedAttempt&) = default;
 };
 
-// The classification of a test's last run; `message` is set only for FailedWithMessage. A test
+// The classification of a test's last run; `message` is set for FailedWithMessage, and for
+// Ignored when the test skipped at run time with a reason (runner::skip). A test
 // run again after failures carries those failed runs, oldest first: it passed on a retry (flaky)
 // or failed every attempt.
 struct TestOutcome {
@@ -35,12 +37,24 @@ struct TestOutcome {
     return {OutcomeKind::FailedWithMessage, std::move(text), {}};
   }
   static TestOutcome ignored() { return {OutcomeKind::Ignored, {}, {}}; }
+  static TestOutcome skipped(std::string reason) {
+    return {OutcomeKind::Ignored, std::move(reason), {}};
+  }
   static TestOutcome time_limit_exceeded() { return {OutcomeKind::TimeLimitExceeded, {}, {}}; }
 
   // Failed, FailedWithMessage and TimeLimitExceeded count as failures and trigger fail fast.
   bool is_failure() const {
     return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
            kind == OutcomeKind::TimeLimitExceeded;
+  }
+
+  // An Ignored outcome's reason: the one the test gave when it skipped, else `marked` (its
+  // marker's, if any). Views this outcome or `marked`'s text.
+  std::optional<std::string_view> ignore_reason(std::optional<std::string_view> marked) const {
+    if (kind == OutcomeKind::Ignored && !message.empty()) {
+      return std::string_view(message);
+    }
+    return marked;
   }
 
   // How often the test ran: 1 unless it was run again.

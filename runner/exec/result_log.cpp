@@ -17,9 +17,11 @@ std::string result_log_line(const FinishedTest& test) {
       line = "failed: " + test.outcome.message;
       break;
     case OutcomeKind::Ignored:
-      line = test.descriptor.ignore_message
-                 ? "ignored: " + std::string(*test.descriptor.ignore_message)
-                 : std::string("ignored");
+      if (const auto reason = test.outcome.ignore_reason(test.descriptor.ignore_message)) {
+        line = "ignored: " + std::string(*reason);
+      } else {
+        line = "ignored";
+      }
       break;
     case OutcomeKind::TimeLimitExceeded:
       line = "failed (time limit exceeded)";

@@ -24,6 +24,7 @@
 #include "runner/exec/result_log.hpp"
 #include "runner/exec/run_interrupt.hpp"
 #include "runner/exec/test_abort.hpp"
+#include "runner/exec/test_skip.hpp"
 #include "runner/exec/thread_name.hpp"
 
 namespace runner {
@@ -123,12 +124,9 @@ class Coordinator {
     Clock::time_point started;
     // What a retry starts again.
     const SelectedTest* test;
-    // The tools the test's current attempt starts; ended at its deadline, with the test left to
-    // finish.
+    // The tools the test's current attempt starts; ended at the hang notice, with the test left
+    // to finish.
     std::shared_ptr<platform::ToolGroup> tools;
-    // When its tools are ended: the attempt's critical time limit under --ensure-time; none
-    // otherwise or once they have been.
-    std::optional<Clock::time_point> deadline;
   };
 
   ScheduleResult run_one_at_a_time(std::span<const SelectedTest> tests) {
@@ -150,13 +148,12 @@ class Coordinator {
         // The result is awaited before the worker's end, so a stop request can wake the wait.
         std::optional<HandedIn> result;
         while (!result) {
-          result = m_queue->pop(earliest_deadline(m_hang_notice_due));
+          result = m_queue->pop(m_hang_notice_due);
           if (!result) {
             if (std::optional<ScheduleResult> stopped = stop_requested()) {
               return std::move(*stopped);
             }
             give_hang_notice_if_due();
-            end_overdue_tools();
           }
         }
         // A result after the stop began may come from a tool that the stop itself ended.
@@ -199,7 +196,7 @@ class Coordinator {
       ending.clear();
       std::optional<HandedIn> result;
       while (!result) {
-        std::optional<Clock::time_point> wake = earliest_deadline(m_hang_notice_due);
+        std::optional<Clock::time_point> wake = m_hang_notice_due;
         if (!deadlines.empty() && (!wake || deadlines.front().first < *wake)) {
           wake = deadlines.front().first;
         }
@@ -221,7 +218,6 @@ class Coordinator {
           }
         }
         give_hang_notice_if_due();
-        end_overdue_tools();
       }
       const std::size_t id = result->test.id;
       if (std::optional<ScheduleResult> ended = handle(std::move(*result))) {
@@ -279,7 +275,6 @@ class Coordinator {
     // finish and every report is whole before it. A later test's tools end as they start.
     m_run_time_up = true;
     for (RunningTest& test : m_running) {
-      test.deadline.reset();
       test.tools->end_tools();
     }
   }
@@ -298,26 +293,6 @@ class Coordinator {
            });
   }
 
-  // The earlier of `other` and the next tool deadline of a running test.
-  std::optional<Clock::time_point> earliest_deadline(std::optional<Clock::time_point> other) const {
-    for (const RunningTest& test : m_running) {
-      if (test.deadline && (!other || *test.deadline < *other)) {
-        other = test.deadline;
-      }
-    }
-    return other;
-  }
-
-  void end_overdue_tools() {
-    const Clock::time_point now = Clock::now();
-    for (RunningTest& test : m_running) {
-      if (test.deadline && *test.deadline <= now) {
-        test.deadline.reset();
-        test.tools->end_tools();
-      }
-    }
-  }
-
   RunningTest* find_running(std::size_t id) {
     for (RunningTest& running : m_running) {
       if (running.id == id) {
@@ -333,22 +308,17 @@ class Coordinator {
       return ScheduleResult{error, std::nullopt, false, std::nullopt};
     }
     RunningTest& running = m_running.emplace_back(
-        RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr, std::nullopt});
+        RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr});
     if (std::optional<RunnerStop> stop = start_attempt(running)) {
       return ScheduleResult{{}, std::move(stop), false, std::nullopt};
     }
     return std::nullopt;
   }
 
-  // Starts an attempt of `running`'s test with a tool group and a deadline of its own; a refused
-  // thread is the runner's stop.
+  // Starts an attempt of `running`'s test with a tool group of its own; a refused thread is the
+  // runner's stop. A time limit ends nothing: the test is judged by its time once it ends.
   std::optional<RunnerStop> start_attempt(RunningTest& running) {
     running.tools = std::make_shared<platform::ToolGroup>();
-    running.deadline.reset();
-    const std::optional<TimingSettings>& timing = m_settings.exec.timing;
-    if (timing && timing->enforce) {
-      running.deadline = Clock::now() + limits_for(*timing, running.descriptor->kind).critical;
-    }
     if (m_run_time_up) {
       running.tools->end_tools();
     }
@@ -410,7 +380,7 @@ class Coordinator {
     platform::park_if_crashing();
     FinishedTest& test = handed.test;
     test.outcome = apply_late_abort(std::move(test.outcome), handed.thread_aborted);
-    // A test whose tools a deadline ended failed by its time, whatever it made of their end.
+    // A test whose tools the hang notice ended failed by its time, whatever it made of their end.
     RunningTest* running = find_running(test.id);
     if (running != nullptr && running->tools->ended_a_tool()) {
       test.outcome = TestOutcome::time_limit_exceeded();
@@ -472,8 +442,11 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
   }
   const Clock::time_point started = Clock::now();
   RunResult result;
+  std::optional<std::string> skipped;
   try {
     result = run_result_from_return(test.body());
+  } catch (const TestSkip& skip) {
+    skipped = skip.reason();
   } catch (const TestAbort& abort) {
     // Each kind is caught here once, by its type: a rethrow to look at it again would cost the
     // whole unwinding search once more. Only an exception thrown past abort_test (or a TestAbort
@@ -499,7 +472,8 @@ FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& setting
     }
   }
   set_thread_capture(nullptr);
-  TestOutcome outcome = classify(test.descriptor, result, exec_time, settings.timing);
+  TestOutcome outcome = skipped ? TestOutcome::skipped(std::move(*skipped))
+                                : classify(test.descriptor, result, exec_time, settings.timing);
   return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
 }
 

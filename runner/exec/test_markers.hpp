@@ -14,6 +14,7 @@
 // of letters, digits, '_', '-', '.' and ':', else the marker does not compile). Without a kind
 // attribute the kind is unspecified. The name must follow the marker's parenthesis directly, on
 // the same line: its position is computed from the marker's, which is all the compiler reports.
+// A test that finds at run time that it cannot run calls runner::skip("reason") (test_skip.hpp).
 //
 // A table of cases runs one body once per row, each row a test of its own:
 //
@@ -51,6 +52,7 @@
 #include "runner/exec/termination.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/exec/test_registry.hpp"
+#include "runner/exec/test_skip.hpp"
 
 namespace runner {
 

@@ -42,6 +42,11 @@ std::string attempts_note(const TestOutcome& outcome) {
   if (outcome.is_failure()) {
     return " (failed " + attempts + " of " + attempts + " attempts)";
   }
+  // Skipped on a retry: the earlier attempts failed, and none passed.
+  if (outcome.kind == OutcomeKind::Ignored) {
+    return " (failed " + std::to_string(outcome.failed_attempts.size()) + " of " + attempts +
+           " attempts)";
+  }
   return " (flaky: failed " + std::to_string(outcome.failed_attempts.size()) + " of " + attempts +
          " attempts)";
 }

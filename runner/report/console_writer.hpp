@@ -21,8 +21,8 @@ namespace runner {
 std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals);
 
 // What follows the result word of a test run more than once: " (flaky: failed 1 of 2
-// attempts)" for a pass on a retry, " (failed 3 of 3 attempts)" for a failure; empty after a
-// single attempt.
+// attempts)" for a pass on a retry, " (failed 3 of 3 attempts)" for a failure, " (failed 1 of 2
+// attempts)" for a skip on a retry; empty after a single attempt.
 std::string attempts_note(const TestOutcome& outcome);
 
 // What the pretty and terse console reports share: plain text and coloured words on one

@@ -212,8 +212,9 @@ std::error_code JsonReporter::test_finished(const TestDescriptor& test, const Te
   if (!output.empty() && (outcome.kind != OutcomeKind::Passed || m_show_output)) {
     line.text("stdout", output);
   }
-  if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
-    line.text("message", *test.ignore_message);
+  if (const auto reason = outcome.ignore_reason(test.ignore_message);
+      outcome.kind == OutcomeKind::Ignored && reason) {
+    line.text("message", *reason);
   } else {
     append_failure(line, outcome.kind, outcome.message);
   }

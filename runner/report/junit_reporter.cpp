@@ -263,9 +263,9 @@ std::string JunitReporter::file_document(const RunSummary& summary,
       case OutcomeKind::Passed:
         break;
       case OutcomeKind::Ignored:
-        if (result.descriptor.ignore_message) {
+        if (const auto reason = result.outcome.ignore_reason(result.descriptor.ignore_message)) {
           document += R"(<skipped message=")";
-          document += text::xml_attribute(*result.descriptor.ignore_message);
+          document += text::xml_attribute(*reason);
           document += R"("/>)";
         } else {
           document += "<skipped/>";
@@ -288,8 +288,10 @@ std::string JunitReporter::file_document(const RunSummary& summary,
         append_problem(document, "failure", "timeout", time_limit_text);
         break;
     }
-    document += failed_attempts(result.outcome.is_failure() ? "rerunFailure" : "flakyFailure",
-                                result.outcome);
+    // flakyFailure is for a test that passed in the end; one skipped on a retry did not.
+    document += failed_attempts(
+        result.outcome.kind == OutcomeKind::Passed ? "flakyFailure" : "rerunFailure",
+        result.outcome);
     if (!result.output.empty()) {
       document += "<system-out>";
       document += text::xml_cdata(result.output);

@@ -94,7 +94,11 @@ std::error_code PrettyReporter::test_finished(const TestDescriptor& test,
       colour = terminal::colour_red;
       break;
     case OutcomeKind::Ignored:
-      word = test.ignore_message ? "ignored, " + std::string(*test.ignore_message) : "ignored";
+      if (const auto reason = outcome.ignore_reason(test.ignore_message)) {
+        word = "ignored, " + std::string(*reason);
+      } else {
+        word = "ignored";
+      }
       colour = terminal::colour_yellow;
       break;
   }

@@ -29,6 +29,7 @@ std::error_code TerseReporter::round_started(std::size_t number, std::size_t rou
 std::error_code TerseReporter::run_started(std::size_t test_count,
                                            std::optional<std::uint64_t> shuffle_seed) {
   m_total = test_count;
+  m_ignore_reason.reset();
   return m_writer.run_header(test_count, shuffle_seed);
 }
 
@@ -48,6 +49,11 @@ std::error_code TerseReporter::progress_count() {
 std::error_code TerseReporter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                              std::optional<std::chrono::nanoseconds>,
                                              std::string_view, const RunSummary&) {
+  if (outcome.kind == OutcomeKind::Ignored) {
+    if (const auto reason = outcome.ignore_reason(test.ignore_message)) {
+      m_ignore_reason = std::string(*reason);
+    }
+  }
   // A flaky pass gets a line of its own, as a failure does.
   if ((outcome.kind == OutcomeKind::Passed && !outcome.is_flaky()) ||
       outcome.kind == OutcomeKind::Ignored) {
@@ -94,11 +100,10 @@ std::error_code TerseReporter::run_finished(const RunSummary& summary) {
   if (std::error_code error = m_writer.summary_line(summary)) {
     return error;
   }
-  if (m_total == 1 && summary.ignored_tests.size() == 1 &&
-      summary.ignored_tests.front().first.ignore_message) {
+  if (m_total == 1 && summary.ignored_tests.size() == 1 && m_ignore_reason) {
     const TestDescriptor& test = summary.ignored_tests.front().first;
     return m_writer.plain("test: " + std::string(test.name) +
-                          ", ignore_message: " + std::string(*test.ignore_message) + "\n\n");
+                          ", ignore_message: " + *m_ignore_reason + "\n\n");
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "runner/core/reporter.hpp"
 #include "runner/report/console_writer.hpp"
@@ -42,6 +44,8 @@ class TerseReporter : public Reporter {
   std::size_t m_results_printed = 0;
   std::size_t m_column = 0;
   std::size_t m_total = 0;
+  // The reason of the last ignored test, for the closing line of a run of one test.
+  std::optional<std::string> m_ignore_reason;
 };
 
 }  // namespace runner
