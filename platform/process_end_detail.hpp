@@ -29,7 +29,13 @@ void end_tool(std::intptr_t process, std::intptr_t tree) noexcept;
 // each tool's process group is ended with the tool and a held file never keeps a directory).
 void crash_end_tool_trees() noexcept;
 
-// Linux: ends every running child of the runner that `spare` (when not null) does not keep,
+// Linux: makes this process a child subreaper, so that what its tools leave outside their groups
+// becomes its child; from then on end_children acts (before, every child is the caller's own
+// business). Nothing elsewhere.
+void adopt_orphans() noexcept;
+
+// Linux, once adopt_orphans ran: ends every running child of the runner that `spare` (when not
+// null) does not keep,
 // looking again, for a bounded time, while ending one hands its children to the runner (a
 // child subreaper adopts what its tools leave, daemons included). Nothing elsewhere.
 // Async-signal-safe when `spare` is.

@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -241,8 +245,23 @@ void end_tool(std::intptr_t process, std::intptr_t /*tree*/) noexcept {
   crash_end_process(process);
 }
 
+namespace {
+std::atomic<bool> adopting{false};
+}  // namespace
+
+void adopt_orphans() noexcept {
+#ifdef __linux__
+  if (!adopting.load() && ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0) {
+    adopting.store(true);
+  }
+#endif
+}
+
 void end_children(bool (*spare)(std::intptr_t) noexcept) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)
+  if (!adopting.load()) {
+    return;
+  }
   const int saved = errno;
   // A child ended hands its own children to us as it goes, so look again until none runs; the
   // bound keeps a process that forks without end from holding the cleanup.

@@ -218,4 +218,6 @@ void end_children(bool (* /*spare*/)(std::intptr_t) noexcept) noexcept {
 
 void wait_children_ended(const std::intptr_t* /*processes*/, std::size_t /*count*/) noexcept {}
 
+void adopt_orphans() noexcept {}
+
 }  // namespace platform::detail

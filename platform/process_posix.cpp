@@ -330,8 +330,7 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
 #ifdef __linux__
   // What a tool leaves outside its group (a daemon) is adopted by the runner instead of init,
   // so that the stop, crash and deadline paths can find and end it (process_end_posix.cpp).
-  static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-  static_cast<void>(subreaper);
+  detail::adopt_orphans();
 #endif
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
