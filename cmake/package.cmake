@@ -88,5 +88,6 @@ install(FILES
   ${PROJECT_BINARY_DIR}/package/RunnerConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/runner_discover_tests.cmake
   ${PROJECT_SOURCE_DIR}/cmake/runner_discover_tests_impl.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/toolcheck_case_files.cmake
   ${PROJECT_SOURCE_DIR}/cmake/find_libbacktrace.cmake
   DESTINATION ${runner_package_dir})

@@ -20,9 +20,10 @@ declare -A seeds=(
   [report_text]=text/testdata/fuzz/report_text
   [terminfo]=terminal/testdata/fuzz/terminfo
   [param_string]=terminal/testdata/fuzz/param_string
+  [case_file]=toolcheck/testdata/fuzz/case_file
 )
 
-for name in parse_command_line report_text terminfo param_string; do
+for name in parse_command_line report_text terminfo param_string case_file; do
   corpus="$scratch/$name"
   mkdir -p "$corpus" "$scratch/artifacts"
   cp "${seeds[$name]}"/* "$corpus"/

@@ -14,7 +14,7 @@ else
     ccache googletest
     g++-mingw-w64-x86-64-posix wine64
     ncurses-term ncurses-bin libxml2-utils nlohmann-json3-dev python3-junitparser
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format jq
   )
 fi
 packages+=("$@")

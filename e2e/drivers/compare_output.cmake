@@ -21,6 +21,8 @@ function(mask_varying text_var)
   string(REGEX REPLACE "\"exec_time\": [0-9.]+" "\"exec_time\": <time>" text "${text}")
   string(REGEX REPLACE "path: \"[^\"]*[/\\]\\.tmp[A-Za-z0-9]+\"" "path: \"<scratch>\""
          text "${text}")
+  string(REGEX REPLACE "scratch: [^\n ]*[/\\]\\.tmp[A-Za-z0-9]+" "scratch: <scratch>"
+         text "${text}")
   string(REGEX REPLACE " took [0-9]+\\.[0-9][0-9][0-9] s," " took <time> s," text "${text}")
   # A JUnit report's times that are not whole (three decimals in a report file, the shortest
   # text on standard output), a report file's start and machine.
