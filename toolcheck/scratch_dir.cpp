@@ -14,6 +14,7 @@
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process_end.hpp"
 #include "runner/exec/run_context.hpp"
 
 namespace toolcheck {
@@ -133,6 +134,9 @@ ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
       reseed_from_os(rng);
     }
     std::filesystem::path candidate = dir / random_name(rng);
+    // Held until the tree's cleanup is registered: a crash or stop handled meanwhile waits for
+    // it, and none begun by now lets it start, so no directory made here outlives the end.
+    const platform::SpawnGuard creation;
     const std::error_code error = platform::create_directory_exclusive(candidate);
     if (!error) {
       return ScratchDir(std::move(candidate));
