@@ -1,5 +1,5 @@
 # runner_discover_tests(TARGET [TEST_PREFIX prefix] [EXTRA_ARGS a...] [PROPERTIES name value...]
-#                       [DISCOVERY_TIMEOUT seconds] [TOOLS name[=path]...])
+#                       [DISCOVERY_TIMEOUT seconds] [TIMEOUT seconds] [TOOLS name[=path]...])
 #
 # Registers each test of TARGET, a program built on the runner library, as a CTest test of its
 # own that runs `TARGET --exact EXTRA_ARGS -- <name>`, whatever characters the name holds; tests
@@ -18,6 +18,10 @@
 # paths the build made project-relative. TOOLS hands each test TOOL_BIN_EXE_<name> set to
 # `path` (generator expressions allowed), or to the file of the target `name` when no path is
 # given, which is where the kit's toolcheck::tool("name") looks.
+# TIMEOUT sets CTest's TIMEOUT of every test and tells the runner the same limit (TEST_TIMEOUT),
+# so that its notice ends the tools in time and every report is whole before CTest's kill; on
+# CMake 3.27 and later CTest then sends SIGTERM, which the runner takes as a stop, and kills only
+# 5 s after it (TIMEOUT_SIGNAL_NAME, TIMEOUT_SIGNAL_GRACE_PERIOD).
 
 # Sets `out` to `text` as a bracket argument whose level of "=" cannot occur in the text, so
 # CMake reads back exactly `text`: semicolons, brackets, "$", quotes and backslashes included.
@@ -48,8 +52,16 @@ function(_runner_pop_line text line)
 endfunction()
 
 function(runner_discover_tests target)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT" "EXTRA_ARGS;PROPERTIES;TOOLS"
-    ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;DISCOVERY_TIMEOUT;TIMEOUT"
+    "EXTRA_ARGS;PROPERTIES;TOOLS" ${ARGN})
+  if(DEFINED ARG_TIMEOUT AND NOT ARG_TIMEOUT MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "runner_discover_tests: TIMEOUT takes a whole number of seconds, "
+                        "not '${ARG_TIMEOUT}'")
+  endif()
+  set(timeout_signal OFF)
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.27)
+    set(timeout_signal ON)
+  endif()
   if("ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)
     message(FATAL_ERROR "runner_discover_tests sets ENVIRONMENT_MODIFICATION itself; "
                         "give the test environment as ENVIRONMENT")
@@ -91,6 +103,8 @@ function(runner_discover_tests target)
     "set(runner_properties ${quoted_ARG_PROPERTIES})\n"
     "set(runner_tool_environment ${quoted_tool_environment})\n"
     "set(runner_timeout ${ARG_DISCOVERY_TIMEOUT})\n"
+    "set(runner_test_timeout \"${ARG_TIMEOUT}\")\n"
+    "set(runner_timeout_signal ${timeout_signal})\n"
     "set(runner_tests_file ${quoted_tests_file})\n"
     "set(runner_source_dir [==[${PROJECT_SOURCE_DIR}]==])\n"
     "if(EXISTS \"\${runner_program}\")\n"

@@ -115,6 +115,15 @@ set(environment
 if(NOT "${runner_tool_environment}" STREQUAL "")
   string(APPEND environment ";${runner_tool_environment}")
 endif()
+# CTest's limit, told to the runner too, so its notice comes before CTest's kill.
+set(timeout_properties "")
+if(NOT runner_test_timeout STREQUAL "")
+  string(APPEND environment ";TEST_TIMEOUT=set:${runner_test_timeout}")
+  set(timeout_properties " TIMEOUT ${runner_test_timeout}")
+  if(runner_timeout_signal)
+    string(APPEND timeout_properties " TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 5")
+  endif()
+endif()
 _runner_bracket(environment "${environment}")
 
 # One test per listed entry: its source line for IDEs (DEF_SOURCE_LINE, shown by CMake 3.29 and
@@ -136,7 +145,7 @@ file(WRITE "${runner_tests_file}"
   "  endif()\n"
   "  list(APPEND labels \${ARGN})\n"
   "  set_tests_properties(\"\${test}\" PROPERTIES${properties}\n"
-  "    ENVIRONMENT_MODIFICATION ${environment})\n"
+  "    ENVIRONMENT_MODIFICATION ${environment}${timeout_properties})\n"
   "  if(NOT path STREQUAL \"\")\n"
   "    set_tests_properties(\"\${test}\" PROPERTIES DEF_SOURCE_LINE \"\${path}:\${line}\")\n"
   "  endif()\n"

@@ -47,7 +47,7 @@ run_case() {
   local dir=$work/$case_name
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
   pids=$dir/pids
-  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="$hang" \
+  env "$tmp_variable=$dir/tmp" TEMP="$dir/tmp" HANG_PID_DIR="$pids" CRASH_FIXTURE_TOOL="${tool:-$hang}" \
     timeout 120 $wine "$crash_tests" --include-ignored "$@" >"$dir/out" 2>"$dir/err"
   local actual=$?
   [[ $actual == "$status" ]] || fail "exit status $actual, expected $status"
@@ -57,6 +57,10 @@ run_case() {
   [[ $lines == 1 ]] || fail "$lines crash lines"
   # Each tree is removed once, by the crash's cleanup or by its owner: none is counted as left.
   ! grep -q 'could not remove' "$dir/err" || fail "a tree counted as left: $(cat "$dir/err")"
+  # With only_line set, the crash line is all there is on standard error, but for notes.
+  if [[ -n ${only_line:-} && $(grep -vc '^note: ' "$dir/err") != 1 ]]; then
+    fail "more than the crash line on standard error: $(head -c 2000 "$dir/err")"
+  fi
   ! grep -q 'FAILED' "$dir/out" "$dir/err" || fail "a test was blamed: $(grep FAILED "$dir/out" "$dir/err")"
   local left
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
@@ -67,6 +71,7 @@ run_case() {
     fail "tools outlived the run: $alive"
     kill -KILL $alive
   fi
+  expect_all_gone "$pids"
 }
 
 two_running="tests running: (hangs, $name|$name, hangs)"
@@ -78,18 +83,32 @@ run_case captured_thread_overflow "$overflow_status" \
   "$overflow in test captured_thread_overflows; $two_running" \
   --exact captured_thread_overflows hangs --test-threads 2
 # With capture on, the runner's own terminate handler ends through the fail-fast termination.
-run_case terminate "$fail_fast_status" \
+only_line=1 run_case terminate "$fail_fast_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2
-run_case terminate_nocapture "$abort_status" \
+only_line=1 run_case terminate_nocapture "$abort_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2 --nocapture
+# An exception that no C++ frame guards reaches std::terminate, natively and under Wine.
+run_case plain_thread_throw "$fail_fast_status" \
+  "terminated \\(std::terminate\\) outside any test; $two_running" \
+  --exact throws_on_a_plain_thread hangs --test-threads 2
 run_case abort "$abort_status" \
   "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; $two_running" \
   --exact aborts_beside_hang hangs --test-threads 2
+# A tool whose child left its process group, as a daemon does (POSIX only).
+if [[ -z $wine ]]; then
+  tool=${hang%hang}hang_tree HANG_TREE_SETSID=1 run_case daemon "$abort_status" \
+    "crashed with SIGABRT \\(aborted\\) in test aborts_beside_hang; tests running: (hangs_in_a_tool, aborts_beside_hang|aborts_beside_hang, hangs_in_a_tool)" \
+    --exact aborts_beside_hang hangs_in_a_tool --test-threads 2
+fi
 run_case spawn_in_flight "$segv_status" \
   "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
   --exact spawns_tools segfaults_beside_spawns --test-threads 2
+# Scratch directories made without pause beside a crash: none made during it stays.
+run_case scratch_in_flight "$segv_status" \
+  "$segv in test segfaults_beside_spawns; tests running: ($name, )?$name" \
+  --exact makes_scratch_dirs segfaults_beside_spawns --test-threads 2
 # 300 waiting tests with long names beside the crash, which holds a tree 40 levels deep: the
 # culprit is named, the line ends in the mark, and every tree goes.
 run_case crowd "$segv_status" \

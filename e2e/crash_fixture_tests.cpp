@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_markers.hpp"
 #include "runner/exec/test_registry.hpp"
+#include "toolcheck/scratch_dir.hpp"
 
 namespace {
 
@@ -116,6 +118,25 @@ RUNNER_TEST(hangs, runner::ignore) {
   wait_forever();
 }
 
+// Runs CRASH_FIXTURE_TOOL and waits for good once two processes wrote their ids into
+// HANG_PID_DIR (a tool and its child), so a crash beside it finds the whole tree running.
+RUNNER_TEST(hangs_in_a_tool, runner::ignore) {
+  const auto tool = platform::get_env("CRASH_FIXTURE_TOOL");
+  const auto pids = platform::get_env("HANG_PID_DIR");
+  if (!tool || !pids) {
+    return;
+  }
+  auto started = platform::ChildProcess::start({platform::path_from_os_string(*tool), {}, {}});
+  const std::filesystem::path dir = platform::path_from_os_string(*pids);
+  wait_until([&dir] {
+    std::error_code error;
+    const auto entries = std::filesystem::directory_iterator(dir, error);
+    return !error && std::distance(begin(entries), end(entries)) >= 2;
+  });
+  hang_started = true;
+  wait_forever();
+}
+
 // Starts tools (and ends them) without pause, so a crash beside it finds a start in flight.
 RUNNER_TEST(spawns_tools, runner::ignore) {
   const auto tool = platform::get_env("CRASH_FIXTURE_TOOL");
@@ -134,6 +155,15 @@ RUNNER_TEST(spawns_tools, runner::ignore) {
 }
 
 // Crashes while tools are being started beside it, with a scratch tree of its own.
+// Makes scratch directories (and removes them) without pause, as tests starting beside a crash
+// do, so the crash finds one being made.
+RUNNER_TEST(makes_scratch_dirs, runner::ignore) {
+  for (;;) {
+    const auto created = toolcheck::ScratchDir::create();
+    tools_spawning = true;
+  }
+}
+
 RUNNER_TEST(segfaults_beside_spawns, runner::ignore) {
   const platform::ExitCleanup tree = scratch_tree(3);
   wait_until([] { return tools_spawning.load(); });
@@ -151,6 +181,14 @@ RUNNER_TEST(captured_thread_overflows, runner::ignore) {
   const platform::ExitCleanup tree = scratch_tree(2);
   wait_until([] { return hang_started.load(); });
   runner::spawn_captured([] { static_cast<void>(recurse(0)); }).join();
+}
+
+// An exception that no C++ frame guards: thrown on a plain thread, whose start routine is the
+// system's (Windows: the unwinder finds no handler and raises its uncaught-exception code).
+RUNNER_TEST(throws_on_a_plain_thread, runner::ignore) {
+  const platform::ExitCleanup tree = scratch_tree(2);
+  wait_until([] { return hang_started.load(); });
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
 }
 
 RUNNER_TEST(terminates, runner::ignore) {

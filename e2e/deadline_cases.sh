@@ -53,6 +53,17 @@ reports_whole() {
     fail "XML_OUTPUT_FILE lacks the time-limit failure: $(cat "$1/report.xml")"
 }
 
+# A test started after the notice: its tool is ended as it starts, so it too fails by the time
+# limit, and the run still ends by itself.
+started_later_ended() {
+  grep -q '^{ "type": "test", "name": "hangs_in_a_tool", "event": "failed", "reason": "time limit exceeded" }$' \
+    "$1/out" || fail "no time-limit failure event: $(cat "$1/out")"
+  grep -q '^{ "type": "test", "name": "hangs_in_a_tool_if_given_one", "event": "failed", "reason": "time limit exceeded" }$' \
+    "$1/out" || fail "the test started later did not fail by the time limit: $(cat "$1/out")"
+  tail -n1 "$1/out" | grep -q '^{ "type": "suite", "event": "failed", "passed": 1, "failed": 2,' ||
+    fail "the suite's last event is missing: $(cat "$1/out")"
+}
+
 # deadline_case NAME TOOL CHECK ENV ARGS...
 #   TOOL   the never-ending tool in the bin dir (hang_tree: it and its child must start)
 #   CHECK  the check of standard output and the reports
@@ -93,5 +104,13 @@ trap 'kill_listed "$work" "$bin/hang"' EXIT
 deadline_case run_limit hang reports_whole "TEST_TIMEOUT=3" --format json --test-threads 2
 deadline_case run_limit_tree hang_tree reports_whole "TEST_TIMEOUT=3" --format json \
   --test-threads 1
+# One worker: the second hanging test starts only after the notice ended the first one's tool.
+deadline_case run_limit_later hang started_later_ended "TEST_TIMEOUT=3" --format json \
+  --test-threads 1 hangs_in_a_tool_if_given_one
+# A tool whose child left its process group, as a daemon does (POSIX only).
+if [[ -z $wine ]]; then
+  deadline_case run_limit_daemon hang_tree reports_whole "TEST_TIMEOUT=3 HANG_TREE_SETSID=1" \
+    --format json --test-threads 1
+fi
 
 finish "deadline cases"

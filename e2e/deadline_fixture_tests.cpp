@@ -69,6 +69,14 @@ RUNNER_TEST(hangs_in_a_tool, runner::unit_test, runner::ignore) { run_the_tool()
 
 RUNNER_TEST(passes_at_once, runner::unit_test) {}
 
+// hangs_in_a_tool for a driver that runs every listed test (CTest): not ignored, and passes at
+// once unless DEADLINE_TOOL is set.
+RUNNER_TEST(hangs_in_a_tool_if_given_one) {
+  if (platform::get_env("DEADLINE_TOOL")) {
+    run_the_tool();
+  }
+}
+
 // Sorted by name, the serial test stands between two pairs that must each run together.
 RUNNER_TEST(serial_a_beside) { overlaps_another(2); }
 RUNNER_TEST(serial_b_beside) { overlaps_another(2); }

@@ -92,6 +92,15 @@ add_test(NAME e2e.discover_tests COMMAND ${CMAKE_COMMAND}
   -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_discovery.cmake)
 set_tests_properties(e2e.discover_tests PROPERTIES TIMEOUT 300)
 
+# runner_discover_tests(... TIMEOUT s) with the real ctest: the runner's notice, not CTest's
+# kill, ends a test that hangs in a tool.
+add_test(NAME e2e.ctest_timeout COMMAND ${CMAKE_COMMAND}
+  -DPROGRAM=$<TARGET_FILE:e2e_deadline_tests> -DTOOL=$<TARGET_FILE:hang>
+  "-DEMULATOR=${TEST_EMULATOR}" -DWORKDIR=${e2e_work_dir}/ctest_timeout
+  -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/ctest_timeout
+  -P ${PROJECT_SOURCE_DIR}/e2e/drivers/check_ctest_timeout.cmake)
+set_tests_properties(e2e.ctest_timeout PROPERTIES TIMEOUT 120)
+
 # The listing runner_discover_tests reads takes one value; any other is refused before listing.
 e2e_case(list_format_bad STATUS 101 ARGS --list ENV TEST_LIST_FORMAT=json STDERR)
 

@@ -2,7 +2,8 @@
 # Stops end to end on POSIX, as drivers cause them: a signal, GNU timeout (which signals the
 # runner and then its whole group), two signals a few milliseconds apart, a reader that closes
 # the pipe, a test that calls exit(). One table; after every row: the stated status and line,
-# nothing left in the private temporary directory, and no process of the case alive.
+# nothing left in the private temporary directory or the outputs directory, and no process of
+# the case alive.
 #
 #   stop_cases.sh <new_alarm_intake> <e2e_stop_tests> <bin dir with hang, hang_tree> <work dir>
 set -uo pipefail
@@ -32,6 +33,7 @@ by_two_terms() {
 # $1 is GNU timeout: on SIGTERM it signals the runner, then the group they share.
 by_timeout() { kill -TERM "$1"; }
 by_nothing() { :; }
+by_quit() { kill -QUIT "$1"; }
 
 # Checks of standard output.
 any_out() { :; }
@@ -65,12 +67,12 @@ stop_case() {
   local status=$2 line=$3 absent=$4 driver=$5 tools=$6 out_check=$7 env=$8 program=$9
   shift 9
   local dir=$work/$case_name
-  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids" "$dir/outputs"
   local launcher=()
   [[ $driver == by_timeout ]] && launcher=(timeout 600)
   # shellcheck disable=SC2086 # ENV is a list of words
   env TMPDIR="$dir/tmp" HANG_PID_DIR="$dir/pids" TOOL_BIN_EXE_vesk="$bin/hang" \
-    STOP_TOOL="$bin/hang" TEST_ALLOW_UNSTABLE=1 $env \
+    STOP_TOOL="$bin/hang" TEST_ALLOW_UNSTABLE=1 TEST_UNDECLARED_OUTPUTS_DIR="$dir/outputs" $env \
     "${launcher[@]}" "$program" "$@" >"$dir/out" 2>"$dir/err" &
   local runner=$!
   if ! wait_for "(( \$(pid_count '$dir/pids') >= $tools ))"; then
@@ -91,6 +93,8 @@ stop_case() {
   "$out_check" "$dir/out"
   expect_all_gone "$dir/pids"
   expect_empty "$dir/tmp"
+  # A check the stop cut short did not fail: nothing of it is kept as a failure's output.
+  expect_empty "$dir/outputs"
 }
 
 # A reader that closes the pipe after two lines: the write error ends the run (101) with its
@@ -162,6 +166,22 @@ blocked_listing_case() {
   grep -qx '3 tests, 0 benchmarks' "$dir/out" || fail "the listing is not whole: $(cat "$dir/out")"
 }
 
+# A tool that asks on the terminal, with the runner at a real terminal (a pseudo-terminal from
+# script): it has no controlling terminal, so its open of /dev/tty fails at once and the check
+# ends; a tool in the runner's session would be stopped by SIGTTIN and wait until the timeout.
+terminal_case() {
+  case_name="tool asking on the terminal"
+  local dir=$work/terminal
+  rm -rf "$dir" && mkdir -p "$dir/tmp"
+  TMPDIR=$dir/tmp timeout -k 5 60 script -qec \
+    "'$stop_tests' --include-ignored --exact asks_on_the_terminal --color never" /dev/null \
+    </dev/null >"$dir/out" 2>&1
+  local actual=$?
+  [[ $actual == 0 ]] || fail "exit status $actual, expected 0: $(cat "$dir/out")"
+  grep -q 'test result: ok. 1 passed' "$dir/out" || fail "the check did not pass: $(cat "$dir/out")"
+  expect_empty "$dir/tmp"
+}
+
 trap 'kill_listed "$work" "$bin/hang"' EXIT
 
 two_running='[a-z_]+, [a-z_]+$'
@@ -184,11 +204,13 @@ SIGHUP;129;^interrupted by SIGHUP while running: $two_running;;by_hup;2;whole_js
 timeout;124|143;^interrupted by SIGTERM while running: $two_running;;by_timeout;2;whole_json_lines;;${json[*]}
 two signals;143;;;by_two_terms;2;whole_json_lines;;${json[*]}
 tool with a child;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree;${json[*]}
+tool with a daemon;130;^interrupted by SIGINT while running: $two_running;;by_int;4;whole_json_lines;TOOL_BIN_EXE_vesk=$bin/hang_tree HANG_TREE_SETSID=1;${json[*]}
 tool holding a file;130;^interrupted by SIGINT;;by_int;2;whole_json_lines;HANG_HOLD_FILE=held;${json[*]}
 nocapture;130;^interrupted by SIGINT;panicked;by_int;2;any_out;;--nocapture --test-threads 2
 pretty mid-line;130;^interrupted by SIGINT while running: [a-z_]+$;;by_int;1;ends_with_newline;;--test-threads 1
 junit;130;^interrupted by SIGINT;;by_int;2;nothing_out;;--format junit -Z unstable-options --test-threads 2
 repeat;130;^interrupted by SIGINT while running: $two_running;;by_int;2;first_round_only;TEST_REPEAT=3 TEST_RETRIES=2;${json[*]}
+SIGQUIT;131;^crashed with SIGQUIT \(quit\) outside any test. tests running: $two_running;interrupted;by_quit;2;whole_json_lines;;${json[*]}
 exit(0);101;^the process exited while running: (runs_a_tool, exits|exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool exits --test-threads 2
 quick_exit(0);101;^the process exited while running: (runs_a_tool, quick_exits|quick_exits, runs_a_tool)$;;by_nothing;1;any_out;;stop_tests --include-ignored --exact runs_a_tool quick_exits --test-threads 2
 TABLE
@@ -196,5 +218,6 @@ TABLE
 closed_pipe_case
 blocked_reader_case
 blocked_listing_case
+terminal_case
 
 finish "stop cases"

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "platform/env.hpp"
 #include "platform/os_string.hpp"
@@ -47,6 +48,21 @@ RUNNER_TEST(runs_a_tool, runner::ignore) {
   }
   static_cast<void>(
       toolrun::ToolCommand(platform::path_from_os_string(*tool)).env("HOME", scratch.path()).run());
+}
+
+// Runs a tool that asks on the terminal (/dev/tty); it must fail at once for want of one, at a
+// terminal as in CI, and never wait there (the driver bounds the run).
+RUNNER_TEST(asks_on_the_terminal, runner::ignore) {
+  const auto ran = toolrun::ToolCommand("/bin/sh")
+                       .args({"-c", "read answer </dev/tty && echo \"answered $answer\""})
+                       .run();
+  const auto* output = std::get_if<toolrun::ToolOutput>(&ran);
+  if (output == nullptr || output->success() || output->status >= 128) {
+    runner::abort_test(
+        "the tool did not fail at once: status " +
+        (output != nullptr ? std::to_string(output->status) : std::string("none")) +
+        (output != nullptr ? ", " + output->stdout_bytes + output->stderr_bytes : std::string()));
+  }
 }
 
 RUNNER_TEST(exits, runner::ignore) {

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or an unhandled
-// Windows exception on any thread writes one line to standard error naming the signal or
+// While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT; SIGQUIT on POSIX) or an
+// unhandled Windows exception on any thread writes one line to standard error naming the signal or
 // exception, the test whose thread crashed and the tests running (see CrashNote), runs the
 // crash cleanups, and ends the process with the original signal or status. The calling thread
 // gets a stack for the handler, so a stack overflow is named too. One per process.

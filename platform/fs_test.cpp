@@ -70,18 +70,20 @@ TEST(RemoveTree, GoesOnPastAnEntryThatCannotGo) {
   EXPECT_FALSE(fs::exists(root));
 }
 
-// A scratch tree under a deep temporary directory: past 260 characters on Windows. Made and
-// checked through the long form, since the standard library cannot reach it there; removal
-// takes the plain path, goes all the way down, and touches nothing beside the tree.
+// A scratch tree under a deep temporary directory: past 260 characters on Windows. Its
+// directories are made with plain paths, as a scratch directory under a deep temporary
+// directory is; the file is written and checked through the long form, since the standard
+// library cannot reach it there; removal takes the plain path, goes all the way down, and
+// touches nothing beside the tree.
 TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
   const fs::path base = fresh_dir("remove_tree_long");
   write_text(base / "sentinel.txt");
   fs::path deep = base / "tree";
   const fs::path root = deep;
-  ASSERT_FALSE(create_directory_exclusive(detail::long_path(deep)));
+  ASSERT_FALSE(create_directory_exclusive(deep));
   for (int level = 0; level < 12; ++level) {
     deep /= "level_with_a_name_of_some_thirty_characters";
-    ASSERT_FALSE(create_directory_exclusive(detail::long_path(deep))) << level;
+    ASSERT_FALSE(create_directory_exclusive(deep)) << level;
   }
   ASSERT_GT(deep.native().size(), 300u);
   ASSERT_FALSE(write_file(detail::long_path(deep / "file.txt"), "deep"));

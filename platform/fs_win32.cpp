@@ -37,7 +37,8 @@ std::filesystem::path system_temp_directory(const EnvSnapshot& /*env*/) {
 }
 
 std::error_code create_directory_exclusive(const std::filesystem::path& path) {
-  if (CreateDirectoryW(path.c_str(), nullptr) == 0) {
+  // The long form, as the removal takes it: a plain path stops at MAX_PATH.
+  if (CreateDirectoryW(detail::long_path(path).c_str(), nullptr) == 0) {
     return last_error();
   }
   return {};

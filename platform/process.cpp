@@ -14,8 +14,13 @@ class ProcessCategory : public std::error_category {
  public:
   const char* name() const noexcept override { return "process"; }
   std::string message(int value) const override {
-    return value == static_cast<int>(ProcessErrc::ProgramNotFound) ? "program not found"
-                                                                   : "process error";
+    switch (static_cast<ProcessErrc>(value)) {
+      case ProcessErrc::ProgramNotFound:
+        return "program not found";
+      case ProcessErrc::UnsafeBatchArgument:
+        return "an argument cannot be passed safely to a batch file";
+    }
+    return "process error";
   }
   std::error_condition default_error_condition(int value) const noexcept override {
     if (value == static_cast<int>(ProcessErrc::ProgramNotFound)) {

@@ -57,8 +57,10 @@ bool is_exception_code(std::uint32_t code);
 // started, the rest of its output already in the pipes, and the reaping.
 inline constexpr std::chrono::milliseconds time_limit_grace{1000};
 
-// Errors of the process start that the OS does not report itself.
-enum class ProcessErrc { ProgramNotFound = 1 };
+// Errors of the process start that the OS does not report itself. UnsafeBatchArgument: a batch
+// file (Windows) was given an argument that cmd.exe cannot take unchanged and inert
+// (unsafe_batch_argument in windows_command_line.hpp); nothing was started.
+enum class ProcessErrc { ProgramNotFound = 1, UnsafeBatchArgument };
 const std::error_category& process_category();
 std::error_code make_error_code(ProcessErrc code);
 
@@ -72,8 +74,10 @@ class ChildProcess {
   // when it lacks it and that file exists); a bare name is searched for in the overridden PATH,
   // the running executable's directory, the system directories (Windows) and our own PATH,
   // never the current directory; nothing found gives ProcessErrc::ProgramNotFound.
-  // On POSIX the child leads a process group of its own, which terminate, a time limit and the
-  // exit cleanups end whole; on Linux it is also killed when the calling thread ends, so start
+  // On POSIX the child leads a session (so a process group) of its own, without a controlling
+  // terminal, which terminate, a time limit and the exit cleanups end whole; on Linux what it
+  // leaves outside that group is adopted and ended by the cleanups (process_end_detail.hpp), and
+  // the child is also killed when the calling thread ends, so start
   // it on the thread that waits for it. On Windows it runs in the tools' job. It joins the
   // calling thread's ToolGroup, if any.
   static std::variant<ChildProcess, std::error_code> start(const ProcessRequest& request);

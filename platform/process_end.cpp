@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "platform/signals_detail.hpp"
 #include "platform/spawn_guard.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/tool_group.hpp"
 
 namespace platform {
@@ -69,6 +71,15 @@ SlotChunk first_chunk;
 
 // Spawns between their start and the registration of their process (SpawnGuard).
 std::atomic<int> spawns_in_flight{0};
+
+// Held shared by each spawn (SpawnGuard) and alone by ToolGroup::end_tools while it ends the
+// processes that the runner adopted, so no tool of another test is taken for one before it is
+// registered. Never destroyed: spawns on abandoned threads may still use it as the process ends.
+std::shared_mutex& spawn_lock() {
+  alignas(std::shared_mutex) static unsigned char storage[sizeof(std::shared_mutex)];
+  static std::shared_mutex* instance = ::new (static_cast<void*>(storage)) std::shared_mutex();
+  return *instance;
+}
 
 CrashSlot* claim_crash_slot(SlotKind kind, std::intptr_t process, detail::NativeChar* path,
                             std::intptr_t tree = -1, std::uint64_t group = 0,
@@ -281,23 +292,66 @@ void ExitCleanup::drop() noexcept {
   r.cleanups.erase(std::exchange(m_id, 0));
 }
 
-SpawnGuard::SpawnGuard() {
-  spawns_in_flight.fetch_add(1);
-  // Once a crash is handled no tool starts: the process may end between the start and the
-  // registration, and nothing would end that tool.
-  if (crash_in_progress()) {
-    spawns_in_flight.fetch_sub(1);
-    park_if_crashing();
-  }
+namespace {
+
+// Set as run_exit_cleanups begins: once a stop is ending the process, nothing starts any more.
+std::atomic<bool> exit_cleanups_begun{false};
+
+bool starts_refused() noexcept {
+  return crash_in_progress() || (exit_cleanups_begun.load() && stop_has_begun());
 }
 
-SpawnGuard::~SpawnGuard() { spawns_in_flight.fetch_sub(1); }
+}  // namespace
+
+SpawnGuard::SpawnGuard() {
+  // Once a crash is handled, or a stop ends the process, no tool starts and no tree is made: the
+  // process may end between the start and the registration, and nothing would end that tool.
+  // Counted first and checked after, crosswise with the cleanups' flag and wait, all
+  // sequentially consistent, so either they wait for this one or it sees them.
+  for (;;) {
+    spawns_in_flight.fetch_add(1);
+    if (!starts_refused()) {
+      break;
+    }
+    spawns_in_flight.fetch_sub(1);
+    park_if_crashing();
+    while (exit_cleanups_begun.load() && stop_has_begun()) {
+      detail::sleep_for_crash();  // until the stop's end, which follows its exit cleanups
+    }
+  }
+  spawn_lock().lock_shared();
+}
+
+SpawnGuard::~SpawnGuard() {
+  spawn_lock().unlock_shared();
+  spawns_in_flight.fetch_sub(1);
+}
+
+namespace {
+
+// True when `pid` is the process of a live ending_process cleanup: a tool its owner still runs.
+bool is_registered_tool(std::intptr_t pid) noexcept {
+  bool found = false;
+  for_each_crash_slot([pid, &found](CrashSlot& slot) {
+    const int state = slot.state.load(std::memory_order_acquire);
+    if ((state == Armed || state == Claimed) && slot.kind == SlotKind::EndProcess &&
+        slot.process == pid) {
+      found = true;
+    }
+  });
+  return found;
+}
+
+}  // namespace
 
 ToolGroup::ToolGroup() : m_id(next_tool_group_id.fetch_add(1)) {}
 
 void ToolGroup::end_tools() noexcept {
   m_ending.store(true);
-  for_each_crash_slot([this](CrashSlot& slot) {
+  // The tools ended here, so that what they leave is adopted before the orphans are looked for.
+  std::array<std::intptr_t, 64> ended{};
+  std::size_t ended_count = 0;
+  for_each_crash_slot([this, &ended, &ended_count](CrashSlot& slot) {
     // The state first (see ending_process); Armed, its group is the one it was armed with.
     if (slot.state.load() != Armed || slot.group.load(std::memory_order_relaxed) != m_id) {
       return;
@@ -312,9 +366,17 @@ void ToolGroup::end_tools() noexcept {
       slot.ended_by_group.store(true);
       detail::end_tool(slot.process, slot.tree);
       m_ended_a_tool.store(true);
+      if (ended_count < ended.size()) {
+        ended[ended_count++] = slot.process;
+      }
     }
     slot.state.store(Armed, std::memory_order_release);
   });
+  // What a tool left outside its group (a daemon) is the runner's child once the tool has ended
+  // (Linux); it cannot be told apart by test, so every such orphan ends with this group's tools.
+  detail::wait_children_ended(ended.data(), ended_count);
+  const std::unique_lock no_spawn(spawn_lock());
+  detail::end_children(&is_registered_tool);
 }
 
 std::vector<ToolGroup::RunningTool> ToolGroup::running_tools() const {
@@ -479,6 +541,7 @@ void run_last_cleanups() noexcept {
 }
 
 void run_exit_cleanups() {
+  exit_cleanups_begun.store(true);
   // The fast part first: every tool ended (and, on Windows, waited for) before any tree goes,
   // including what a stop's cleanup on another thread is still doing, since the end follows.
   run_crash_cleanups();

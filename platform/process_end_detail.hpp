@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -23,10 +24,26 @@ void crash_end_process(std::intptr_t process) noexcept;
 void end_tool(std::intptr_t process, std::intptr_t tree) noexcept;
 
 // Ends what the tools started beside them (Windows: the tools' job, waited for with a bound, so
-// no file stays held in a tree about to be removed); nothing on POSIX, where each tool's process
-// group is ended with the tool (crash_end_process) and a held file never keeps a directory.
-// Defined beside the job, in process_win32.cpp.
+// no file stays held in a tree about to be removed, defined beside the job in process_win32.cpp;
+// Linux: every child of the runner, end_children(nullptr); nothing elsewhere on POSIX, where
+// each tool's process group is ended with the tool and a held file never keeps a directory).
 void crash_end_tool_trees() noexcept;
+
+// Linux: makes this process a child subreaper, so that what its tools leave outside their groups
+// becomes its child; from then on end_children acts (before, every child is the caller's own
+// business). Nothing elsewhere.
+void adopt_orphans() noexcept;
+
+// Linux, once adopt_orphans ran: ends every running child of the runner that `spare` (when not
+// null) does not keep,
+// looking again, for a bounded time, while ending one hands its children to the runner (a
+// child subreaper adopts what its tools leave, daemons included). Nothing elsewhere.
+// Async-signal-safe when `spare` is.
+void end_children(bool (*spare)(std::intptr_t pid) noexcept) noexcept;
+
+// Linux: waits, for a bounded time, until none of the `count` child `processes` runs any more
+// (ended, its children handed to the runner); nothing elsewhere. Async-signal-safe.
+void wait_children_ended(const std::intptr_t* processes, std::size_t count) noexcept;
 
 // Removes the directory tree at the absolute, NUL-terminated `path` as far as it can, without
 // allocating and with memory that does not grow with its depth; false when some of it stays.

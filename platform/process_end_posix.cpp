@@ -1,12 +1,19 @@
 // The POSIX crash path: kill(2) for a child, and a tree removal made of openat, getdents64 and
 // unlinkat on fixed buffers, since readdir and std::filesystem may allocate. Directory trees are
-// removed on Linux only; elsewhere they stay.
+// removed on Linux only; elsewhere they stay. On Linux the runner is a child subreaper
+// (process_posix.cpp), so what a tool left outside its process group (a daemon) becomes the
+// runner's child once its parent ends; end_children finds such children in /proc, with the same
+// fixed buffers.
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, not in <csignal>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +127,103 @@ bool empty_tree(int root) {
     --depth;
   }
 }
+
+// The state letter and the parent of process `pid` (its decimal text), from /proc/<pid>/stat;
+// false when it cannot be read (the process is gone).
+bool read_process_stat(const char* pid_text, char& state, pid_t& parent) {
+  char path[48] = "/proc/";
+  std::size_t length = std::strlen(path);
+  for (const char* c = pid_text; *c != '\0' && length + 6 < sizeof path; ++c) {
+    path[length++] = *c;
+  }
+  std::memcpy(path + length, "/stat", 6);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) {
+    return false;
+  }
+  text[got] = '\0';
+  // "pid (name) S ppid ...": the name may hold anything, so the fields follow its last ')'.
+  const char* after = std::strrchr(text, ')');
+  if (after == nullptr || after[1] != ' ' || after[2] == '\0' || after[3] != ' ') {
+    return false;
+  }
+  state = after[2];
+  long value = 0;
+  for (const char* c = after + 4; *c >= '0' && *c <= '9'; ++c) {
+    value = value * 10 + (*c - '0');
+  }
+  parent = static_cast<pid_t>(value);
+  return true;
+}
+
+bool is_running_child(const char* pid_text, pid_t self) {
+  char state = 0;
+  pid_t parent = 0;
+  return read_process_stat(pid_text, state, parent) && parent == self && state != 'Z' &&
+         state != 'X';
+}
+
+// Ends the child `pid` if it still is a running child of ours. Through a pidfd where the kernel
+// has one, checked after it is opened, so a pid that was reaped and reused meanwhile is never
+// signalled; a child of ours is reaped by its owner only, never by us.
+void end_running_child(pid_t pid, const char* pid_text, pid_t self) {
+  if (pid <= 1) {
+    return;
+  }
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+  const long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (pidfd >= 0) {
+    if (is_running_child(pid_text, self)) {
+      ::syscall(SYS_pidfd_send_signal, static_cast<int>(pidfd), SIGKILL, nullptr, 0);
+    }
+    ::close(static_cast<int>(pidfd));
+    return;
+  }
+  if (errno != ENOSYS) {
+    return;
+  }
+#endif
+  if (is_running_child(pid_text, self)) {
+    ::kill(pid, SIGKILL);
+  }
+}
+
+// One pass over /proc: ends every running child of ours that `spare` does not keep. False when
+// none was found.
+bool end_children_once(bool (*spare)(std::intptr_t) noexcept) {
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) {
+    return false;
+  }
+  const pid_t self = ::getpid();
+  bool found = false;
+  alignas(LinuxDirent64) char listing[listing_bytes];
+  for (long n; (n = ::syscall(SYS_getdents64, proc, listing, sizeof listing)) > 0;) {
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(listing + at);
+      at += entry->d_reclen;
+      long pid = 0;
+      const char* c = entry->d_name;
+      for (; *c >= '0' && *c <= '9' && pid < 1'000'000'000; ++c) {
+        pid = pid * 10 + (*c - '0');
+      }
+      if (*c != '\0' || pid <= 1 || !is_running_child(entry->d_name, self) ||
+          (spare != nullptr && spare(pid))) {
+        continue;
+      }
+      found = true;
+      end_running_child(static_cast<pid_t>(pid), entry->d_name, self);
+    }
+  }
+  ::close(proc);
+  return found;
+}
 #endif
 
 }  // namespace
@@ -141,7 +245,64 @@ void end_tool(std::intptr_t process, std::intptr_t /*tree*/) noexcept {
   crash_end_process(process);
 }
 
-void crash_end_tool_trees() noexcept {}
+namespace {
+std::atomic<bool> adopting{false};
+}  // namespace
+
+void adopt_orphans() noexcept {
+#ifdef __linux__
+  if (!adopting.load() && ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0) {
+    adopting.store(true);
+  }
+#endif
+}
+
+void end_children(bool (*spare)(std::intptr_t) noexcept) noexcept {
+#if defined(__linux__) && defined(SYS_getdents64)
+  if (!adopting.load()) {
+    return;
+  }
+  const int saved = errno;
+  // A child ended hands its own children to us as it goes, so look again until none runs; the
+  // bound keeps a process that forks without end from holding the cleanup.
+  for (int round = 0; round < 100 && end_children_once(spare); ++round) {
+    const struct timespec pause { 0, 2'000'000 };
+    ::nanosleep(&pause, nullptr);
+  }
+  errno = saved;
+#else
+  static_cast<void>(spare);
+#endif
+}
+
+void wait_children_ended(const std::intptr_t* processes, std::size_t count) noexcept {
+#if defined(__linux__) && defined(SYS_getdents64)
+  const int saved = errno;
+  const pid_t self = ::getpid();
+  for (std::size_t i = 0; i < count; ++i) {
+    char text[24];
+    std::size_t length = 0;
+    char digits[24];
+    for (auto value = static_cast<unsigned long>(processes[i]); value != 0; value /= 10) {
+      digits[length++] = static_cast<char>('0' + value % 10);
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+      text[j] = digits[length - 1 - j];
+    }
+    text[length] = '\0';
+    for (int round = 0; round < 1000 && processes[i] > 1 && is_running_child(text, self); ++round) {
+      const struct timespec pause { 0, 2'000'000 };
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  errno = saved;
+#else
+  static_cast<void>(processes);
+  static_cast<void>(count);
+#endif
+}
+
+void crash_end_tool_trees() noexcept { end_children(nullptr); }
 
 bool crash_remove_tree(const NativeChar* path) noexcept {
 #if defined(__linux__) && defined(SYS_getdents64)

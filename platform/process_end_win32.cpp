@@ -212,4 +212,12 @@ void fail_fast_now() noexcept {
   std::abort();
 }
 
+void end_children(bool (* /*spare*/)(std::intptr_t) noexcept) noexcept {
+  // The tools' job holds what they started, daemons included (crash_end_tool_trees).
+}
+
+void wait_children_ended(const std::intptr_t* /*processes*/, std::size_t /*count*/) noexcept {}
+
+void adopt_orphans() noexcept {}
+
 }  // namespace platform::detail

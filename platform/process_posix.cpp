@@ -59,17 +59,21 @@ struct ChildStart {
 };
 
 // The child's side of the start, between the start and exec; only async-signal-safe calls, as
-// it may share our memory, and other threads may have held any lock. The tool leads a process
-// group of its own, so a stop ends it and everything it started with one kill of the group (a
-// tool's child that makes a group or session of its own leaves it). A group of its own also
-// keeps the tools out of a group kill aimed at the runner, so on Linux the tool gets SIGKILL
+// it may share our memory, and other threads may have held any lock. The tool leads a session
+// of its own, and so a process group of its own (its id is the tool's pid): it has no
+// controlling terminal, so a tool that opens /dev/tty to ask something fails at once instead of
+// being stopped by SIGTTIN while the runner runs at a terminal, and a stop ends it and
+// everything it started with one kill of the group (a tool's child that makes a group or
+// session of its own leaves it; on Linux the runner adopts such a process and ends it too, see
+// process_end_posix.cpp). A group of its own also keeps the tools out of a group kill aimed at
+// the runner, so on Linux the tool gets SIGKILL
 // when the thread that started it ends (PR_SET_PDEATHSIG): a runner killed outright takes its
 // tools along. The child starts with every signal blocked; our handlers are reset to the default
 // before the mask is emptied, so none of them can run in the child (on our memory, when it shares
 // it). SIGPIPE gets its default back (the runner ignores it); signals that the runner ignores
 // otherwise stay ignored, as a shell would leave them.
 [[noreturn]] void run_child(const ChildStart& start) {
-  ::setpgid(0, 0);
+  ::setsid();
 #ifdef __linux__
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != start.parent) {
@@ -319,14 +323,20 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
                          program_text.c_str(),
                          argv.data(),
                          envp.data()};
+#ifdef __linux__
+  // What a tool leaves outside its group (a daemon) is adopted by the runner instead of init,
+  // so that the stop, crash and deadline paths can find and end it (process_end_posix.cpp).
+  detail::adopt_orphans();
+#endif
   // Until the child's cleanup is registered below, a crash cleanup waits for this spawn.
   const SpawnGuard spawn_guard;
   const pid_t pid = start_child(start);
   if (pid < 0) {
     return errno_error(errno);
   }
-  // Also from here, so a stop that comes before the child ran a line still finds the group.
-  ::setpgid(pid, pid);
+  // No setpgid(pid, pid) from here, though a stop may come before the child ran a line: it
+  // would make the child a group leader, which setsid refuses. Until its setsid the child has
+  // started nothing, so the kill of the child itself (end_group) is all a stop needs then.
   report_write = UniqueHandle();
   int child_errno = 0;
   ssize_t got = 0;

@@ -89,12 +89,11 @@ HANDLE tool_job() {
       return HANDLE{nullptr};
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    // Breakaway is allowed, never silent: only a process that a tool starts with
-    // CREATE_BREAKAWAY_FROM_JOB leaves the job, which is a tool's explicit request for a process
-    // that outlives it (or for a job of its own where nesting is refused, before Windows 8);
-    // everything else a tool starts stays in the job and ends with it.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    // No JOB_OBJECT_LIMIT_BREAKAWAY_OK: a tool that starts a process with
+    // CREATE_BREAKAWAY_FROM_JOB gets ERROR_ACCESS_DENIED (from this job, and from the tool's own
+    // job nested in it, which allows no breakaway either), so everything a tool starts stays in
+    // the job and ends with it.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
       CloseHandle(created);
@@ -161,8 +160,25 @@ std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
   startup.StartupInfo.hStdError = inherited[2];
   startup.lpAttributeList = attributes.get();
 
-  const std::wstring application = program.wstring();
-  std::wstring command_line = wide(windows_command_line(os_string_of(program), arguments));
+  std::wstring application = program.wstring();
+  std::wstring command_line;
+  if (const std::string script = os_string_of(program); is_batch_file(script)) {
+    // Windows would run a batch file through cmd.exe with our command line, read by cmd.exe's
+    // rules: cmd.exe is started here with a line quoted for them, or not at all.
+    const std::optional<std::string> line = windows_batch_command_line(script, arguments);
+    if (!line) {
+      return make_error_code(ProcessErrc::UnsafeBatchArgument);
+    }
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+      return last_error();
+    }
+    application = std::wstring(system, length) + L"\\cmd.exe";
+    command_line = wide(*line);
+  } else {
+    command_line = wide(windows_command_line(script, arguments));
+  }
   const std::u16string block = windows_environment_block(environment);
   std::wstring environment_block(block.begin(), block.end());
   const std::wstring directory_text = directory.wstring();

@@ -195,8 +195,10 @@ std::terminate_handler previous_terminate = nullptr;
       detail::sleep_for_crash();
     }
   }
-  if (previous_terminate != nullptr) {
-    previous_terminate();  // its own report of the exception, then abort()
+  // The previous handler reports the exception, then calls abort(); without one it would only
+  // say once more that std::terminate was called.
+  if (previous_terminate != nullptr && std::current_exception()) {
+    previous_terminate();
   }
   std::abort();
 }

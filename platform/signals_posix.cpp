@@ -29,7 +29,8 @@ namespace platform {
 namespace {
 
 constexpr std::array<int, 3> stop_signals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 5> fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGQUIT (Ctrl+\) asks for an end with a core dump: a crash by request, cleaned up as one.
+constexpr std::array<int, 6> fatal_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 std::string_view signal_name(int number) {
   switch (number) {
@@ -56,6 +57,8 @@ std::string_view crash_text(int number) {
       return "crashed with SIGILL (illegal instruction)";
     case SIGABRT:
       return "crashed with SIGABRT (aborted)";
+    case SIGQUIT:
+      return "crashed with SIGQUIT (quit)";
     default:
       return "crashed with a fatal signal";
   }
@@ -401,6 +404,12 @@ CrashWatch::CrashWatch() : m_state(std::make_unique<State>()) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     m_state->installed[i] = ::sigaction(fatal_signals[i], &action, &previous_crash_actions[i]) == 0;
+    // A SIGQUIT ignored when the runner started (a background job's) stays ignored.
+    if (m_state->installed[i] && fatal_signals[i] == SIGQUIT &&
+        previous_crash_actions[i].sa_handler == SIG_IGN) {
+      ::sigaction(SIGQUIT, &previous_crash_actions[i], nullptr);
+      m_state->installed[i] = false;
+    }
   }
 }
 

@@ -86,7 +86,9 @@ std::string_view exception_text(DWORD code) {
 }
 
 // What GCC's unwinder raises, continuably, when no handler takes a C++ exception: the filter
-// must let it go on, so the throw returns to std::terminate (and its handler names the crash).
+// resumes it (EXCEPTION_CONTINUE_EXECUTION), so the throw returns to std::terminate and its
+// handler names the crash. Searching on would reach the system's default handling instead (an
+// error dialog or debugger, no line, no cleanup), on any thread whose base no C++ frame guards.
 constexpr DWORD uncaught_cxx_exception = 0x20474343u;
 
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
@@ -157,7 +159,7 @@ LONG WINAPI on_first_chance_exception(EXCEPTION_POINTERS* info) {
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
   const DWORD code = info->ExceptionRecord->ExceptionCode;
   if (code == uncaught_cxx_exception) {
-    return EXCEPTION_CONTINUE_SEARCH;
+    return EXCEPTION_CONTINUE_EXECUTION;
   }
   report_on_helper(code);
   // The filter we replaced (the C runtime's, which turns some exceptions into signals) decides

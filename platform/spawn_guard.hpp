@@ -2,9 +2,10 @@
 
 namespace platform {
 
-// Held by a thread from just before it starts a child process until the child's ending_process
-// cleanup is registered, so the crash path can wait for the spawn instead of missing the child.
-// Made while a crash is handled, it blocks for good: no tool starts any more.
+// Held by a thread from just before it starts a child process (or makes a scratch directory)
+// until the child's ending_process (the tree's removing_tree) cleanup is registered, so the
+// crash path can wait for the spawn instead of missing the child. Made while a crash is
+// handled, it blocks for good: no tool starts any more.
 class SpawnGuard {
  public:
   SpawnGuard();

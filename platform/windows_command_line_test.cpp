@@ -3,12 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/child_environment.hpp"
 #include "platform/program_search.hpp"
 
 namespace platform {
 namespace {
+
+// A batch file's arguments are read by cmd.exe: quoted where it would act on them, refused
+// where no quoting keeps them whole and inert.
+TEST(WindowsCommandLine, QuotesBatchArgumentsByCmdRulesAndRefusesUnsafeOnes) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> expected;
+  };
+  const std::string head = R"(cmd.exe /d /e:ON /v:OFF /c ""C:\t\x.bat")";
+  const Row rows[] = {
+      {"none", {}, head + "\""},
+      {"plain words stay bare",
+       {"abc", "C:/p-1.txt", R"(a\b\)"},
+       head + R"( abc C:/p-1.txt a\b\")"},
+      {"empty", {""}, head + R"( """)"},
+      {"command separator", {"a&echo INJECTED"}, head + R"( "a&echo INJECTED"")"},
+      {"redirection, pipe, caret, parentheses", {"<a|b>^(c)"}, head + " \"<a|b>^(c)\"\""},
+      {"blank and non-ASCII", {"\xc3\xa9 t"}, head + " \"\xc3\xa9 t\"\""},
+      {"non-ASCII alone stays bare", {"\xc3\xa9"}, head + " \xc3\xa9\""},
+      {"percent", {"ok", "%USERPROFILE%"}, std::nullopt},
+      {"double quote", {R"(q"uote)"}, std::nullopt},
+      {"line end", {"a\nb"}, std::nullopt},
+      {"carriage return", {"a\rb"}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(windows_batch_command_line(R"(C:\t\x.bat)", row.arguments), row.expected);
+  }
+  EXPECT_EQ(windows_batch_command_line(R"(C:\100%\x.bat)", {}), std::nullopt);
+  EXPECT_TRUE(is_batch_file("C:/t/x.BAT"));
+  EXPECT_TRUE(is_batch_file("x.cmd"));
+  EXPECT_FALSE(is_batch_file("x.exe"));
+  EXPECT_FALSE(is_batch_file("bat"));
+}
 
 TEST(WindowsCommandLine, QuotesByTheCRuntimeConvention) {
   struct Row {

@@ -2,10 +2,13 @@
 // same directory, started plainly (inheriting our job, environment and standard handles), so a
 // test can tell whether a deadline ends what a tool started too: while the child lives, a reader
 // of the tool's output pipes sees no end. Both write their process id into HANG_PID_DIR. With
+// HANG_TREE_BREAKAWAY set the child is started with CREATE_BREAKAWAY_FROM_JOB; when that start
+// fails, the tool writes "breakaway refused: <error>" to standard error and exits with 3. With
 // HANG_TREE_EXIT set the tool exits at once instead, and its child holds its output pipes.
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,8 +30,14 @@ int main() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &info)) {
+  const bool breakaway = platform::get_env("HANG_TREE_BREAKAWAY").has_value();
+  if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      breakaway ? CREATE_BREAKAWAY_FROM_JOB : 0, nullptr, nullptr, &startup,
+                      &info)) {
+    if (breakaway) {
+      std::fprintf(stderr, "breakaway refused: %lu\n", GetLastError());
+      return 3;
+    }
     return 1;
   }
   CloseHandle(info.hThread);

@@ -127,6 +127,14 @@ TEST_F(SandboxHome, RebuildReplacesTheFilesAndKeepsEverythingElse) {
   EXPECT_EQ(read_file(root / "vorn" / "alarm"), "old");
 }
 
+// A root that does not exist yet, nor its parent: the missing directories are made.
+TEST_F(SandboxHome, MakesTheRootAndItsParentsWhenMissing) {
+  const fs::path root = m_root.path() / "not" / "there";
+  build_sandbox(root);
+  EXPECT_EQ(read_file(root / ".claude" / "settings.json"), settings_json(build_tool_path()));
+  EXPECT_TRUE(fs::is_empty(root / "vorn"));
+}
+
 TEST_F(SandboxHome, FailedStepAbortsWithTheErrorRendering) {
   // A file where the .claude directory belongs: creating the directory fails.
   std::ofstream(m_root.path() / ".claude", std::ios::binary) << "in the way";

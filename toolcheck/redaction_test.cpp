@@ -36,6 +36,27 @@ TEST(Redactions, ReplaceWhatVariesAndNothingElse) {
   }
 }
 
+// A text that ends where a duration could go on (a view cut out of a longer one): the rule
+// reads nothing past its end, and a duration that ends the text is still one.
+TEST(Redactions, ReadNothingPastTheEndOfTheText) {
+  struct Row {
+    const char* name;
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"ends after the digits", std::string_view("took 5 ms", 6), "took 5"},
+      {"ends after the blank", std::string_view("took 5 ms", 7), "took 5 "},
+      {"ends inside the unit", std::string_view("took 5 ms", 8), "took 5 m"},
+      {"ends after the point", std::string_view("took 5.5s", 7), "took 5."},
+      {"ends right after the unit", std::string_view("took 5msgs", 8), "took [DURATION]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(redact_durations(row.text), row.expected);
+  }
+}
+
 // Literals come first, in their order, then patterns, then the fixed rules: a literal that
 // holds a duration or an .exe is replaced before those rules could split it.
 TEST(Redactions, ApplyLiteralsThenPatternsThenTheFixedRules) {

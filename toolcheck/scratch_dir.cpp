@@ -11,9 +11,11 @@
 #include <thread>
 #include <utility>
 
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "platform/spawn_guard.hpp"
 #include "runner/exec/run_context.hpp"
 
 namespace toolcheck {
@@ -133,6 +135,9 @@ ScratchDir::Created ScratchDir::create_in(const std::filesystem::path& base) {
       reseed_from_os(rng);
     }
     std::filesystem::path candidate = dir / random_name(rng);
+    // Held until the tree's cleanup is registered: a crash or stop handled meanwhile waits for
+    // it, and none begun by now lets it start, so no directory made here outlives the end.
+    const platform::SpawnGuard creation;
     const std::error_code error = platform::create_directory_exclusive(candidate);
     if (!error) {
       return ScratchDir(std::move(candidate));

@@ -9,6 +9,8 @@
 #include "platform/home_environment.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process.hpp"
+#include "platform/windows_command_line.hpp"
 #include "runner/exec/run_context.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "toolcheck/must_succeed.hpp"
@@ -213,7 +215,16 @@ Result Tool::run(std::source_location where) const {
           "spawn " + m_name + ": no directory " + platform::quoted_path(directory) + " to start in",
           where);
     }
-    runner::abort_test("spawn " + m_name + ": " + platform::debug_string(*error), where);
+    std::string culprit;
+    if (*error == platform::ProcessErrc::UnsafeBatchArgument) {
+      for (const std::string& argument : m_command.arguments()) {
+        if (platform::unsafe_batch_argument(argument)) {
+          culprit = "argument " + shown_word(argument) + ": ";
+          break;
+        }
+      }
+    }
+    runner::abort_test("spawn " + m_name + ": " + culprit + platform::debug_string(*error), where);
   }
   toolrun::ToolOutput& output = std::get<toolrun::EndedToolRun>(ran).output;
   const ToolEnd end = end_of(std::get<toolrun::EndedToolRun>(ran).end, limit);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/current_exe.hpp"
 #include "platform/os_string.hpp"
@@ -50,6 +53,43 @@ TEST(ToolWin32, ToolSeesTheScratchProfileAndNotTheRemovedVariables) {
     EXPECT_NE(ran.out().find("\n" + line + "\r\n"), std::string::npos) << ran.out();
   }
   EXPECT_EQ(ran.out().find("TOOLCHECK_TEST_SECRET="), std::string::npos) << ran.out();
+}
+
+// A batch file's arguments reach it whole and inert through cmd.exe (%1 keeps the quotes that
+// the quoting added), and one that cannot be passed safely is refused, named, before any start.
+TEST(ToolWin32, BatchFileArgumentsAreQuotedForCmdOrRefused) {
+  const ScratchDir dir = test_support::make_scratch();
+  const std::filesystem::path script = dir.path() / "show args.bat";
+  std::ofstream(script, std::ios::binary) << "@echo off\r\necho [%1] [%2]\r\n";
+  const Result ran = Tool(script).args({"a&echo INJECTED", "plain"}).run();
+  ran.expect_success().expect_stdout("[\"a&echo INJECTED\"] [plain]\r\n");
+  const std::pair<std::string, std::string> refused[] = {
+      {"%USERPROFILE%",
+       "spawn show args: argument %USERPROFILE%: error 2 (Other): an argument "
+       "cannot be passed safely to a batch file"},
+      {"q\"uote",
+       "spawn show args: argument 'q\"uote': error 2 (Other): an argument cannot be "
+       "passed safely to a batch file"},
+  };
+  for (const auto& [argument, expected] : refused) {
+    SCOPED_TRACE(argument);
+    EXPECT_EQ(test_support::abort_message([&] {
+                static_cast<void>(Tool(script).args({"ok", argument}).run());
+              }),
+              expected);
+  }
+}
+
+// A tool may not take a process out of its job: the start with CREATE_BREAKAWAY_FROM_JOB is
+// refused (access denied), so nothing it starts outlives the job's end.
+TEST(ToolWin32, BreakawayFromTheToolsJobIsRefused) {
+  const ScratchDir pids = test_support::make_scratch();
+  const Result ran = Tool(platform::current_exe()->parent_path() / "hang_tree.exe")
+                         .env("HANG_PID_DIR", pids.path())
+                         .env("HANG_TREE_BREAKAWAY", "1")
+                         .time_limit(std::chrono::milliseconds(20000))
+                         .run();
+  ran.expect_status(3).expect_stderr("breakaway refused: 5\r\n");
 }
 
 // hang_tree's child inherits the tool's output pipes and never ends: the run can only come back

@@ -8,9 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/crash_watch.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "runner/core/duration_text.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/run_context.hpp"
@@ -133,7 +135,8 @@ std::string safe_path_component(std::string_view name) {
 std::optional<std::filesystem::path> keep_in_undeclared_outputs(
     const std::filesystem::path& scratch, std::string_view test_name) {
   const std::optional<std::filesystem::path>& outputs = driver_files().undeclared_outputs_dir;
-  if (!outputs) {
+  // A check that a stop or crash cut short did not fail: its scratch goes with the cleanups.
+  if (!outputs || platform::stop_has_begun() || platform::crash_in_progress()) {
     return std::nullopt;
   }
   std::string leaf = platform::os_string_of(scratch.filename());

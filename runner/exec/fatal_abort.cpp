@@ -51,10 +51,9 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
     static_cast<void>(platform::write_stderr(report));
   } else if (thrown) {
     write_abort_report(thrown);
-  } else {
-    write_abort_report("the process was terminated",
-                       AbortSite::from(std::source_location::current()));
   }
+  // A plain std::terminate() has nothing to report beyond the line below: an abort report would
+  // only name this handler's own file as the site.
   // Named like a crash, with the tests running; abort_test's own report names its test already,
   // and stays the last word.
   static_cast<void>(platform::report_terminate(report.empty()));
