@@ -15,11 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/crash_watch.hpp"
 #include "platform/env.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
-#include "platform/signals.hpp"
 #include "platform/thread.hpp"
 #include "runner/cli/program_catalogue.hpp"
 #include "runner/exec/capture.hpp"

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
-#include "platform/process_end.hpp"
 
 namespace platform {
 

@@ -5,16 +5,14 @@
 #include <cstdio>
 
 #include "platform/atomic_file.hpp"
+#include "platform/fs_detail.hpp"
+#include "platform/os_error_detail.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-bool is_file_of(const struct stat& info, int fd) {
-  struct stat stream {};
-  return ::fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino;
-}
+using detail::is_file_of;
+using detail::last_error;
 
 // As the kernel's own limit on links followed in one lookup.
 constexpr int max_links = 40;

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "platform/atomic_file.hpp"
+#include "platform/os_error_detail.hpp"
 #include "platform/pipe.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 // The path GetFinalPathNameByHandleW gives, without the \\?\ prefix when a plain path says the
 // same: the temporary file's name is built from it and shown in messages.

@@ -4,7 +4,10 @@
 #include <system_error>
 #include <vector>
 
-// The per-platform half of remove_tree (fs.cpp walks the tree).
+struct stat;
+
+// The per-platform half of remove_tree (fs.cpp walks the tree), and what the POSIX halves of fs
+// and atomic_file share.
 namespace platform::detail {
 
 enum class TreeEntry { Missing, Directory, Other };
@@ -26,5 +29,9 @@ std::error_code list_directory(const std::filesystem::path& path,
 // `path` made absolute, in the form the OS takes at any length: on Windows the \\?\ form
 // (which lifts the 260-character limit and takes no "/", "." or ".."); unchanged elsewhere.
 std::filesystem::path long_path(const std::filesystem::path& path);
+
+// POSIX: whether the descriptor `fd` is open on the very file `info` describes (same device and
+// inode), such as a report path that names the standard output.
+bool is_file_of(const struct stat& info, int fd);
 
 }  // namespace platform::detail

@@ -10,17 +10,14 @@
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/fs_detail.hpp"
+#include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-bool is_file_of(const struct stat& info, int fd) {
-  struct stat stream {};
-  return ::fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino;
-}
+using detail::is_file_of;
+using detail::last_error;
 
 }  // namespace
 
@@ -45,6 +42,11 @@ bool is_name_taken(const std::error_code& error) {
 }
 
 namespace detail {
+
+bool is_file_of(const struct stat& info, int fd) {
+  struct stat stream {};
+  return ::fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino;
+}
 
 TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& error) {
   struct stat info {};

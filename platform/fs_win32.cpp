@@ -8,6 +8,7 @@
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/fs_detail.hpp"
+#include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
 
 namespace platform {
@@ -16,7 +17,7 @@ namespace {
 // WSAEADDRINUSE, without pulling in the socket headers.
 constexpr int address_in_use = 10048;
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "platform/os_error_detail.hpp"
@@ -11,5 +12,7 @@ std::string system_message(int value) {
   char buffer[256] = {};
   return strerror_r(value, buffer, sizeof buffer);
 }
+
+std::error_code last_error() { return {errno, std::system_category()}; }
 
 }  // namespace platform::detail

@@ -71,4 +71,6 @@ std::string system_message(int value) {
   return utf16_to_utf8(text);
 }
 
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
 }  // namespace platform::detail

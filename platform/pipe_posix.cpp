@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/os_error_detail.hpp"
 #include "platform/pipe.hpp"
 #include "platform/pipe_detail.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
+using detail::last_error;
 
 int fd_of(const UniqueHandle& handle) { return static_cast<int>(handle.get()); }
 

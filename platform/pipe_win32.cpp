@@ -1,11 +1,12 @@
 #include <windows.h>
 
+#include "platform/os_error_detail.hpp"
 #include "platform/pipe.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 

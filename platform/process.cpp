@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <utility>
+#include <variant>
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
@@ -172,5 +173,16 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess::~ChildProcess() { release_process(); }
+
+std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments,
+    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
+  auto created = StandardPipes::create();
+  if (auto* error = std::get_if<std::error_code>(&created)) {
+    return *error;
+  }
+  return spawn_with(program, arguments, environment, directory,
+                    std::move(std::get<StandardPipes>(created)));
+}
 
 }  // namespace platform

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/child_environment.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/pipe.hpp"
-#include "platform/process_end.hpp"
 
 namespace platform {
 
@@ -129,6 +129,12 @@ class ChildProcess {
   static std::variant<ChildProcess, std::error_code> spawn(
       const std::filesystem::path& program, const std::vector<std::string>& arguments,
       const EnvironmentEntries& environment, const std::filesystem::path& directory);
+  // The per-platform half of spawn: starts `program` in `directory` with the child's ends of
+  // `pipes` as its standard streams.
+  static std::variant<ChildProcess, std::error_code> spawn_with(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments,
+      const EnvironmentEntries& environment, const std::filesystem::path& directory,
+      StandardPipes pipes);
   // The end of every successful spawn: owns the started `process` (a pid, a process HANDLE) and
   // its `tree` (Windows: a job of its own, or none), registers its exit cleanup, keeps our ends
   // of `pipes` and closes the child's.

@@ -13,11 +13,15 @@
 #include <thread>
 #include <utility>
 
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/process_end_detail.hpp"
-#include "platform/signals.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/spawn_guard.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
+#include "platform/tool_group.hpp"
 
 namespace platform {
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/process_end.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/tool_group.hpp"
 
 namespace platform {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/process_end.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/env.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/thread.hpp"
 

@@ -31,6 +31,7 @@
 #include "platform/pipe_detail.hpp"
 #include "platform/process.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/spawn_guard.hpp"
 
 namespace platform {
 namespace {
@@ -281,15 +282,10 @@ std::vector<std::filesystem::path> system_search_dirs() { return {}; }
 
 std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
-  auto created = StandardPipes::create();
-  if (auto* error = std::get_if<std::error_code>(&created)) {
-    return *error;
-  }
-  StandardPipes& pipes = std::get<StandardPipes>(created);
-
+    const EnvironmentEntries& environment, const std::filesystem::path& directory,
+    StandardPipes pipes) {
   const std::string program_text = program.string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program_text.c_str()));

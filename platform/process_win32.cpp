@@ -14,9 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/spawn_guard.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -34,7 +36,7 @@ void keep_failure(std::exception_ptr& failure, Body&& body) {
   }
 }
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
@@ -128,15 +130,10 @@ std::vector<std::filesystem::path> system_search_dirs() {
   return dirs;
 }
 
-std::variant<ChildProcess, std::error_code> ChildProcess::spawn(
+std::variant<ChildProcess, std::error_code> ChildProcess::spawn_with(
     const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const EnvironmentEntries& environment, const std::filesystem::path& directory) {
-  auto created = StandardPipes::create();
-  if (auto* error = std::get_if<std::error_code>(&created)) {
-    return *error;
-  }
-  StandardPipes& pipes = std::get<StandardPipes>(created);
-
+    const EnvironmentEntries& environment, const std::filesystem::path& directory,
+    StandardPipes pipes) {
   // Handles named in the handle list must be inheritable; our own ends stay non-inheritable.
   HANDLE inherited[3] = {handle_of(pipes.input.read_end.get()),
                          handle_of(pipes.output.write_end.get()),

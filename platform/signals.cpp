@@ -1,5 +1,3 @@
-#include "platform/signals.hpp"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,8 +5,10 @@
 #include <exception>
 #include <initializer_list>
 
-#include "platform/process_end.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {

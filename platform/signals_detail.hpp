@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
 
-// The portable half of signals.hpp that the per-platform halves use.
+// The portable half of stop_request_watch.hpp and crash_watch.hpp that the per-platform halves
+// use.
 namespace platform::detail {
 
 // Records that the calling thread runs the test `name` (static storage); returns the record's

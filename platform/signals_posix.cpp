@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {
@@ -152,8 +153,8 @@ std::size_t alt_stack_size() {
 
 }  // namespace
 
-struct InterruptWatch::State {
-  std::function<void(StopSignal)> on_stop;
+struct StopRequestWatch::State {
+  std::function<void(StopRequest)> on_stop;
   int read_end = -1;
   int write_end = -1;
   std::array<struct sigaction, stop_signals.size()> previous{};
@@ -163,7 +164,7 @@ struct InterruptWatch::State {
   std::thread watcher;
 };
 
-InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
+StopRequestWatch::StopRequestWatch(std::function<void(StopRequest)> on_stop)
     : m_state(std::make_unique<State>()) {
   m_state->on_stop = std::move(on_stop);
   int ends[2];
@@ -198,7 +199,7 @@ InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
   }
 }
 
-void InterruptWatch::start_watching() {
+void StopRequestWatch::start_watching() {
   if (m_state->read_end < 0 || m_state->watcher.joinable()) {
     return;
   }
@@ -212,12 +213,12 @@ void InterruptWatch::start_watching() {
       if (n <= 0 || byte == 0) {
         return;  // the watch is being dropped
       }
-      state->on_stop(StopSignal{byte, signal_name(byte)});
+      state->on_stop(StopRequest{byte, signal_name(byte)});
     }
   });
 }
 
-void InterruptWatch::run_pending() {
+void StopRequestWatch::run_pending() {
   if (m_state->read_end < 0 || m_state->watcher.joinable()) {
     return;
   }
@@ -226,11 +227,11 @@ void InterruptWatch::run_pending() {
   unsigned char byte = 0;
   if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN) != 0 &&
       ::read(m_state->read_end, &byte, 1) == 1 && byte != 0) {
-    m_state->on_stop(StopSignal{byte, signal_name(byte)});
+    m_state->on_stop(StopRequest{byte, signal_name(byte)});
   }
 }
 
-InterruptWatch::~InterruptWatch() {
+StopRequestWatch::~StopRequestWatch() {
   for (std::size_t i = 0; i < stop_signals.size(); ++i) {
     if (m_state->installed[i]) {
       ::sigaction(stop_signals[i], &m_state->previous[i], nullptr);
@@ -252,7 +253,7 @@ InterruptWatch::~InterruptWatch() {
   }
 }
 
-void end_by_signal(StopSignal signal) {
+void end_by_signal(StopRequest signal) {
   run_exit_cleanups();
   std::cout.flush();
   std::cerr.flush();

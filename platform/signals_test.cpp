@@ -1,5 +1,3 @@
-#include "platform/signals.hpp"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/crash_watch.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {

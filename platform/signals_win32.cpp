@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
+#include "platform/stop_request_watch.hpp"
 
 namespace platform {
 namespace {
@@ -33,7 +34,7 @@ std::string_view event_name(DWORD event) {
 }
 
 std::atomic<int> stop_requests{0};
-std::function<void(StopSignal)>* stop_callback = nullptr;
+std::function<void(StopRequest)>* stop_callback = nullptr;
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -49,7 +50,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   if (stop_requests.fetch_add(1) == 0) {
     detail::mark_stop_begun();
-    (*stop_callback)(StopSignal{static_cast<int>(event), event_name(event)});
+    (*stop_callback)(StopRequest{static_cast<int>(event), event_name(event)});
   } else {
     // A second request skips the orderly end, never the fast cleanup.
     run_last_cleanups();
@@ -185,29 +186,29 @@ extern "C" void on_abort_signal(int) {
 
 }  // namespace
 
-struct InterruptWatch::State {
-  std::function<void(StopSignal)> on_stop;
+struct StopRequestWatch::State {
+  std::function<void(StopRequest)> on_stop;
   bool installed = false;
 };
 
-InterruptWatch::InterruptWatch(std::function<void(StopSignal)> on_stop)
+StopRequestWatch::StopRequestWatch(std::function<void(StopRequest)> on_stop)
     : m_state(std::make_unique<State>()) {
   m_state->on_stop = std::move(on_stop);
   stop_callback = &m_state->on_stop;
   m_state->installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
-InterruptWatch::~InterruptWatch() {
+StopRequestWatch::~StopRequestWatch() {
   if (m_state->installed) {
     SetConsoleCtrlHandler(on_console_event, FALSE);
   }
 }
 
-void InterruptWatch::start_watching() {}
+void StopRequestWatch::start_watching() {}
 
-void InterruptWatch::run_pending() {}
+void StopRequestWatch::run_pending() {}
 
-void end_by_signal(StopSignal) {
+void end_by_signal(StopRequest) {
   run_exit_cleanups();
   std::cout.flush();
   std::cerr.flush();

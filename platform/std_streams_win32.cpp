@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/os_error_detail.hpp"
 #include "platform/std_streams_detail.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+using detail::last_error;
 
 // A console shows WriteFile's bytes through its output code page, which garbles UTF-8 unless
 // the code page happens to be UTF-8; WriteConsoleW takes the text itself. Each stream keeps its

@@ -11,10 +11,11 @@
 #include <thread>
 #include <utility>
 
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
-#include "platform/process_end.hpp"
+#include "platform/spawn_guard.hpp"
 #include "runner/exec/run_context.hpp"
 
 namespace toolcheck {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <variant>
 
-#include "platform/process_end.hpp"
+#include "platform/exit_cleanup.hpp"
 
 namespace toolcheck {
 

@@ -10,7 +10,7 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/os_string.hpp"
-#include "platform/process_end.hpp"
+#include "platform/tool_group.hpp"
 #include "testing/scoped_env.hpp"
 #include "toolcheck/kit_test_support.hpp"
 #include "toolcheck/tool.hpp"

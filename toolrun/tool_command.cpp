@@ -8,7 +8,7 @@
 #include "platform/child_environment.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
-#include "platform/process_end.hpp"
+#include "platform/tool_group.hpp"
 
 namespace toolrun {
 

@@ -11,8 +11,8 @@
 
 #include "platform/current_exe.hpp"
 #include "platform/env.hpp"
-#include "platform/process_end.hpp"
 #include "platform/program_search.hpp"
+#include "platform/tool_group.hpp"
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
 

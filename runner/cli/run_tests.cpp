@@ -16,14 +16,13 @@
 
 namespace runner {
 
-std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
+std::variant<RunEnd, std::error_code, RunnerAbort> run_tests(
     TestCatalogue catalogue, const RunPlan& plan, Reporter& reporter,
-    std::chrono::nanoseconds long_running_after, RunInterrupt* interrupt,
-    const TestHistory* history, const std::function<void(std::string_view)>& note) {
-  const RunnerOptions& options = plan.options;
+    std::chrono::nanoseconds long_running_after, StopLatch* stop_latch, const TestHistory* history,
+    const std::function<void(std::string_view)>& note) {
   std::optional<ResultLog> log;
-  if (options.logfile) {
-    auto created = ResultLog::create(*options.logfile);
+  if (plan.logfile) {
+    auto created = ResultLog::create(*plan.logfile);
     if (auto* error = std::get_if<std::error_code>(&created)) {
       return *error;
     }
@@ -32,16 +31,9 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   const auto run_clock = std::chrono::steady_clock::now();
 
   SchedulerSettings settings;
-  settings.worker_limit = plan.workers;
-  settings.fail_fast = plan.fail_fast;
-  settings.retries = plan.retries;
-  settings.keep_passed_output = options.show_output;
+  settings.run = plan.run;
   settings.long_running_after = long_running_after;
-  settings.stack_size = plan.stack_size;
-  settings.exec.capture = plan.capture;
-  settings.exec.tests_enabled = options.tests_enabled;
-  settings.exec.timing = plan.timing;
-  settings.interrupt = interrupt;
+  settings.stop_latch = stop_latch;
   if (plan.run_timeout_seconds) {
     settings.hang_notice = HangNotice{run_clock + hang_notice_delay(*plan.run_timeout_seconds),
                                       *plan.run_timeout_seconds, [](std::string_view line) {
@@ -52,7 +44,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
                                       }};
   }
   std::optional<FatalAbortHandler> fatal_abort_handler;
-  if (settings.exec.capture) {
+  if (plan.run.capture) {
     fatal_abort_handler.emplace();
   }
 
@@ -63,7 +55,7 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
   bool every_round_succeeded = true;
   for (std::size_t number = 1;; ++number) {
     const auto round_clock = number == 1 ? run_clock : std::chrono::steady_clock::now();
-    RunSelection selection = select_for_run(catalogue, options, plan.shard);
+    RunSelection selection = select_for_run(catalogue, plan.selection, plan.shard);
     if (plan.rerun_failed) {
       const std::size_t before = selection.tests.size();
       if (history != nullptr && keep_failed(selection.tests, *history)) {
@@ -112,32 +104,29 @@ std::variant<RunEnd, std::error_code, RunnerStop> run_tests(
     if (scheduled_run.error) {
       return scheduled_run.error;
     }
-    if (scheduled_run.stop) {
-      return std::move(*scheduled_run.stop);
+    if (scheduled_run.abort) {
+      return std::move(*scheduled_run.abort);
     }
     const bool last = number == rounds || scheduled_run.stopped_by_fail_fast ||
                       (plan.repeat.until_fail && !run_succeeded(summary));
     // The results are final after the last one: a request that came before still ends the run
-    // as an interruption, one that comes during the final report no longer does.
-    if (!scheduled_run.interrupted && interrupt != nullptr) {
-      if (std::optional<platform::StopSignal> late =
-              last ? interrupt->seal() : interrupt->requested()) {
-        scheduled_run.interrupted = Interrupted{*late, {}};
+    // as a stopped run, one that comes during the final report no longer does.
+    if (!scheduled_run.stopped && stop_latch != nullptr) {
+      if (std::optional<platform::StopRequest> late =
+              last ? stop_latch->seal() : stop_latch->requested()) {
+        scheduled_run.stopped = stopped_run(*late);
       }
     }
     summary.elapsed = std::chrono::steady_clock::now() - round_clock;
-    if (scheduled_run.interrupted) {
+    if (scheduled_run.stopped) {
       // The round a stop ends is the last one.
       if (summary.round) {
         summary.round->last = true;
       }
       // Ignored: the process ends by the signal either way, and the line goes to standard
       // error; a report file that fails keeps its error, as at the end of a run.
-      static_cast<void>(reporter.run_stopped(
-          summary,
-          RunInterruption{"interrupted by " + std::string(scheduled_run.interrupted->signal.name),
-                          scheduled_run.interrupted->running}));
-      return RunEnd{false, false, std::move(scheduled_run.interrupted)};
+      static_cast<void>(reporter.run_stopped(summary, *scheduled_run.stopped));
+      return RunEnd{false, false, std::move(scheduled_run.stopped)};
     }
 
     if (summary.round) {

@@ -13,14 +13,16 @@
 
 #include "platform/args.hpp"
 #include "platform/console.hpp"
+#include "platform/crash_watch.hpp"
 #include "platform/env.hpp"
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/host_name.hpp"
 #include "platform/os_string.hpp"
 #include "platform/process_end.hpp"
 #include "platform/processor_count.hpp"
-#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 #include "runner/cli/list_tests.hpp"
 #include "runner/cli/run_tests.hpp"
@@ -150,29 +152,26 @@ std::string line_naming_running(std::string what, std::string_view idle,
 }
 
 // "interrupted by SIGINT while running: a, b", or "...; no test was running".
-std::string interrupted_line(const platform::StopSignal& signal,
-                             const std::vector<std::string_view>& running) {
-  return line_naming_running("interrupted by " + std::string(signal.name), "; no test was running",
-                             running);
+std::string interrupted_line(const StoppedRun& stopped) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : stopped.running) {
+    names.push_back(test.name);
+  }
+  return line_naming_running(interrupted_by(stopped), "; no test was running", names);
 }
 
 // Ends the process after a stop request: the line, then the cleanups (every tool process ended,
 // every scratch directory removed) and the end by the same signal. It runs on the main thread
 // between report calls, so every report line written so far is whole.
-[[noreturn]] void end_interrupted(const platform::StopSignal& signal,
-                                  const std::vector<TestDescriptor>& running) {
-  std::vector<std::string_view> names;
-  for (const TestDescriptor& test : running) {
-    names.push_back(test.name);
-  }
-  write_err(interrupted_line(signal, names));
-  platform::end_by_signal(signal);
+[[noreturn]] void end_stopped(const StoppedRun& stopped) {
+  write_err(interrupted_line(stopped));
+  platform::end_by_signal(platform::StopRequest{stopped.signal, stopped.signal_name});
 }
 
 // 0, unless a stop request came meanwhile: then the process ends as the signal would.
-int zero_unless_stopped(const RunInterrupt& interrupt) {
-  if (const std::optional<platform::StopSignal> signal = interrupt.requested()) {
-    end_interrupted(*signal, {});
+int zero_unless_stopped(const StopLatch& stop_latch) {
+  if (const std::optional<platform::StopRequest> request = stop_latch.requested()) {
+    end_stopped(stopped_run(*request));
   }
   return 0;
 }
@@ -207,30 +206,30 @@ void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
 }  // namespace
 
 std::unique_ptr<Reporter> make_reporter(
-    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    ReportFormat format, const RunSettings& run, bool listing, bool colour,
     const std::optional<terminal::TerminalDescription>& description) {
+  bool multi_threaded = run.workers > 1;
   if (listing) {
     colour = false;
     multi_threaded = false;
   }
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
-  switch (options.format) {
+  switch (format) {
     case ReportFormat::Terse:
       return std::make_unique<TerseReporter>(terminal::make_stdout_console(colour, description),
-                                             colour, multi_threaded, options.show_output);
+                                             colour, multi_threaded, run.show_output);
     case ReportFormat::Json:
-      return std::make_unique<JsonReporter>(to_stdout, options.show_output);
+      return std::make_unique<JsonReporter>(to_stdout, run.show_output);
     case ReportFormat::Junit:
       if (!listing) {
-        return std::make_unique<JunitReporter>(to_stdout, options.show_output);
+        return std::make_unique<JunitReporter>(to_stdout, run.show_output);
       }
       break;
     case ReportFormat::Pretty:
       break;
   }
   return std::make_unique<PrettyReporter>(terminal::make_stdout_console(colour, description),
-                                          colour, multi_threaded, options.timing,
-                                          options.show_output);
+                                          colour, multi_threaded, run.timing, run.show_output);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
@@ -240,9 +239,9 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   // write to a reader that does not read. That thread starts with the run; a listing or the
   // help, with nothing to stop, looks for a request only before it ends. Both live until the
   // process ends.
-  RunInterrupt interrupt;
-  platform::InterruptWatch interrupt_watch([&interrupt](platform::StopSignal signal) {
-    if (interrupt.request(signal)) {
+  StopLatch stop_latch;
+  platform::StopRequestWatch stop_request_watch([&stop_latch](platform::StopRequest request) {
+    if (stop_latch.request(request)) {
       // The report files stay: the main thread still writes their end and puts them in place.
       platform::run_stop_cleanups();
     }
@@ -254,12 +253,12 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   const platform::EnvSnapshot environment = platform::EnvSnapshot::take();
   const platform::EnvReader env = environment.reader();
   set_backtrace_style(backtrace_style(environment));
-  if (std::optional<RunnerStop> stop = check_unique_names(catalogue)) {
-    stop_runner(*stop);
+  if (std::optional<RunnerAbort> stop = check_unique_names(catalogue)) {
+    abort_runner(*stop);
   }
   auto arguments = platform::process_arguments(argc, argv);
   if (auto* invalid = std::get_if<platform::InvalidArgument>(&arguments)) {
-    stop_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
+    abort_runner({"argument " + std::to_string(invalid->index) + " is not valid Unicode"});
   }
   const ParseOutcome parsed =
       parse_command_line(std::get<std::vector<std::string>>(arguments), env, write_out, write_err);
@@ -267,11 +266,11 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
     fail_with("error: " + usage->message);
   }
   if (std::holds_alternative<HelpShown>(parsed)) {
-    interrupt_watch.run_pending();
-    return zero_unless_stopped(interrupt);
+    stop_request_watch.run_pending();
+    return zero_unless_stopped(stop_latch);
   }
-  if (const auto* stop = std::get_if<RunnerStop>(&parsed)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&parsed)) {
+    abort_runner(*stop);
   }
   auto tagged = with_tag_selection(with_protocol_filter(std::get<RunnerOptions>(parsed), env), env);
   if (const auto* error = std::get_if<PlanError>(&tagged)) {
@@ -289,16 +288,16 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
       if (std::error_code error = platform::write_stdout(cmake_listing(catalogue, options))) {
         fail_with("error: io error when listing tests: " + describe_io_error(error));
       }
-      interrupt_watch.run_pending();
-      return zero_unless_stopped(interrupt);
+      stop_request_watch.run_pending();
+      return zero_unless_stopped(stop_latch);
     }
     const std::unique_ptr<Reporter> reporter =
-        make_reporter(options, true, false, false, std::nullopt);
+        make_reporter(options.format, RunSettings{}, true, false, std::nullopt);
     if (std::error_code error = list_tests(catalogue, options, *reporter)) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
-    interrupt_watch.run_pending();
-    return zero_unless_stopped(interrupt);
+    stop_request_watch.run_pending();
+    return zero_unless_stopped(stop_latch);
   }
 
   // The plan is settled before the report exists, so a bad TEST_THREADS stops the runner
@@ -307,32 +306,33 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
                           std::chrono::system_clock::now, platform::processor_count(),
                           platform::stdout_is_interactive_console()};
   auto planned = plan_run(options, inputs);
-  if (const auto* stop = std::get_if<RunnerStop>(&planned)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&planned)) {
+    abort_runner(*stop);
   }
   if (const auto* error = std::get_if<PlanError>(&planned)) {
     fail_with("error: " + error->message);
   }
   const RunPlan& plan = std::get<RunPlan>(planned);
-  interrupt_watch.start_watching();
-  if (const std::optional<PlanError> error = empty_selection_error(catalogue, options, plan)) {
+  stop_request_watch.start_watching();
+  if (const std::optional<PlanError> error =
+          empty_selection_error(catalogue, plan.selection, plan)) {
     fail_with("error: " + error->message);
   }
   std::vector<const ReportSink*> report_sinks;
   std::unique_ptr<Reporter> console =
-      make_reporter(options, false, plan.colour, plan.workers > 1, plan.terminal);
+      make_reporter(plan.format, plan.run, false, plan.colour, plan.terminal);
   if (plan.annotations) {
-    console = with_annotations(std::move(console), options.format);
+    console = with_annotations(std::move(console), plan.format);
   }
   // A JUnit document on standard output has no place for them.
-  if (plan.slowest > 0 && options.format != ReportFormat::Junit) {
+  if (plan.slowest > 0 && plan.format != ReportFormat::Junit) {
     console = std::make_unique<SlowestReporter>(
         std::move(console), [](std::string_view text) { return platform::write_stdout(text); },
-        plan.slowest, options.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
+        plan.slowest, plan.format == ReportFormat::Json ? SlowestForm::Json : SlowestForm::Text,
         std::chrono::steady_clock::now);
   }
   std::unique_ptr<Reporter> reporter =
-      with_report_files(std::move(console), plan.report_files, options.show_output, report_sinks);
+      with_report_files(std::move(console), plan.report_files, plan.run.show_output, report_sinks);
   // TEST_HISTORY_FILE: last run's results order this one, and this run's are kept for the next.
   // A file that does not read costs a warning, never the run.
   std::optional<TestHistory> history;
@@ -367,19 +367,19 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
   set_tool_check_settings(plan.tool_check);
   set_golden_settings(plan.golden);
   exit_is_premature.store(true);
-  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &interrupt,
+  const auto ended = run_tests(catalogue, plan, *reporter, std::chrono::seconds(60), &stop_latch,
                                history ? &*history : nullptr, write_err);
   exit_is_premature.store(false);
   if (const auto* error = std::get_if<std::error_code>(&ended)) {
     fail_with("error: io error when running tests: " + describe_io_error(*error));
   }
-  if (const auto* stop = std::get_if<RunnerStop>(&ended)) {
-    stop_runner(*stop);
+  if (const auto* stop = std::get_if<RunnerAbort>(&ended)) {
+    abort_runner(*stop);
   }
   const RunEnd& end = std::get<RunEnd>(ended);
-  if (end.interrupted) {
+  if (end.stopped) {
     static_cast<void>(report_files_failed(report_sinks));
-    end_interrupted(end.interrupted->signal, end.interrupted->running);
+    end_stopped(*end.stopped);
   }
   // The run reached its end, failures or not: only a crash, a kill or a stop of the runner
   // leaves the file for the build system to find.

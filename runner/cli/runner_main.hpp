@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runner/core/reporter.hpp"
+#include "runner/core/run_settings.hpp"
 #include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/runner_options.hpp"
 #include "terminal/terminfo.hpp"
@@ -17,11 +18,12 @@ namespace runner {
 // process with status 101 without returning.
 int runner_main(TestCatalogue catalogue, int argc, char** argv);
 
-// The one report of the process for a run, or, with `listing`, for a listing (never coloured,
-// made as if single-threaded; junit lists in the pretty form). Writes to standard output; a
-// coloured console writes colour through `description`, the plan's.
+// The one report of the process in `format` for a run with the plan's `run` settings, or, with
+// `listing`, for a listing (never coloured, made as if single-threaded; junit lists in the
+// pretty form). Writes to standard output; a coloured console writes colour through
+// `description`, the plan's.
 std::unique_ptr<Reporter> make_reporter(
-    const RunnerOptions& options, bool listing, bool colour, bool multi_threaded,
+    ReportFormat format, const RunSettings& run, bool listing, bool colour,
     const std::optional<terminal::TerminalDescription>& description);
 
 }  // namespace runner

@@ -17,11 +17,11 @@ struct NameSelection {
   NamePatterns filters;
   NamePatterns skip;
 
-  explicit NameSelection(const RunnerOptions& options)
+  explicit NameSelection(const TestSelection& options)
       : filters(options.filters, options.exact), skip(options.skip, options.exact) {}
 };
 
-bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelection& names) {
+bool keep(const TestEntry& entry, const TestSelection& options, const NameSelection& names) {
   const std::string_view name = entry.descriptor.name;
   if (!names.filters.empty() && !names.filters.matches_any(name)) {
     return false;
@@ -41,7 +41,7 @@ bool keep(const TestEntry& entry, const RunnerOptions& options, const NameSelect
 
 }  // namespace
 
-std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options) {
+std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const TestSelection& options) {
   // Reserved whole, so that growing never holds a large selection twice; a small share of a
   // large catalogue gives the rest back.
   std::vector<SelectedTest> selection;
@@ -63,7 +63,7 @@ std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOpti
   return selection;
 }
 
-RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options,
+RunSelection select_for_run(TestCatalogue catalogue, const TestSelection& options,
                             const std::optional<Shard>& shard) {
   RunSelection run;
   run.total = catalogue.size();
@@ -99,7 +99,7 @@ RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& option
 }
 
 std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
-                                               const RunnerOptions& options, const RunPlan& plan) {
+                                               const TestSelection& options, const RunPlan& plan) {
   if (!plan.fail_if_no_tests || !select_tests(catalogue, options).empty()) {
     return std::nullopt;
   }

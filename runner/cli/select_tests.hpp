@@ -15,7 +15,7 @@ namespace runner {
 // Filters, skips, the tag selection, the should-panic exclusion and the ignored mode, in
 // catalogue order. Every
 // benchmark entry has `benchmark` set. Used as it is by the listing.
-std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const RunnerOptions& options);
+std::vector<SelectedTest> select_tests(TestCatalogue catalogue, const TestSelection& options);
 
 // The selection of a run, after the benchmark adjustment.
 struct RunSelection {
@@ -36,13 +36,13 @@ struct RunSelection {
 // then: without `run_benchmarks` benchmarks become tests in place; with it they are set apart.
 // Ids number the shard's selection in catalogue order. Whether tests run at all
 // (`tests_enabled`) is left to the run.
-RunSelection select_for_run(TestCatalogue catalogue, const RunnerOptions& options,
+RunSelection select_for_run(TestCatalogue catalogue, const TestSelection& options,
                             const std::optional<Shard>& shard = std::nullopt);
 
 // With `plan.fail_if_no_tests`, the error of a run whose filters, skips and ignored mode select
 // no entry of `catalogue`. Sharding is not counted: a shard left empty by the split alone
 // passes, since the other shards run the selection.
 std::optional<PlanError> empty_selection_error(TestCatalogue catalogue,
-                                               const RunnerOptions& options, const RunPlan& plan);
+                                               const TestSelection& options, const RunPlan& plan);
 
 }  // namespace runner

@@ -121,38 +121,15 @@ bool keep_failed(std::vector<SelectedTest>& tests, const TestHistory& history) {
 HistoryReporter::HistoryReporter(std::unique_ptr<Reporter> report, std::filesystem::path path,
                                  TestHistory history, std::function<void(std::string_view)> warn,
                                  std::function<std::chrono::steady_clock::time_point()> clock)
-    : m_report(std::move(report)),
+    : ForwardingReporter(std::move(report)),
       m_path(std::move(path)),
       m_history(std::move(history)),
       m_warn(std::move(warn)),
       m_clock(std::move(clock)) {}
 
-std::error_code HistoryReporter::listing_started() { return m_report->listing_started(); }
-
-std::error_code HistoryReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
-  return m_report->test_listed(test, kind);
-}
-
-std::error_code HistoryReporter::listing_finished(const ListingCounts& counts) {
-  return m_report->listing_finished(counts);
-}
-
-std::error_code HistoryReporter::round_started(std::size_t number, std::size_t rounds) {
-  return m_report->round_started(number, rounds);
-}
-
-std::error_code HistoryReporter::run_started(std::size_t test_count,
-                                             std::optional<std::uint64_t> shuffle_seed) {
-  return m_report->run_started(test_count, shuffle_seed);
-}
-
 std::error_code HistoryReporter::test_started(const TestDescriptor& test) {
   m_started.insert_or_assign(std::string(test.name), m_clock());
-  return m_report->test_started(test);
-}
-
-std::error_code HistoryReporter::test_long_running(const TestDescriptor& test) {
-  return m_report->test_long_running(test);
+  return ForwardingReporter::test_started(test);
 }
 
 std::error_code HistoryReporter::test_finished(const TestDescriptor& test,
@@ -167,11 +144,11 @@ std::error_code HistoryReporter::test_finished(const TestDescriptor& test,
     }
     m_started.erase(started);
   }
-  return m_report->test_finished(test, outcome, exec_time, output, summary);
+  return ForwardingReporter::test_finished(test, outcome, exec_time, output, summary);
 }
 
 std::error_code HistoryReporter::run_finished(const RunSummary& summary) {
-  const std::error_code reported = m_report->run_finished(summary);
+  const std::error_code reported = ForwardingReporter::run_finished(summary);
   auto created = platform::AtomicFile::create(m_path);
   std::error_code error;
   if (auto* failed = std::get_if<std::error_code>(&created)) {
@@ -188,11 +165,6 @@ std::error_code HistoryReporter::run_finished(const RunSummary& summary) {
            describe_io_error(error) + "\n");
   }
   return reported;
-}
-
-std::error_code HistoryReporter::run_stopped(const RunSummary& summary,
-                                             const RunInterruption& interruption) {
-  return m_report->run_stopped(summary, interruption);
 }
 
 }  // namespace runner

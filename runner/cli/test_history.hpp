@@ -13,6 +13,7 @@
 
 #include "runner/core/reporter.hpp"
 #include "runner/exec/selected_tests.hpp"
+#include "runner/report/forwarding_reporter.hpp"
 
 namespace runner {
 
@@ -52,32 +53,21 @@ bool keep_failed(std::vector<SelectedTest>& tests, const TestHistory& history);
 // and time (from its start to its result on `clock`) of that run in place of the old; tests
 // that did not run keep their old entry. Put in place whole (AtomicFile); a file that cannot be
 // written costs `warn` a line, never the run. A stopped run writes nothing.
-class HistoryReporter final : public Reporter {
+class HistoryReporter final : public ForwardingReporter {
  public:
   HistoryReporter(std::unique_ptr<Reporter> report, std::filesystem::path path, TestHistory history,
                   std::function<void(std::string_view)> warn,
                   std::function<std::chrono::steady_clock::time_point()> clock);
 
-  [[nodiscard]] std::error_code listing_started() override;
-  [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
-                                            std::string_view kind) override;
-  [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
-  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
-  [[nodiscard]] std::error_code run_started(std::size_t test_count,
-                                            std::optional<std::uint64_t> shuffle_seed) override;
   [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
-  [[nodiscard]] std::error_code test_long_running(const TestDescriptor& test) override;
   [[nodiscard]] std::error_code test_finished(const TestDescriptor& test,
                                               const TestOutcome& outcome,
                                               std::optional<std::chrono::nanoseconds> exec_time,
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
-  [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
 
  private:
-  std::unique_ptr<Reporter> m_report;
   std::filesystem::path m_path;
   TestHistory m_history;
   std::function<void(std::string_view)> m_warn;

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "runner/core/listing_counts.hpp"
-#include "runner/core/run_interruption.hpp"
 #include "runner/core/run_summary.hpp"
+#include "runner/core/stopped_run.hpp"
 #include "runner/core/test_descriptor.hpp"
 #include "runner/core/test_outcome.hpp"
 
@@ -59,7 +59,7 @@ class Reporter {
   // ends a line left open and writes nothing else; a report file writes its end, naming the
   // tests still running as interrupted, so it can be kept whole.
   [[nodiscard]] virtual std::error_code run_stopped(const RunSummary& /*summary*/,
-                                                    const RunInterruption& /*interruption*/) {
+                                                    const StoppedRun& /*stopped*/) {
     return {};
   }
 };

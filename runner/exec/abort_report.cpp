@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/crash_watch.hpp"
 #include "platform/process_end.hpp"
-#include "platform/signals.hpp"
 #include "platform/stack_trace.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/test_abort.hpp"
@@ -94,10 +95,10 @@ void write_abort_report(std::exception_ptr thrown, std::source_location boundary
   }
 }
 
-void stop_runner(const RunnerStop& stop, std::source_location where) {
+void abort_runner(const RunnerAbort& abort, std::source_location where) {
   const std::string report =
       format_abort_report(current_thread_name(), platform::current_thread_id(),
-                          AbortSite::from(where), stop.message, trailer_for_this_report());
+                          AbortSite::from(where), abort.message, trailer_for_this_report());
   static_cast<void>(platform::write_stderr(report));
   platform::end_process(101);
 }

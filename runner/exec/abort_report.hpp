@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/exec/backtrace.hpp"
 
 namespace runner {
@@ -47,10 +47,10 @@ std::string write_abort_report(std::string_view message, const AbortSite& where)
 void write_abort_report(std::exception_ptr thrown,
                         std::source_location boundary = std::source_location::current());
 
-// Stops the runner: writes the abort report of `stop` for the calling thread (the coordinating
-// one) to standard error and ends the process with status 101. Only the runner's entry calls
-// it; everything below hands a RunnerStop up instead.
-[[noreturn]] void stop_runner(const RunnerStop& stop,
-                              std::source_location where = std::source_location::current());
+// Aborts the runner: writes the abort report of `abort` for the calling thread (the
+// coordinating one) to standard error and ends the process with status 101. Only the runner's
+// entry calls it; everything below hands a RunnerAbort up instead.
+[[noreturn]] void abort_runner(const RunnerAbort& abort,
+                               std::source_location where = std::source_location::current());
 
 }  // namespace runner

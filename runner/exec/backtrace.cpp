@@ -28,7 +28,7 @@ bool is_abort_machinery(std::string_view function) {
       "platform::capture_stack_trace",
       "runner::abort_test",
       "runner::write_abort_report",
-      "runner::stop_runner",
+      "runner::abort_runner",
       "runner::(anonymous namespace)::trailer_for_this_report",
       "runner::(anonymous namespace)::on_fatal_abort",
       "std::terminate",

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "platform/stack_trace.hpp"
+#include "runner/core/run_settings.hpp"
 
 namespace runner {
-
-// How abort reports show the stack (TEST_BACKTRACE): not at all; from the aborting code's own
-// frames down to the test's body; or every frame.
-enum class BacktraceStyle { Off, Short, Full };
 
 // The backtrace section of an abort report: "stack backtrace:\n", then for each frame
 // "  N: <function>\n" (N from 0, "<unknown>" for a frame without a name) and, when its file is

@@ -31,7 +31,7 @@ const std::vector<StackFrame> worker_stack = {
      "/usr/include/c++/12/bits/std_function.h", 291},
     {"std::function<std::optional<std::string> ()>::operator()() const",
      "/usr/include/c++/12/bits/std_function.h", 591},
-    {"runner::run_test_body(runner::SelectedTest const&, runner::ExecSettings const&)",
+    {"runner::run_test_body(runner::SelectedTest const&, runner::RunSettings const&)",
      "runner/exec/scheduler.cpp", 240},
     {"runner::(anonymous namespace)::hand_in(...)", "runner/exec/scheduler.cpp", 58},
     {"platform::(anonymous namespace)::thread_entry(void*)", "platform/thread_posix.cpp", 31},
@@ -80,10 +80,10 @@ TEST(FormatBacktrace, ShortKeepsWhatItCannotPlace) {
        {{"runner::abort_test(std::string, std::source_location)", "", 0},
         {"std::optional<std::string> runner::detail::run_test_body<&(fails())>()", "", 0},
         {"std::_Function_handler<...>::_M_invoke(std::_Any_data const&)", "", 0},
-        {"runner::run_test_body(runner::SelectedTest const&, runner::ExecSettings const&)", "", 0}},
+        {"runner::run_test_body(runner::SelectedTest const&, runner::RunSettings const&)", "", 0}},
        "  0: std::optional<std::string> runner::detail::run_test_body<&(fails())>()\n"},
       {"the main thread stops above main",
-       {{"runner::stop_runner(runner::RunnerStop const&, std::source_location)", "", 0},
+       {{"runner::abort_runner(runner::RunnerAbort const&, std::source_location)", "", 0},
         {"runner::runner_main(...)", "runner/cli/runner_main.cpp", 70},
         {"main", "", 0},
         {"__libc_start_main", "", 0}},
@@ -107,7 +107,7 @@ std::string output_with_style(BacktraceStyle style) {
                     }};
   test.descriptor.name = "gives_up";
   set_backtrace_style(style);
-  const FinishedTest finished = run_test_body(test, ExecSettings{});
+  const FinishedTest finished = run_test_body(test, RunSettings{});
   set_backtrace_style(BacktraceStyle::Off);
   return finished.output;
 }

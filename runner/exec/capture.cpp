@@ -3,7 +3,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/exec/abort_report.hpp"
 

@@ -8,10 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/crash_watch.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
-#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "runner/core/duration_text.hpp"
 #include "runner/core/io_error.hpp"
 #include "runner/exec/run_context.hpp"

@@ -9,9 +9,9 @@
 #include "runner/core/test_descriptor.hpp"
 #include "runner/core/timing_settings.hpp"
 
-// Writing the run's driver files (run_context.hpp's DriverFiles). Every call is safe from any
-// thread and does nothing when the run has no such file. A file that cannot be written is named
-// once on standard error ("warning: cannot write ..."), and the run goes on unchanged: these
+// Writing the run's driver files (DriverFiles, runner/core/run_settings.hpp). Every call is safe
+// from any thread and does nothing when the run has no such file. A file that cannot be written is
+// named once on standard error ("warning: cannot write ..."), and the run goes on unchanged: these
 // files tell a build system more, they never decide a result.
 namespace runner {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/crash_watch.hpp"
 #include "platform/process_end.hpp"
-#include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"

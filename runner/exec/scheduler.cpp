@@ -13,16 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_end.hpp"
-#include "platform/signals.hpp"
+#include "platform/crash_watch.hpp"
+#include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
+#include "platform/tool_group.hpp"
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/classify.hpp"
 #include "runner/exec/driver_files.hpp"
 #include "runner/exec/finished_queue.hpp"
 #include "runner/exec/result_log.hpp"
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/test_skip.hpp"
 #include "runner/exec/thread_name.hpp"
@@ -91,8 +92,8 @@ class Coordinator {
   Coordinator(const SchedulerSettings& settings, Reporter& reporter, RunSummary& summary,
               ResultLog* log)
       : m_settings(settings), m_reporter(reporter), m_summary(summary), m_log(log) {
-    if (m_settings.interrupt != nullptr) {
-      m_settings.interrupt->listen([queue = m_queue] { queue->wake(); });
+    if (m_settings.stop_latch != nullptr) {
+      m_settings.stop_latch->listen([queue = m_queue] { queue->wake(); });
     }
     if (m_settings.hang_notice) {
       m_hang_notice_due = m_settings.hang_notice->at;
@@ -102,8 +103,8 @@ class Coordinator {
   // Whatever still runs when the coordinator goes is abandoned, not waited for: the run stopped
   // early (fail fast, a stop request or an I/O error) and the process is about to end.
   ~Coordinator() {
-    if (m_settings.interrupt != nullptr) {
-      m_settings.interrupt->listen({});
+    if (m_settings.stop_latch != nullptr) {
+      m_settings.stop_latch->listen({});
     }
     for (auto& [id, thread] : m_threads) {
       thread.abandon();
@@ -114,7 +115,7 @@ class Coordinator {
   Coordinator& operator=(const Coordinator&) = delete;
 
   ScheduleResult run(std::span<const SelectedTest> tests) {
-    return m_settings.worker_limit <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
+    return m_settings.run.workers <= 1 ? run_one_at_a_time(tests) : run_in_parallel(tests);
   }
 
  private:
@@ -237,18 +238,18 @@ class Coordinator {
 
   // The run's end when a stop was requested: the tests still running, in start order.
   std::optional<ScheduleResult> stop_requested() const {
-    if (m_settings.interrupt == nullptr) {
+    if (m_settings.stop_latch == nullptr) {
       return std::nullopt;
     }
-    const std::optional<platform::StopSignal> signal = m_settings.interrupt->requested();
-    if (!signal) {
+    const std::optional<platform::StopRequest> request = m_settings.stop_latch->requested();
+    if (!request) {
       return std::nullopt;
     }
-    Interrupted interrupted{*signal, {}};
+    StoppedRun stopped = stopped_run(*request);
     for (const RunningTest& running : m_running) {
-      interrupted.running.push_back(*running.descriptor);
+      stopped.running.push_back(*running.descriptor);
     }
-    return ScheduleResult{{}, std::nullopt, false, std::move(interrupted)};
+    return ScheduleResult::stopped_by(std::move(stopped));
   }
 
   void give_hang_notice_if_due() {
@@ -285,9 +286,9 @@ class Coordinator {
       return true;
     }
     const auto runs_alone = [this](const TestDescriptor& descriptor) {
-      return descriptor.serial && m_settings.exec.tests_enabled && !descriptor.ignore;
+      return descriptor.serial && m_settings.run.tests_enabled && !descriptor.ignore;
     };
-    return m_running.size() < m_settings.worker_limit && !runs_alone(test.descriptor) &&
+    return m_running.size() < m_settings.run.workers && !runs_alone(test.descriptor) &&
            std::none_of(m_running.begin(), m_running.end(), [&](const RunningTest& running) {
              return runs_alone(*running.descriptor);
            });
@@ -305,19 +306,19 @@ class Coordinator {
   // Announces `test`, counts it as running and starts it; what ends the run early, if anything.
   std::optional<ScheduleResult> begin(const SelectedTest& test) {
     if (std::error_code error = m_reporter.test_started(test.descriptor)) {
-      return ScheduleResult{error, std::nullopt, false, std::nullopt};
+      return ScheduleResult::failed_io(error);
     }
     RunningTest& running = m_running.emplace_back(
         RunningTest{test.id, &test.descriptor, Clock::now(), &test, nullptr});
-    if (std::optional<RunnerStop> stop = start_attempt(running)) {
-      return ScheduleResult{{}, std::move(stop), false, std::nullopt};
+    if (std::optional<RunnerAbort> refused = start_attempt(running)) {
+      return ScheduleResult::aborted(std::move(*refused));
     }
     return std::nullopt;
   }
 
   // Starts an attempt of `running`'s test with a tool group of its own; a refused thread is the
-  // runner's stop. A time limit ends nothing: the test is judged by its time once it ends.
-  std::optional<RunnerStop> start_attempt(RunningTest& running) {
+  // runner's abort. A time limit ends nothing: the test is judged by its time once it ends.
+  std::optional<RunnerAbort> start_attempt(RunningTest& running) {
     running.tools = std::make_shared<platform::ToolGroup>();
     if (m_run_time_up) {
       running.tools->end_tools();
@@ -326,10 +327,10 @@ class Coordinator {
   }
 
   // Starts `test` on a worker of its own, its tools in `tools`; a refused thread is the
-  // runner's stop.
-  std::optional<RunnerStop> start(const SelectedTest& test,
-                                  const std::shared_ptr<platform::ToolGroup>& tools) {
-    if (!m_settings.exec.tests_enabled || test.descriptor.ignore) {
+  // runner's abort.
+  std::optional<RunnerAbort> start(const SelectedTest& test,
+                                   const std::shared_ptr<platform::ToolGroup>& tools) {
+    if (!m_settings.run.tests_enabled || test.descriptor.ignore) {
       m_queue->push(
           FinishedTest{test.id, test.descriptor, TestOutcome::ignored(), std::nullopt, {}});
       return std::nullopt;
@@ -337,12 +338,12 @@ class Coordinator {
     // The worker holds its own references to the queue and its test, so a worker abandoned by
     // fail fast can still finish and hand in a result nobody reads.
     auto started = platform::start_thread(
-        test.descriptor.name, m_settings.stack_size,
-        [queue = m_queue, test, exec = m_settings.exec, run_body = m_settings.run_body, tools] {
+        test.descriptor.name, m_settings.run.stack_size,
+        [queue = m_queue, test, settings = m_settings.run, run_body = m_settings.run_body, tools] {
           set_thread_name(test.descriptor.name);
           const platform::ToolGroupScope tool_scope(*tools);
           // What escapes ends this thread by an exception, which join reports.
-          hand_in(*queue, test, [&] { return run_body(test, exec); });
+          hand_in(*queue, test, [&] { return run_body(test, settings); });
         });
     if (auto* thread = std::get_if<platform::Thread>(&started)) {
       m_threads.emplace(test.id, std::move(*thread));
@@ -352,14 +353,14 @@ class Coordinator {
     if (platform::is_would_block(error)) {
       try {
         const platform::ToolGroupScope tool_scope(*tools);
-        hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.exec); });
+        hand_in(*m_queue, test, [&] { return m_settings.run_body(test, m_settings.run); });
       } catch (...) {
         // The coordinating thread stood in for the worker; what ended that run counts as the
         // worker's thread ending by an abort, which the stand-in result handed in says.
       }
       return std::nullopt;
     }
-    return RunnerStop{"failed to spawn thread to run test: " + error.message()};
+    return RunnerAbort{"failed to spawn thread to run test: " + error.message()};
   }
 
   // Waits for the worker of test `id` to end, if the test had one. Called once its result has
@@ -387,14 +388,14 @@ class Coordinator {
     }
     std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
     if (running != nullptr && test.outcome.is_failure() &&
-        failed_attempts.size() < m_settings.retries) {
+        failed_attempts.size() < m_settings.run.retries) {
       failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
                                  std::move(test.output)});
       // The next attempt's worker is kept under the same id: the last one, which has handed in
       // and is ending, is joined first.
       join_worker(test.id);
-      if (std::optional<RunnerStop> refused = start_attempt(*running)) {
-        return ScheduleResult{{}, std::move(refused), false, std::nullopt};
+      if (std::optional<RunnerAbort> refused = start_attempt(*running)) {
+        return ScheduleResult::aborted(std::move(*refused));
       }
       return std::nullopt;
     }
@@ -402,17 +403,17 @@ class Coordinator {
     m_failed_attempts.erase(test.id);
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
-        return ScheduleResult{error, std::nullopt, false, std::nullopt};
+        return ScheduleResult::failed_io(error);
       }
     }
     if (std::error_code error = m_reporter.test_finished(test.descriptor, test.outcome,
                                                          test.exec_time, test.output, m_summary)) {
-      return ScheduleResult{error, std::nullopt, false, std::nullopt};
+      return ScheduleResult::failed_io(error);
     }
-    record_result(m_summary, test, m_settings.keep_passed_output);
+    record_result(m_summary, test, m_settings.run.show_output);
     std::erase_if(m_running, [&test](const RunningTest& other) { return other.id == test.id; });
-    if (m_settings.fail_fast && test.outcome.is_failure()) {
-      return ScheduleResult{{}, std::nullopt, true, std::nullopt};
+    if (m_settings.run.fail_fast && test.outcome.is_failure()) {
+      return ScheduleResult::ended_by_fail_fast();
     }
     return std::nullopt;
   }
@@ -434,7 +435,7 @@ class Coordinator {
 
 }  // namespace
 
-FinishedTest run_test_body(const SelectedTest& test, const ExecSettings& settings) {
+FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings) {
   const platform::CrashNote crash_note(test.descriptor.name);
   auto capture = std::make_shared<CaptureBuffer>();
   if (settings.capture) {

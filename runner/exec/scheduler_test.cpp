@@ -22,7 +22,7 @@
 #include "runner/exec/abort_report.hpp"
 #include "runner/exec/capture.hpp"
 #include "runner/exec/result_log.hpp"
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/stop_latch.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "runner/exec/thread_name.hpp"
 #include "testing/read_file.hpp"
@@ -138,6 +138,7 @@ TEST(Scheduler, OneWorkerRunsStrictlyInOrderAndSummarises) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
+  settings.run.show_output = true;
   const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
   EXPECT_FALSE(result.error);
@@ -185,7 +186,7 @@ TEST(Scheduler, KeepsPassedOutputOnlyWhenItIsShown) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.keep_passed_output = keep;
+    settings.run.show_output = keep;
     run_scheduled(tests, settings, reporter, summary, nullptr);
     EXPECT_EQ(summary.passed, 1u);
     EXPECT_EQ(summary.successes.size(), keep ? 1u : 0u);
@@ -224,7 +225,7 @@ TEST(Scheduler, SerialTestsRunAloneBetweenParallelOnes) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = 3;
+    settings.run.workers = 3;
     run_scheduled(tests, settings, reporter, summary, nullptr);
     std::vector<std::string> events = reporter.events();
     for (auto run = events.begin(); run != events.end();) {
@@ -246,9 +247,9 @@ TEST(Scheduler, DisabledTestsAreIgnoredWithoutRunning) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
-  settings.exec.tests_enabled = false;
-  settings.exec.timing = TimingSettings{};
+  settings.run.workers = 2;
+  settings.run.tests_enabled = false;
+  settings.run.timing = TimingSettings{};
   run_scheduled(tests, settings, reporter, summary, nullptr);
   EXPECT_FALSE(ran);
   EXPECT_EQ(summary.ignored, 1u);
@@ -281,7 +282,7 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
                                                          where = std::source_location::current();
                                                          abort_test("stop", where);
                                                        }),
-                                             ExecSettings{});
+                                             RunSettings{});
   EXPECT_EQ(aborted.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(without_note(aborted.output),
             "before\n" +
@@ -296,7 +297,7 @@ TEST(Scheduler, AbortTestReportsBeforeUnwindingOtherExceptionsAtTheBoundary) {
                                                         std::cout << "before\n";
                                                         throw std::runtime_error("boom");
                                                       }),
-                                            ExecSettings{});
+                                            RunSettings{});
   EXPECT_EQ(thrown.outcome.kind, OutcomeKind::Failed);
   const std::string output = without_note(thrown.output);
   EXPECT_EQ(output.rfind("before\nunwinding\n\nthread '", 0), 0u) << output;
@@ -335,7 +336,7 @@ TEST(Scheduler, TakesEachKindOfPayloadAsItWasThrown) {
     SCOPED_TRACE(row.name);
     SelectedTest test = make_test(0, row.name, row.body);
     test.descriptor.expectation = {AbortExpectation::Kind::ExpectedWithMessage, "zzz"};
-    const FinishedTest finished = run_test_body(test, ExecSettings{});
+    const FinishedTest finished = run_test_body(test, RunSettings{});
     EXPECT_EQ(finished.outcome.kind, OutcomeKind::FailedWithMessage);
     EXPECT_EQ(finished.outcome.message, row.message);
   }
@@ -357,7 +358,7 @@ TEST(Scheduler, FailedWithMessageAppendsTheNoteToTheOutput) {
 
 TEST(Scheduler, AResultLostOutsideTheTestFailsItAndTheRunGoesOn) {
   // Stands for a worker that cannot copy its test's output: the failure is outside the test.
-  const auto run_body = [](const SelectedTest& test, const ExecSettings& exec) {
+  const auto run_body = [](const SelectedTest& test, const RunSettings& exec) {
     if (test.descriptor.name == "loses_its_result") {
       throw std::bad_alloc();
     }
@@ -372,7 +373,7 @@ TEST(Scheduler, AResultLostOutsideTheTestFailsItAndTheRunGoesOn) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     settings.run_body = run_body;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
@@ -402,7 +403,7 @@ TEST(Scheduler, LongRunningNoticeComesOncePerTestOnlyWithSeveralWorkers) {
   };
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
+  settings.run.workers = 2;
   settings.long_running_after = std::chrono::milliseconds(20);
   run_scheduled(tests, settings, reporter, summary, nullptr);
 
@@ -435,8 +436,8 @@ TEST(Scheduler, FailFastAbandonsRunningTestsAndReportsNothingMoreOfThem) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.worker_limit = 2;
-  settings.fail_fast = true;
+  settings.run.workers = 2;
+  settings.run.fail_fast = true;
   const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
   gate->open();  // lets the abandoned worker end before this test binary does
 
@@ -482,11 +483,11 @@ TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
-    settings.retries = 2;
+    settings.run.workers = workers;
+    settings.run.retries = 2;
     // One at a time, the flaky test's failed attempts must not stop the tests after it; with
     // several, which final result comes last is up to the threads.
-    settings.fail_fast = workers == 1;
+    settings.run.fail_fast = workers == 1;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
 
     EXPECT_EQ(result.stopped_by_fail_fast, workers == 1);
@@ -530,7 +531,7 @@ TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
   RecordingReporter reporter;
   RunSummary summary;
   SchedulerSettings settings;
-  settings.fail_fast = true;
+  settings.run.fail_fast = true;
   EXPECT_TRUE(run_scheduled(tests, settings, reporter, summary, nullptr).stopped_by_fail_fast);
   EXPECT_EQ(reporter.events().size(), 2u);
 }
@@ -566,22 +567,22 @@ TEST(Scheduler, StopRequestEndsTheRunWithTheTestsStillRunning) {
                                        make_test(2, "third", gated)};
     RecordingReporter reporter;
     RunSummary summary;
-    RunInterrupt interrupt;
+    StopLatch stop_latch;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
-    settings.interrupt = &interrupt;
+    settings.run.workers = workers;
+    settings.stop_latch = &stop_latch;
     std::jthread requester([&] {
       reporter.wait_for(workers == 1 ? "started first" : "started second");
-      interrupt.request(platform::StopSignal{2, "SIGINT"});
+      stop_latch.request(platform::StopRequest{2, "SIGINT"});
     });
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
     gate->open();
-    ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(result.interrupted->signal.name, "SIGINT");
+    ASSERT_TRUE(result.stopped.has_value());
+    EXPECT_EQ(result.stopped->signal_name, "SIGINT");
     const std::vector<std::string_view> running =
         workers == 1 ? std::vector<std::string_view>{"first"}
                      : std::vector<std::string_view>{"first", "second"};
-    EXPECT_EQ(names_of(result.interrupted->running), running);
+    EXPECT_EQ(names_of(result.stopped->running), running);
     for (const std::string& event : reporter.events()) {
       EXPECT_EQ(event.rfind("started", 0), 0u) << event;
       EXPECT_NE(event, "started third");
@@ -593,35 +594,35 @@ TEST(Scheduler, NoResultIsReportedOnceTheStopBegan) {
   // The stop's cleanup ends the tools, so a test failing right after it was no fault of its own.
   for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE(workers);
-    RunInterrupt interrupt;
-    const auto stopped_then_failed = [&interrupt] {
-      interrupt.request(platform::StopSignal{15, "SIGTERM"});
+    StopLatch stop_latch;
+    const auto stopped_then_failed = [&stop_latch] {
+      stop_latch.request(platform::StopRequest{15, "SIGTERM"});
       return TestResult("its tool was ended");
     };
     std::vector<SelectedTest> tests = {make_test(0, "first", stopped_then_failed)};
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
-    settings.interrupt = &interrupt;
+    settings.run.workers = workers;
+    settings.stop_latch = &stop_latch;
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
-    ASSERT_TRUE(result.interrupted.has_value());
-    EXPECT_EQ(names_of(result.interrupted->running), std::vector<std::string_view>{"first"});
+    ASSERT_TRUE(result.stopped.has_value());
+    EXPECT_EQ(names_of(result.stopped->running), std::vector<std::string_view>{"first"});
     EXPECT_EQ(reporter.events(), std::vector<std::string>{"started first"});
   }
 }
 
-TEST(RunInterrupt, FirstRequestCountsUntilTheResultsAreFinal) {
-  RunInterrupt before;
-  EXPECT_TRUE(before.request(platform::StopSignal{2, "SIGINT"}));
-  EXPECT_FALSE(before.request(platform::StopSignal{15, "SIGTERM"}));
+TEST(StopLatch, FirstRequestCountsUntilTheResultsAreFinal) {
+  StopLatch before;
+  EXPECT_TRUE(before.request(platform::StopRequest{2, "SIGINT"}));
+  EXPECT_FALSE(before.request(platform::StopRequest{15, "SIGTERM"}));
   ASSERT_TRUE(before.seal().has_value());
   EXPECT_EQ(before.requested()->name, "SIGINT");
 
   // A request during the final report changes nothing: the run ends by its results.
-  RunInterrupt after;
+  StopLatch after;
   EXPECT_FALSE(after.seal().has_value());
-  EXPECT_FALSE(after.request(platform::StopSignal{2, "SIGINT"}));
+  EXPECT_FALSE(after.request(platform::StopRequest{2, "SIGINT"}));
   EXPECT_FALSE(after.requested().has_value());
 }
 
@@ -637,7 +638,7 @@ TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
     RecordingReporter reporter;
     RunSummary summary;
     SchedulerSettings settings;
-    settings.worker_limit = workers;
+    settings.run.workers = workers;
     // Due at once: the test waits until the notice has been given.
     settings.hang_notice =
         HangNotice{std::chrono::steady_clock::now(), 7, [&notices, gate](std::string_view line) {
@@ -645,7 +646,7 @@ TEST(Scheduler, HangNoticeNamesTheRunningTestsOnce) {
                      gate->open();
                    }};
     const ScheduleResult result = run_scheduled(tests, settings, reporter, summary, nullptr);
-    EXPECT_FALSE(result.interrupted);
+    EXPECT_FALSE(result.stopped);
     EXPECT_EQ(summary.passed, 1u);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].rfind(

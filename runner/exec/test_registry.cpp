@@ -49,7 +49,7 @@ TestRegistration::TestRegistration(const TestEntry& test_entry) noexcept
 
 namespace runner {
 
-std::optional<RunnerStop> check_unique_names(TestCatalogue catalogue) {
+std::optional<RunnerAbort> check_unique_names(TestCatalogue catalogue) {
   const auto duplicate = std::adjacent_find(catalogue.begin(), catalogue.end(),
                                             [](const TestEntry& a, const TestEntry& b) {
                                               return a.descriptor.name == b.descriptor.name;
@@ -57,7 +57,7 @@ std::optional<RunnerStop> check_unique_names(TestCatalogue catalogue) {
   if (duplicate == catalogue.end()) {
     return std::nullopt;
   }
-  return RunnerStop{"two tests are named " + std::string(duplicate->descriptor.name)};
+  return RunnerAbort{"two tests are named " + std::string(duplicate->descriptor.name)};
 }
 
 }  // namespace runner

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/exec/test_catalogue.hpp"
 
 namespace runner {
@@ -13,7 +13,7 @@ namespace runner {
 TestCatalogue registered_catalogue();
 
 // The stop for a catalogue (sorted by name) that holds two entries of one name.
-std::optional<RunnerStop> check_unique_names(TestCatalogue catalogue);
+std::optional<RunnerAbort> check_unique_names(TestCatalogue catalogue);
 
 namespace detail {
 

@@ -236,7 +236,7 @@ TEST(TestRegistry, TwoEntriesOfOneNameStopTheRunner) {
   entries[2].descriptor.name = "c";
   EXPECT_EQ(runner::check_unique_names(entries), std::nullopt);
   entries[2].descriptor.name = "b";
-  EXPECT_EQ(runner::check_unique_names(entries), runner::RunnerStop{"two tests are named b"});
+  EXPECT_EQ(runner::check_unique_names(entries), runner::RunnerAbort{"two tests are named b"});
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
 
   if (found.has("report-time") || found.has("ensure-time")) {
     auto timing = read_timing_settings(found.has("ensure-time"), env);
-    if (auto* stop = std::get_if<RunnerStop>(&timing)) {
+    if (auto* stop = std::get_if<RunnerAbort>(&timing)) {
       return std::move(*stop);
     }
     options.timing = std::get<TimingSettings>(timing);
@@ -298,7 +298,7 @@ ParseOutcome validate(Validator& found, const platform::EnvReader& env,
     if (const std::optional<std::string> text = env("TEST_SHUFFLE_SEED")) {
       auto parsed = parse_unsigned(*text, std::numeric_limits<std::uint64_t>::max());
       if (std::holds_alternative<std::string>(parsed)) {
-        return RunnerStop{
+        return RunnerAbort{
             quoted_message("TEST_SHUFFLE_SEED is `", *text, "`, should be a number.")};
       }
       options.shuffle_seed = std::get<std::uint64_t>(parsed);

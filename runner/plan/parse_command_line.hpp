@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/env.hpp"
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/plan/runner_options.hpp"
 
 namespace runner {
@@ -26,8 +26,8 @@ struct UsageError {
 };
 
 // Options to list or run with, help shown, a usage error, or a stop of the runner (a malformed
-// TEST_SHUFFLE_SEED or time-limit variable) that the caller turns into stop_runner(message).
-using ParseOutcome = std::variant<RunnerOptions, HelpShown, UsageError, RunnerStop>;
+// TEST_SHUFFLE_SEED or time-limit variable) that the caller turns into abort_runner(message).
+using ParseOutcome = std::variant<RunnerOptions, HelpShown, UsageError, RunnerAbort>;
 
 // Receives one piece of output text; the product passes the unbuffered standard streams.
 using TextWriter = std::function<void(std::string_view text)>;

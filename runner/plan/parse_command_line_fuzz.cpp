@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error->message.empty() || !err.empty()) {
       fail("usage error without a message, or with a warning");
     }
-  } else if (const auto* stop = std::get_if<runner::RunnerStop>(&outcome)) {
+  } else if (const auto* stop = std::get_if<runner::RunnerAbort>(&outcome)) {
     if (stop->message.empty() || !err.empty()) {
       fail("runner stop without a message, or with a warning");
     }

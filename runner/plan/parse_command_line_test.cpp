@@ -43,7 +43,7 @@ RunnerOptions options_of(const Parsed& parsed) {
   if (const auto* error = std::get_if<UsageError>(&parsed.outcome)) {
     ADD_FAILURE() << "usage error: " << error->message;
   }
-  if (const auto* stop = std::get_if<RunnerStop>(&parsed.outcome)) {
+  if (const auto* stop = std::get_if<RunnerAbort>(&parsed.outcome)) {
     ADD_FAILURE() << "stop: " << stop->message;
   }
   if (const auto* options = std::get_if<RunnerOptions>(&parsed.outcome)) {
@@ -392,12 +392,13 @@ TEST(ParseCommandLine, MalformedVariablesStopTheRunner) {
   Env env = unstable;
   env.emplace("TEST_SHUFFLE_SEED", "-1");
   EXPECT_EQ(parse({"-Zunstable-options"}, env).outcome,
-            ParseOutcome(RunnerStop{"TEST_SHUFFLE_SEED is `-1`, should be a number."}));
+            ParseOutcome(RunnerAbort{"TEST_SHUFFLE_SEED is `-1`, should be a number."}));
 
   env.emplace("TEST_TIME_UNIT", "fast");
   const Parsed parsed = parse({"-Zunstable-options", "--report-time"}, env);
-  ASSERT_TRUE(std::holds_alternative<RunnerStop>(parsed.outcome));
-  EXPECT_NE(std::get<RunnerStop>(parsed.outcome).message.find("TEST_TIME_UNIT"), std::string::npos);
+  ASSERT_TRUE(std::holds_alternative<RunnerAbort>(parsed.outcome));
+  EXPECT_NE(std::get<RunnerAbort>(parsed.outcome).message.find("TEST_TIME_UNIT"),
+            std::string::npos);
 }
 
 TEST(ParseCommandLine, TimeOptionsReadTheLimits) {

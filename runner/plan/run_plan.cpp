@@ -227,19 +227,21 @@ std::variant<std::optional<std::chrono::milliseconds>, PlanError> tool_time_limi
 
 }  // namespace
 
-std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
-                                                      const PlanInputs& inputs) {
+std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& options,
+                                                       const PlanInputs& inputs) {
   RunPlan plan;
-  plan.options = options;
+  plan.selection = options;
+  plan.format = options.format;
+  plan.logfile = options.logfile;
   auto workers = worker_limit(options.test_threads, inputs.env, inputs.processors);
-  if (auto* stop = std::get_if<RunnerStop>(&workers)) {
+  if (auto* stop = std::get_if<RunnerAbort>(&workers)) {
     return std::move(*stop);
   }
-  plan.workers = std::get<std::size_t>(workers);
-  plan.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
+  plan.run.workers = std::get<std::size_t>(workers);
+  plan.run.stack_size = stack_size_from(inputs.env("TEST_MIN_STACK"));
 
   auto seed = choose_shuffle_seed(options, inputs.clock);
-  if (auto* stop = std::get_if<RunnerStop>(&seed)) {
+  if (auto* stop = std::get_if<RunnerAbort>(&seed)) {
     return std::move(*stop);
   }
   plan.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
@@ -248,11 +250,13 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   if (plan.colour) {
     plan.terminal = terminal::choose_terminal_description(inputs.env);
   }
-  plan.capture = !options.no_capture;
-  plan.timing = options.timing;
+  plan.run.capture = !options.no_capture;
+  plan.run.tests_enabled = options.tests_enabled;
+  plan.run.timing = options.timing;
+  plan.run.show_output = options.show_output;
 
   // The test protocol of distributed build systems: their variables need no unstable gate.
-  plan.fail_fast = options.fail_fast || inputs.env("TESTBRIDGE_TEST_RUNNER_FAIL_FAST") == "1";
+  plan.run.fail_fast = options.fail_fast || inputs.env("TESTBRIDGE_TEST_RUNNER_FAIL_FAST") == "1";
   auto shard = shard_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&shard)) {
     return std::move(*error);
@@ -290,7 +294,7 @@ std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& optio
   if (auto* error = std::get_if<PlanError>(&retries)) {
     return std::move(*error);
   }
-  plan.retries = std::get<std::size_t>(retries);
+  plan.run.retries = std::get<std::size_t>(retries);
   auto slowest = slowest_from(inputs.env);
   if (auto* error = std::get_if<PlanError>(&slowest)) {
     return std::move(*error);

@@ -11,11 +11,9 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/env.hpp"
-#include "runner/core/runner_stop.hpp"
+#include "runner/core/run_settings.hpp"
+#include "runner/core/runner_abort.hpp"
 #include "runner/core/timing_settings.hpp"
-#include "runner/exec/backtrace.hpp"
-#include "runner/exec/run_context.hpp"
-#include "runner/exec/test_catalogue.hpp"
 #include "runner/plan/runner_options.hpp"
 #include "runner/plan/shard.hpp"
 #include "runner/plan/shuffle_seed.hpp"
@@ -68,20 +66,20 @@ struct Repeat {
 // Every setting of a run, settled before the report exists; running carries it out and reads
 // nothing else of the environment.
 struct RunPlan {
-  // The command line as parsed, a build system's test filter added (with_protocol_filter):
-  // what to select and how to report.
-  RunnerOptions options;
-  std::size_t workers = 1;
-  std::size_t stack_size = 0;
+  // What to select: the command line's, a build system's test filter added
+  // (with_protocol_filter) and TEST_TAGS.
+  TestSelection selection;
+  ReportFormat format = ReportFormat::Pretty;
+  // --logfile: the result log.
+  std::optional<std::filesystem::path> logfile;
+  // Workers (--test-threads, TEST_THREADS, the processors), their stack (TEST_MIN_STACK),
+  // capture, the time limits, fail fast, retries and --show-output.
+  RunSettings run;
   std::optional<std::uint64_t> shuffle_seed;
   bool colour = false;
   // With colour: the terminal description the console writes colour through (TERM, or the
   // built-in MSYS one); absent without colour or without a description.
   std::optional<terminal::TerminalDescription> terminal;
-  bool capture = true;
-  std::optional<TimingSettings> timing;
-  // --fail-fast, or a build system's TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1.
-  bool fail_fast = false;
   // Absent: the run is not sharded.
   std::optional<Shard> shard;
   // Touched before the tests run, telling the build system that sharding is understood.
@@ -98,8 +96,6 @@ struct RunPlan {
   // TEST_FAIL_IF_NO_TESTS set to anything but "" or "0": a run whose filters select nothing is
   // a mistake (a renamed test a build system still asks for), not a pass.
   bool fail_if_no_tests = false;
-  // TEST_RETRIES: how many more times a failed test runs before its failure stands.
-  std::size_t retries = 0;
   Repeat repeat;
   // TEST_SLOWEST: how many of the slowest tests the console report names after its summary; 0:
   // none.
@@ -141,8 +137,8 @@ struct RunPlan {
 // TEST_SLOWEST that does not read, TEST_RERUN_FAILED without TEST_HISTORY_FILE, or a
 // TOOLCHECK_TIME_LIMIT that is no positive number of seconds are a
 // PlanError.
-std::variant<RunPlan, RunnerStop, PlanError> plan_run(const RunnerOptions& options,
-                                                      const PlanInputs& inputs);
+std::variant<RunPlan, RunnerAbort, PlanError> plan_run(const RunnerOptions& options,
+                                                       const PlanInputs& inputs);
 
 // `options` with a build system's test filter (TESTBRIDGE_TEST_ONLY, when set and not empty)
 // added to `filters`, as if it were one more free argument: matched like the others (a substring,

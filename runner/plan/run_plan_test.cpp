@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/exec/scheduler.hpp"
 #include "testing/env_table.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -37,12 +36,12 @@ TEST(PlanRun, SettlesEveryRunSetting) {
       plan_run(options, inputs_over({{"TEST_MIN_STACK", "65536"}}, std::chrono::nanoseconds(99)));
   ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
   const RunPlan& plan = std::get<RunPlan>(planned);
-  EXPECT_EQ(plan.workers, 6u);
-  EXPECT_EQ(plan.stack_size, 65536u);
+  EXPECT_EQ(plan.run.workers, 6u);
+  EXPECT_EQ(plan.run.stack_size, 65536u);
   EXPECT_EQ(plan.shuffle_seed, 99u);
   EXPECT_TRUE(plan.colour);
-  EXPECT_TRUE(plan.capture);
-  EXPECT_EQ(plan.timing, options.timing);
+  EXPECT_TRUE(plan.run.capture);
+  EXPECT_EQ(plan.run.timing, options.timing);
 }
 
 // The settings running reads from the plan, each from its variable; a bad TEST_MIN_STACK falls
@@ -80,8 +79,8 @@ TEST(PlanRun, SettlesTheRunSettingsFromTheEnvironment) {
     const auto planned = plan_run(RunnerOptions{}, inputs);
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
     const RunPlan& plan = std::get<RunPlan>(planned);
-    EXPECT_EQ(plan.workers, row.workers);
-    EXPECT_EQ(plan.stack_size, row.stack_size);
+    EXPECT_EQ(plan.run.workers, row.workers);
+    EXPECT_EQ(plan.run.stack_size, row.stack_size);
     EXPECT_EQ(plan.scratch_base, row.scratch_base);
     EXPECT_EQ(plan.fail_if_no_tests, row.fail_if_no_tests);
   }
@@ -193,9 +192,9 @@ TEST(PlanRun, CarriesTheOptionsAndTheirWorkerLimit) {
   options.exact = true;
   const auto planned = plan_run(options, inputs_over({{"TEST_THREADS", "not read"}}));
   ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
-  EXPECT_EQ(std::get<RunPlan>(planned).workers, 4u);
-  EXPECT_EQ(std::get<RunPlan>(planned).options.filters, options.filters);
-  EXPECT_TRUE(std::get<RunPlan>(planned).options.exact);
+  EXPECT_EQ(std::get<RunPlan>(planned).run.workers, 4u);
+  EXPECT_EQ(std::get<RunPlan>(planned).selection.filters, options.filters);
+  EXPECT_TRUE(std::get<RunPlan>(planned).selection.exact);
 }
 
 // The plan reads the snapshot the run took at its start: what changes in the process
@@ -210,7 +209,7 @@ TEST(PlanRun, ReadsTheSnapshotNotTheLiveEnvironment) {
   inputs.env = snapshot.reader();
   const auto planned = plan_run(RunnerOptions{}, inputs);
   ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
-  EXPECT_EQ(std::get<RunPlan>(planned).workers, 3u);
+  EXPECT_EQ(std::get<RunPlan>(planned).run.workers, 3u);
   EXPECT_EQ(std::get<RunPlan>(planned).scratch_base, std::filesystem::path("/first"));
 }
 
@@ -239,7 +238,7 @@ TEST(PlanRun, ColourFollowsTheModeTheConsoleAndCapture) {
     const auto planned = plan_run(options, inputs);
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
     EXPECT_EQ(std::get<RunPlan>(planned).colour, row.colour);
-    EXPECT_EQ(std::get<RunPlan>(planned).capture, !row.no_capture);
+    EXPECT_EQ(std::get<RunPlan>(planned).run.capture, !row.no_capture);
   }
 }
 
@@ -248,11 +247,11 @@ TEST(PlanRun, StopsOnTheWorkerLimitBeforeTheClock) {
   options.shuffle = true;
   const auto before_1970 = -std::chrono::nanoseconds(1);
   EXPECT_EQ(
-      std::get<RunnerStop>(plan_run(options, inputs_over({{"TEST_THREADS", "0"}}, before_1970))),
-      RunnerStop{"TEST_THREADS is `0`, should be a positive integer."});
+      std::get<RunnerAbort>(plan_run(options, inputs_over({{"TEST_THREADS", "0"}}, before_1970))),
+      RunnerAbort{"TEST_THREADS is `0`, should be a positive integer."});
   const auto clock_stop = plan_run(options, inputs_over({}, before_1970));
-  ASSERT_TRUE(std::holds_alternative<RunnerStop>(clock_stop));
-  EXPECT_EQ(std::get<RunnerStop>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
+  ASSERT_TRUE(std::holds_alternative<RunnerAbort>(clock_stop));
+  EXPECT_EQ(std::get<RunnerAbort>(clock_stop).message.rfind("Failed to get system time", 0), 0u);
 }
 
 TEST(PlanRun, TakesTheOutsideRunTimeoutOnlyWhenItReads) {
@@ -329,7 +328,7 @@ TEST(PlanRun, ReadsRetriesAndRepeats) {
       continue;
     }
     ASSERT_TRUE(std::holds_alternative<RunPlan>(planned));
-    EXPECT_EQ(std::get<RunPlan>(planned).retries, row.retries);
+    EXPECT_EQ(std::get<RunPlan>(planned).run.retries, row.retries);
     EXPECT_EQ(std::get<RunPlan>(planned).repeat, row.repeat);
   }
 }
@@ -423,7 +422,7 @@ TEST(PlanRun, SettlesTheBuildSystemProtocol) {
     const RunPlan& plan = std::get<RunPlan>(planned);
     EXPECT_EQ(plan.shard, row.shard);
     EXPECT_EQ(plan.report_files, row.report_files);
-    EXPECT_EQ(plan.fail_fast, row.fail_fast);
+    EXPECT_EQ(plan.run.fail_fast, row.fail_fast);
   }
 }
 

@@ -16,18 +16,28 @@ enum class ReportFormat { Pretty, Terse, Json, Junit };
 enum class ColorMode { Auto, Always, Never };
 enum class IgnoredMode { Normal, Include, Only };
 
-// Everything the command line and environment tell the runner; built once by
-// parse_command_line, read-only afterwards.
-struct RunnerOptions {
-  bool list = false;
+// Which entries of the catalogue a run or a listing takes, as the command line (and TEST_TAGS)
+// say: what only the parser knows, kept whole in the run plan.
+struct TestSelection {
   std::vector<std::string> filters;
   bool exact = false;
   std::vector<std::string> skip;
   IgnoredMode ignored_mode = IgnoredMode::Normal;
   bool exclude_expected_aborts = false;
+  bool run_benchmarks = false;
+  // TEST_TAGS: only the tests whose tags it matches, after the filters (with_tag_selection).
+  std::optional<TagExpression> tags;
+
+  friend bool operator==(const TestSelection&, const TestSelection&) = default;
+};
+
+// Everything the command line and environment tell the runner: the selection and the options
+// the run plan settles its settings from. Built once by parse_command_line, read-only
+// afterwards.
+struct RunnerOptions : TestSelection {
+  bool list = false;
   bool force_run_in_process = false;
   bool tests_enabled = true;
-  bool run_benchmarks = false;
   std::optional<std::filesystem::path> logfile;
   bool no_capture = false;
   ColorMode color = ColorMode::Auto;
@@ -38,8 +48,6 @@ struct RunnerOptions {
   std::optional<TimingSettings> timing;
   bool fail_fast = false;
   bool show_output = false;
-  // TEST_TAGS: only the tests whose tags it matches, after the filters (with_tag_selection).
-  std::optional<TagExpression> tags;
 
   friend bool operator==(const RunnerOptions&, const RunnerOptions&) = default;
 };

@@ -24,8 +24,8 @@ TEST(ShuffleSeed, ClockBefore1970Stops) {
   options.shuffle = true;
   const auto outcome =
       choose_shuffle_seed(options, [] { return std::chrono::system_clock::time_point(-1s); });
-  ASSERT_TRUE(std::holds_alternative<RunnerStop>(outcome));
-  EXPECT_TRUE(std::get<RunnerStop>(outcome).message.starts_with("Failed to get system time"));
+  ASSERT_TRUE(std::holds_alternative<RunnerAbort>(outcome));
+  EXPECT_TRUE(std::get<RunnerAbort>(outcome).message.starts_with("Failed to get system time"));
 }
 
 }  // namespace

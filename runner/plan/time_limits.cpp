@@ -67,18 +67,18 @@ std::optional<std::string> read_limits(std::string_view name, const platform::En
 
 }  // namespace
 
-std::variant<TimingSettings, RunnerStop> read_timing_settings(bool enforce,
-                                                              const platform::EnvReader& env) {
+std::variant<TimingSettings, RunnerAbort> read_timing_settings(bool enforce,
+                                                               const platform::EnvReader& env) {
   TimingSettings settings;
   settings.enforce = enforce;
   if (auto message = read_limits("TEST_TIME_UNIT", env, settings.unit)) {
-    return RunnerStop{*std::move(message)};
+    return RunnerAbort{*std::move(message)};
   }
   if (auto message = read_limits("TEST_TIME_INTEGRATION", env, settings.integration)) {
-    return RunnerStop{*std::move(message)};
+    return RunnerAbort{*std::move(message)};
   }
   if (auto message = read_limits("TEST_TIME_DOCTEST", env, settings.doc)) {
-    return RunnerStop{*std::move(message)};
+    return RunnerAbort{*std::move(message)};
   }
   return settings;
 }

@@ -19,7 +19,7 @@ using Env = test_support::EnvTable;
 
 std::string stop_message(const Env& env) {
   const auto result = runner::read_timing_settings(true, test_support::env_table(env));
-  if (const auto* stop = std::get_if<runner::RunnerStop>(&result)) {
+  if (const auto* stop = std::get_if<runner::RunnerAbort>(&result)) {
     return stop->message;
   }
   return "(no stop)";
@@ -114,7 +114,7 @@ TEST(ReadTimingSettings, ValidVariablesReplaceTheDefaults) {
     for (const bool enforce : {false, true}) {
       const auto result = runner::read_timing_settings(enforce, test_support::env_table(row.env));
       ASSERT_TRUE(std::holds_alternative<runner::TimingSettings>(result))
-          << std::get<runner::RunnerStop>(result).message;
+          << std::get<runner::RunnerAbort>(result).message;
       const auto& settings = std::get<runner::TimingSettings>(result);
       EXPECT_EQ(settings.enforce, enforce);
       EXPECT_EQ(settings.unit, row.unit);

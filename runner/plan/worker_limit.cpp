@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "runner/core/decimal.hpp"
-#include "runner/exec/scheduler.hpp"
+#include "runner/core/run_settings.hpp"
 
 namespace runner {
 namespace {
@@ -19,16 +19,16 @@ std::optional<std::size_t> parse_size(std::string_view text) {
 
 }  // namespace
 
-std::variant<std::size_t, RunnerStop> worker_limit(std::optional<std::size_t> test_threads,
-                                                   const platform::EnvReader& env,
-                                                   std::size_t processors) {
+std::variant<std::size_t, RunnerAbort> worker_limit(std::optional<std::size_t> test_threads,
+                                                    const platform::EnvReader& env,
+                                                    std::size_t processors) {
   if (test_threads) {
     return *test_threads;
   }
   if (const std::optional<std::string> value = env("TEST_THREADS")) {
     const std::optional<std::size_t> parsed = parse_size(*value);
     if (!parsed || *parsed == 0) {
-      return RunnerStop{"TEST_THREADS is `" + *value + "`, should be a positive integer."};
+      return RunnerAbort{"TEST_THREADS is `" + *value + "`, should be a positive integer."};
     }
     return *parsed;
   }

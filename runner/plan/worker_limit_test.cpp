@@ -16,24 +16,24 @@ TEST(WorkerLimit, ComesFromOptionThenVariableThenProcessors) {
     std::optional<std::size_t> option;
     std::optional<std::string> variable;
     std::size_t processors;
-    std::variant<std::size_t, RunnerStop> expected;
+    std::variant<std::size_t, RunnerAbort> expected;
   };
-  const RunnerStop rejected_zero{"TEST_THREADS is `0`, should be a positive integer."};
+  const RunnerAbort rejected_zero{"TEST_THREADS is `0`, should be a positive integer."};
   const Row rows[] = {
       {"option wins over a bad variable", 4, "abc", 8, std::size_t{4}},
       {"variable", std::nullopt, "3", 8, std::size_t{3}},
       {"variable with plus", std::nullopt, "+3", 8, std::size_t{3}},
       {"zero", std::nullopt, "0", 8, rejected_zero},
       {"minus", std::nullopt, "-1", 8,
-       RunnerStop{"TEST_THREADS is `-1`, should be a positive integer."}},
+       RunnerAbort{"TEST_THREADS is `-1`, should be a positive integer."}},
       {"letters", std::nullopt, "abc", 8,
-       RunnerStop{"TEST_THREADS is `abc`, should be a positive integer."}},
+       RunnerAbort{"TEST_THREADS is `abc`, should be a positive integer."}},
       {"empty", std::nullopt, "", 8,
-       RunnerStop{"TEST_THREADS is ``, should be a positive integer."}},
+       RunnerAbort{"TEST_THREADS is ``, should be a positive integer."}},
       {"beyond a machine word", std::nullopt, "99999999999999999999999", 8,
-       RunnerStop{"TEST_THREADS is `99999999999999999999999`, should be a positive integer."}},
+       RunnerAbort{"TEST_THREADS is `99999999999999999999999`, should be a positive integer."}},
       {"blank inside", std::nullopt, " 2", 8,
-       RunnerStop{"TEST_THREADS is ` 2`, should be a positive integer."}},
+       RunnerAbort{"TEST_THREADS is ` 2`, should be a positive integer."}},
       {"processors", std::nullopt, std::nullopt, 8, std::size_t{8}},
       {"no processor count", std::nullopt, std::nullopt, 0, std::size_t{1}},
   };

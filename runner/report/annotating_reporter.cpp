@@ -63,41 +63,15 @@ std::string failure_annotation(const TestDescriptor& test, const TestOutcome& ou
 
 AnnotatingReporter::AnnotatingReporter(std::unique_ptr<Reporter> console, ReportWriter annotate,
                                        AnnotationTiming timing)
-    : m_console(std::move(console)), m_annotate(std::move(annotate)), m_timing(timing) {}
-
-std::error_code AnnotatingReporter::listing_started() { return m_console->listing_started(); }
-
-std::error_code AnnotatingReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
-  return m_console->test_listed(test, kind);
-}
-
-std::error_code AnnotatingReporter::listing_finished(const ListingCounts& counts) {
-  return m_console->listing_finished(counts);
-}
-
-std::error_code AnnotatingReporter::round_started(std::size_t number, std::size_t rounds) {
-  return m_console->round_started(number, rounds);
-}
-
-std::error_code AnnotatingReporter::run_started(std::size_t test_count,
-                                                std::optional<std::uint64_t> shuffle_seed) {
-  return m_console->run_started(test_count, shuffle_seed);
-}
-
-std::error_code AnnotatingReporter::test_started(const TestDescriptor& test) {
-  return m_console->test_started(test);
-}
-
-std::error_code AnnotatingReporter::test_long_running(const TestDescriptor& test) {
-  return m_console->test_long_running(test);
-}
+    : ForwardingReporter(std::move(console)), m_annotate(std::move(annotate)), m_timing(timing) {}
 
 std::error_code AnnotatingReporter::test_finished(const TestDescriptor& test,
                                                   const TestOutcome& outcome,
                                                   std::optional<std::chrono::nanoseconds> exec_time,
                                                   std::string_view output,
                                                   const RunSummary& summary) {
-  if (std::error_code error = m_console->test_finished(test, outcome, exec_time, output, summary)) {
+  if (std::error_code error =
+          ForwardingReporter::test_finished(test, outcome, exec_time, output, summary)) {
     return error;
   }
   if (!outcome.is_failure() && !outcome.is_flaky()) {
@@ -112,15 +86,15 @@ std::error_code AnnotatingReporter::test_finished(const TestDescriptor& test,
 }
 
 std::error_code AnnotatingReporter::run_finished(const RunSummary& summary) {
-  if (std::error_code error = m_console->run_finished(summary)) {
+  if (std::error_code error = ForwardingReporter::run_finished(summary)) {
     return error;
   }
   return write_held();
 }
 
 std::error_code AnnotatingReporter::run_stopped(const RunSummary& summary,
-                                                const RunInterruption& interruption) {
-  if (std::error_code error = m_console->run_stopped(summary, interruption)) {
+                                                const StoppedRun& stopped) {
+  if (std::error_code error = ForwardingReporter::run_stopped(summary, stopped)) {
     return error;
   }
   return write_held();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/core/reporter.hpp"
+#include "runner/report/forwarding_reporter.hpp"
 
 namespace runner {
 
@@ -28,21 +29,11 @@ std::string failure_annotation(const TestDescriptor& test, const TestOutcome& ou
 // `annotate` in the order the failures come: a CI runner shows only the first few of a step.
 // Every operation goes to the console report first; an annotation's write error ends the
 // operation as the console's would.
-class AnnotatingReporter final : public Reporter {
+class AnnotatingReporter final : public ForwardingReporter {
  public:
   AnnotatingReporter(std::unique_ptr<Reporter> console, ReportWriter annotate,
                      AnnotationTiming timing);
 
-  [[nodiscard]] std::error_code listing_started() override;
-  [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
-                                            std::string_view kind) override;
-  [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
-
-  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
-  [[nodiscard]] std::error_code run_started(std::size_t test_count,
-                                            std::optional<std::uint64_t> shuffle_seed) override;
-  [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
-  [[nodiscard]] std::error_code test_long_running(const TestDescriptor& test) override;
   [[nodiscard]] std::error_code test_finished(const TestDescriptor& test,
                                               const TestOutcome& outcome,
                                               std::optional<std::chrono::nanoseconds> exec_time,
@@ -50,12 +41,11 @@ class AnnotatingReporter final : public Reporter {
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
   std::error_code write_held();
 
-  std::unique_ptr<Reporter> m_console;
   ReportWriter m_annotate;
   AnnotationTiming m_timing;
   // AtTheEnd: the annotations so far, in order.

@@ -112,7 +112,7 @@ TEST(AnnotatingReporter, AnnotationsFollowTheConsoleLineOrItsEnd) {
     summary.passed = 1;
     summary.failed = 2;
     if (row.stopped) {
-      EXPECT_FALSE(report.run_stopped(summary, {"interrupted by SIGINT", {}}));
+      EXPECT_FALSE(report.run_stopped(summary, {2, "SIGINT", {}}));
     } else {
       EXPECT_FALSE(report.run_finished(summary));
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runner/core/reporter.hpp"
+#include "runner/report/forwarding_reporter.hpp"
 #include "runner/report/report_sink.hpp"
 
 namespace runner {
@@ -24,35 +25,19 @@ struct FileReport {
 // run_stopped does the same: each file's report writes its end with the tests still running as
 // interrupted, and the sound files are committed, so a run stopped from outside still leaves
 // what it found.
-class FanOutReporter final : public Reporter {
+class FanOutReporter final : public ForwardingReporter {
  public:
   FanOutReporter(std::unique_ptr<Reporter> console, std::vector<FileReport> files);
 
-  [[nodiscard]] std::error_code listing_started() override;
-  [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
-                                            std::string_view kind) override;
-  [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
-
-  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
-  [[nodiscard]] std::error_code run_started(std::size_t test_count,
-                                            std::optional<std::uint64_t> shuffle_seed) override;
-  [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
-  [[nodiscard]] std::error_code test_long_running(const TestDescriptor& test) override;
-  [[nodiscard]] std::error_code test_finished(const TestDescriptor& test,
-                                              const TestOutcome& outcome,
-                                              std::optional<std::chrono::nanoseconds> exec_time,
-                                              std::string_view output,
-                                              const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
-  template <typename Operation>
-  std::error_code each(Operation operation);
+  // The console report, then each sound file's.
+  [[nodiscard]] std::error_code forward(const Operation& operation) override;
   void commit_files();
 
-  std::unique_ptr<Reporter> m_console;
   std::vector<FileReport> m_files;
 };
 

@@ -239,22 +239,21 @@ std::error_code JsonReporter::run_finished(const RunSummary& summary) {
   return m_write(suite_end(summary, summary.failed));
 }
 
-std::error_code JsonReporter::run_stopped(const RunSummary& summary,
-                                          const RunInterruption& interruption) {
+std::error_code JsonReporter::run_stopped(const RunSummary& summary, const StoppedRun& stopped) {
   if (!m_to_file) {
     return {};
   }
-  for (const TestDescriptor& test : interruption.running) {
+  for (const TestDescriptor& test : stopped.running) {
     if (std::error_code error = m_write(JsonLine()
                                             .text("type", "test")
                                             .text("name", test.name)
                                             .text("event", "failed")
-                                            .text("message", interruption.reason)
+                                            .text("message", interrupted_by(stopped))
                                             .finish())) {
       return error;
     }
   }
-  return m_write(suite_end(summary, summary.failed + interruption.running.size()));
+  return m_write(suite_end(summary, summary.failed + stopped.running.size()));
 }
 
 }  // namespace runner

@@ -33,7 +33,7 @@ class JsonReporter final : public Reporter {
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
   ReportWriter m_write;

@@ -223,22 +223,20 @@ std::error_code JunitReporter::run_finished(const RunSummary& summary) {
   return m_write(document);
 }
 
-std::error_code JunitReporter::run_stopped(const RunSummary& summary,
-                                           const RunInterruption& interruption) {
+std::error_code JunitReporter::run_stopped(const RunSummary& summary, const StoppedRun& stopped) {
   if (!m_file) {
     return {};
   }
-  std::string document = file_document(summary, &interruption);
+  std::string document = file_document(summary, &stopped);
   m_results.clear();
   return m_write(document);
 }
 
 std::string JunitReporter::file_document(const RunSummary& summary,
-                                         const RunInterruption* interruption) const {
-  const std::size_t interrupted = interruption != nullptr ? interruption->running.size() : 0;
+                                         const StoppedRun* stopped) const {
+  const std::size_t interrupted = stopped != nullptr ? stopped->running.size() : 0;
   // A stopped run names only the tests that started; the others never ran.
-  const std::size_t tests =
-      interruption != nullptr ? m_results.size() + interrupted : summary.total;
+  const std::size_t tests = stopped != nullptr ? m_results.size() + interrupted : summary.total;
   std::string document = suite_start(summary);
   document += std::to_string(interrupted);
   document += R"(" failures=")";
@@ -299,20 +297,20 @@ std::string JunitReporter::file_document(const RunSummary& summary,
     }
     document += "</testcase>";
   }
-  if (interruption != nullptr) {
+  if (stopped != nullptr) {
     const auto now = m_file->steady_clock();
-    for (const TestDescriptor& test : interruption->running) {
+    for (const TestDescriptor& test : stopped->running) {
       const auto started = m_test_started.find(test.name);
       append_file_testcase_start(
           document, test,
           started != m_test_started.end() ? now - started->second : std::chrono::nanoseconds{0});
-      append_problem(document, "error", "interrupted", interruption->reason);
+      append_problem(document, "error", "interrupted", interrupted_by(*stopped));
       document += "</testcase>";
     }
   }
   document += "<system-out/><system-err/></testsuite>";
   // A stop ends a repeated run in the round it comes in.
-  if (!summary.round || summary.round->last || interruption != nullptr) {
+  if (!summary.round || summary.round->last || stopped != nullptr) {
     document += "</testsuites>\n";
   }
   return document;

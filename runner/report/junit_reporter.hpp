@@ -67,7 +67,7 @@ class JunitReporter final : public Reporter {
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
+                                            const StoppedRun& stopped) override;
 
  private:
   struct CollectedResult {
@@ -80,7 +80,7 @@ class JunitReporter final : public Reporter {
   // The failed attempts of `outcome` as `element`s, in a report file only.
   std::string failed_attempts(std::string_view element, const TestOutcome& outcome) const;
   std::string console_document(const RunSummary& summary) const;
-  std::string file_document(const RunSummary& summary, const RunInterruption* interruption) const;
+  std::string file_document(const RunSummary& summary, const StoppedRun* stopped) const;
 
   ReportWriter m_write;
   bool m_show_output = false;

@@ -333,7 +333,7 @@ std::string run_file_report(const std::vector<Result>& results,
     EXPECT_FALSE(report.run_finished(summary));
   } else {
     summary.total += running.size();
-    EXPECT_FALSE(report.run_stopped(summary, {"interrupted by SIGINT", running}));
+    EXPECT_FALSE(report.run_stopped(summary, {2, "SIGINT", running}));
   }
   return document;
 }
@@ -401,7 +401,7 @@ TEST(JunitReporter, ConsoleWritesNothingForAStoppedRun) {
       true);
   EXPECT_FALSE(report.run_started(1, std::nullopt));
   EXPECT_FALSE(report.test_started(stdin_body));
-  EXPECT_FALSE(report.run_stopped({}, {"interrupted by SIGINT", {stdin_body}}));
+  EXPECT_FALSE(report.run_stopped({}, {2, "SIGINT", {stdin_body}}));
   EXPECT_EQ(document, "");
 }
 

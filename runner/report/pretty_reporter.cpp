@@ -166,7 +166,7 @@ std::error_code PrettyReporter::run_finished(const RunSummary& summary) {
 }
 
 std::error_code PrettyReporter::run_stopped(const RunSummary& /*summary*/,
-                                            const RunInterruption& /*interruption*/) {
+                                            const StoppedRun& /*stopped*/) {
   return std::exchange(m_line_open, false) ? m_writer.plain("\n") : std::error_code{};
 }
 

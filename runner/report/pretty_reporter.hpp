@@ -32,8 +32,7 @@ class PrettyReporter : public Reporter {
                                 std::optional<std::chrono::nanoseconds> exec_time,
                                 std::string_view output, const RunSummary& summary) override;
   std::error_code run_finished(const RunSummary& summary) override;
-  std::error_code run_stopped(const RunSummary& summary,
-                              const RunInterruption& interruption) override;
+  std::error_code run_stopped(const RunSummary& summary, const StoppedRun& stopped) override;
 
  private:
   ConsoleWriter m_writer;

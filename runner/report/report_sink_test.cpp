@@ -98,8 +98,7 @@ TEST(ReportSink, AStoppedRunCommitsItsFilesWhole) {
     EXPECT_FALSE(fan_out.test_started(running));
     RunSummary summary;
     summary.total = 1;
-    EXPECT_FALSE(
-        fan_out.run_stopped(summary, RunInterruption{"interrupted by SIGTERM", {running}}));
+    EXPECT_FALSE(fan_out.run_stopped(summary, StoppedRun{15, "SIGTERM", {running}}));
   }
   EXPECT_EQ(read_file(dir / "report.jsonl"),
             R"({ "type": "suite", "event": "started", "test_count": 1 }

@@ -11,40 +11,22 @@ namespace runner {
 SlowestReporter::SlowestReporter(std::unique_ptr<Reporter> console, ReportWriter write,
                                  std::size_t count, SlowestForm form,
                                  std::function<std::chrono::steady_clock::time_point()> clock)
-    : m_console(std::move(console)),
+    : ForwardingReporter(std::move(console)),
       m_write(std::move(write)),
       m_count(count),
       m_form(form),
       m_clock(std::move(clock)) {}
 
-std::error_code SlowestReporter::listing_started() { return m_console->listing_started(); }
-
-std::error_code SlowestReporter::test_listed(const TestDescriptor& test, std::string_view kind) {
-  return m_console->test_listed(test, kind);
-}
-
-std::error_code SlowestReporter::listing_finished(const ListingCounts& counts) {
-  return m_console->listing_finished(counts);
-}
-
-std::error_code SlowestReporter::round_started(std::size_t number, std::size_t rounds) {
-  return m_console->round_started(number, rounds);
-}
-
 std::error_code SlowestReporter::run_started(std::size_t test_count,
                                              std::optional<std::uint64_t> shuffle_seed) {
   m_started.clear();
   m_finished.clear();
-  return m_console->run_started(test_count, shuffle_seed);
+  return ForwardingReporter::run_started(test_count, shuffle_seed);
 }
 
 std::error_code SlowestReporter::test_started(const TestDescriptor& test) {
   m_started.insert_or_assign(std::string(test.name), m_clock());
-  return m_console->test_started(test);
-}
-
-std::error_code SlowestReporter::test_long_running(const TestDescriptor& test) {
-  return m_console->test_long_running(test);
+  return ForwardingReporter::test_started(test);
 }
 
 std::error_code SlowestReporter::test_finished(const TestDescriptor& test,
@@ -57,11 +39,11 @@ std::error_code SlowestReporter::test_finished(const TestDescriptor& test,
     }
     m_started.erase(started);
   }
-  return m_console->test_finished(test, outcome, exec_time, output, summary);
+  return ForwardingReporter::test_finished(test, outcome, exec_time, output, summary);
 }
 
 std::error_code SlowestReporter::run_finished(const RunSummary& summary) {
-  if (std::error_code error = m_console->run_finished(summary)) {
+  if (std::error_code error = ForwardingReporter::run_finished(summary)) {
     return error;
   }
   const std::size_t shown = std::min(m_count, m_finished.size());
@@ -90,11 +72,6 @@ std::error_code SlowestReporter::run_finished(const RunSummary& summary) {
   }
   m_finished.clear();
   return m_write(text);
-}
-
-std::error_code SlowestReporter::run_stopped(const RunSummary& summary,
-                                             const RunInterruption& interruption) {
-  return m_console->run_stopped(summary, interruption);
 }
 
 }  // namespace runner

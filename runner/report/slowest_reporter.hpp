@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/core/reporter.hpp"
+#include "runner/report/forwarding_reporter.hpp"
 
 namespace runner {
 
@@ -27,29 +28,20 @@ enum class SlowestForm {
 // from its start to its result on `clock`, the runner's own measure as the report files take it;
 // an ignored test has none. A stopped run writes none. Every operation goes to the console
 // report first, whose write error ends it as it would.
-class SlowestReporter final : public Reporter {
+class SlowestReporter final : public ForwardingReporter {
  public:
   SlowestReporter(std::unique_ptr<Reporter> console, ReportWriter write, std::size_t count,
                   SlowestForm form, std::function<std::chrono::steady_clock::time_point()> clock);
 
-  [[nodiscard]] std::error_code listing_started() override;
-  [[nodiscard]] std::error_code test_listed(const TestDescriptor& test,
-                                            std::string_view kind) override;
-  [[nodiscard]] std::error_code listing_finished(const ListingCounts& counts) override;
-
-  [[nodiscard]] std::error_code round_started(std::size_t number, std::size_t rounds) override;
   [[nodiscard]] std::error_code run_started(std::size_t test_count,
                                             std::optional<std::uint64_t> shuffle_seed) override;
   [[nodiscard]] std::error_code test_started(const TestDescriptor& test) override;
-  [[nodiscard]] std::error_code test_long_running(const TestDescriptor& test) override;
   [[nodiscard]] std::error_code test_finished(const TestDescriptor& test,
                                               const TestOutcome& outcome,
                                               std::optional<std::chrono::nanoseconds> exec_time,
                                               std::string_view output,
                                               const RunSummary& summary) override;
   [[nodiscard]] std::error_code run_finished(const RunSummary& summary) override;
-  [[nodiscard]] std::error_code run_stopped(const RunSummary& summary,
-                                            const RunInterruption& interruption) override;
 
  private:
   struct Timed {
@@ -57,7 +49,6 @@ class SlowestReporter final : public Reporter {
     std::chrono::nanoseconds time;
   };
 
-  std::unique_ptr<Reporter> m_console;
   ReportWriter m_write;
   std::size_t m_count;
   SlowestForm m_form;

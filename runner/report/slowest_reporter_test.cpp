@@ -46,7 +46,7 @@ std::string slowest_of_a_run(std::size_t count, SlowestForm form, bool stopped) 
   now += 248ms;
   EXPECT_FALSE(report.test_finished(slow, TestOutcome::failed(), std::nullopt, "", {}));
   if (stopped) {
-    EXPECT_FALSE(report.run_stopped({}, {"interrupted by SIGINT", {}}));
+    EXPECT_FALSE(report.run_stopped({}, {2, "SIGINT", {}}));
   } else {
     EXPECT_FALSE(report.run_finished({}));
   }

@@ -109,7 +109,7 @@ std::error_code TerseReporter::run_finished(const RunSummary& summary) {
 }
 
 std::error_code TerseReporter::run_stopped(const RunSummary& /*summary*/,
-                                           const RunInterruption& /*interruption*/) {
+                                           const StoppedRun& /*stopped*/) {
   return m_column != 0 ? m_writer.plain("\n") : std::error_code{};
 }
 

@@ -1,10 +1,10 @@
-#include "runner/exec/run_interrupt.hpp"
+#include "runner/exec/stop_latch.hpp"
 
 #include <utility>
 
 namespace runner {
 
-bool RunInterrupt::request(platform::StopSignal signal) {
+bool StopLatch::request(platform::StopRequest signal) {
   std::lock_guard lock(m_mutex);
   if (m_signal || m_sealed) {
     return false;
@@ -17,20 +17,24 @@ bool RunInterrupt::request(platform::StopSignal signal) {
   return true;
 }
 
-std::optional<platform::StopSignal> RunInterrupt::requested() const {
+std::optional<platform::StopRequest> StopLatch::requested() const {
   std::lock_guard lock(m_mutex);
   return m_signal;
 }
 
-void RunInterrupt::listen(std::function<void()> wake) {
+void StopLatch::listen(std::function<void()> wake) {
   std::lock_guard lock(m_mutex);
   m_wake = std::move(wake);
 }
 
-std::optional<platform::StopSignal> RunInterrupt::seal() {
+std::optional<platform::StopRequest> StopLatch::seal() {
   std::lock_guard lock(m_mutex);
   m_sealed = true;
   return m_signal;
+}
+
+StoppedRun stopped_run(const platform::StopRequest& request, std::vector<TestDescriptor> running) {
+  return StoppedRun{request.number, request.name, std::move(running)};
 }
 
 }  // namespace runner
