@@ -9,6 +9,7 @@
 #include "platform/os_error.hpp"
 #include "platform/os_string.hpp"
 #include "toolcheck/golden_compare.hpp"
+#include "toolcheck/line_ends.hpp"
 
 namespace toolcheck {
 namespace {
@@ -36,24 +37,6 @@ LinePattern pattern_of(std::string_view text) {
     return LinePattern(std::string(without_suffix(text, " (literal)")));
   }
   return LinePattern(std::string(text));
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r') && end < text.size()) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 bool is_marker_line(std::string_view line) {
@@ -104,7 +87,7 @@ std::string written_line(std::string_view line, bool stdout_line, bool last_with
 // The new block for one stream: the old line where it still matches the actual line at its place.
 std::vector<std::string> new_block(const std::vector<BlockLine>& old, std::string_view actual,
                                    bool stdout_line) {
-  const std::vector<std::string_view> lines = lines_of(actual);
+  const std::vector<std::string_view> lines = split_lines(actual, LineEnds::CrLfAsLf);
   const bool open_end = !actual.empty() && !actual.ends_with('\n');
   std::vector<std::string> block;
   bool positional = true;
@@ -160,7 +143,7 @@ std::optional<LineMismatch> match_block(std::string_view text,
   if (std::optional<LineMismatch> mismatch = match_lines(text, patterns)) {
     return mismatch;
   }
-  const std::size_t count = lines_of(text).size();
+  const std::size_t count = split_lines(text, LineEnds::CrLfAsLf).size();
   const bool ends_open = !text.empty() && !text.ends_with('\n');
   const bool free_end = !patterns.empty() && patterns.back().kind() == LinePattern::Kind::AnyLines;
   if (!free_end && ends_open != no_eol) {

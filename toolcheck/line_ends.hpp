@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toolcheck {
 
@@ -17,5 +18,9 @@ std::string crlf_as_lf(std::string_view text);
 inline std::string compared_text(std::string_view text, LineEnds line_ends) {
   return line_ends == LineEnds::Exact ? std::string(text) : crlf_as_lf(text);
 }
+
+// The lines of `text`, without their LF; with CrLfAsLf a CR before that LF goes too. A last line
+// without a line end is a line; a text that ends with LF has no empty line after it.
+std::vector<std::string_view> split_lines(std::string_view text, LineEnds line_ends);
 
 }  // namespace toolcheck

@@ -13,25 +13,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text, LineEnds line_ends) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool ended = end != std::string_view::npos;
-    if (!ended) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (ended && line_ends == LineEnds::CrLfAsLf && line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Iterative, with the last '*' to fall back to, so that no pattern takes more than
 // pattern × line steps.
 bool glob_matches(std::string_view pattern, std::string_view line) {
@@ -130,7 +111,7 @@ std::optional<LineMismatch> match_lines(std::string_view text, const LinePattern
   if (std::optional<std::string> invalid = invalid_regex(expected)) {
     return LineMismatch{1, std::move(*invalid)};
   }
-  const std::vector<std::string_view> lines = lines_of(text, line_ends);
+  const std::vector<std::string_view> lines = split_lines(text, line_ends);
   const std::size_t count = lines.size();
   // reached[l]: the first p patterns can match the first l lines. One row per pattern, so the
   // work is patterns × lines at most, whatever the wildcards.
@@ -198,7 +179,7 @@ std::optional<std::string> find_line(std::string_view text, const LinePattern& e
   if (std::optional<std::string> invalid = invalid_regex({expected})) {
     return invalid;
   }
-  for (const std::string_view line : lines_of(text, line_ends)) {
+  for (const std::string_view line : split_lines(text, line_ends)) {
     if (expected.matches(line)) {
       return std::nullopt;
     }
@@ -212,7 +193,7 @@ std::optional<std::string> find_line(std::string_view text, const LinePattern& e
 
 LinePatterns parse_line_patterns(std::string_view text) {
   LinePatterns patterns;
-  for (std::string_view line : lines_of(text, LineEnds::CrLfAsLf)) {
+  for (std::string_view line : split_lines(text, LineEnds::CrLfAsLf)) {
     if (line == "...") {
       patterns.push_back(any_lines());
     } else if (line.ends_with(" (re)")) {
