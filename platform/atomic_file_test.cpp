@@ -85,6 +85,32 @@ TEST_F(AtomicFileTest, EveryByteOfManyWritesReachesTheFile) {
   EXPECT_EQ(entries(), 1u);
 }
 
+// Once in place the file is finished: a later write or commit is refused and changes nothing.
+TEST_F(AtomicFileTest, NothingIsWrittenOrCommittedAfterTheCommit) {
+  const fs::path target = m_dir / "report.xml";
+  auto created = AtomicFile::create(target);
+  ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+  AtomicFile file = std::move(std::get<AtomicFile>(created));
+  ASSERT_FALSE(file.write("whole"));
+  ASSERT_FALSE(file.commit());
+  EXPECT_TRUE(file.write("late"));
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(read_file(target), "whole");
+  EXPECT_EQ(entries(), 1u);
+}
+
+// A path under a file cannot be written: it is the OS error, and nothing is made. POSIX says so
+// when the path is looked at; Windows finds no such path there and refuses the file itself.
+TEST_F(AtomicFileTest, APathUnderAFileIsTheOsError) {
+  std::ofstream(m_dir / "plain.txt") << "x";
+  const fs::path target = m_dir / "plain.txt" / "report.xml";
+#ifndef _WIN32
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(inspect_file_target(target)));
+#endif
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(AtomicFile::create(target)));
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicFileTest, DroppedUncommittedLeavesNothingBehind) {
   const fs::path target = m_dir / "report.xml";
   {
@@ -203,6 +229,9 @@ TEST_F(AtomicFileTest, NamesTheSameFileThroughLinksAndSpellings) {
   std::error_code error;
   fs::create_symlink(m_dir / "existing.xml", m_dir / "link.xml", error);
   const bool links = !error;
+  if (links) {
+    fs::create_symlink(m_dir / "future.xml", m_dir / "dangling.xml", error);
+  }
   struct Row {
     const char* name;
     fs::path a;
@@ -215,6 +244,9 @@ TEST_F(AtomicFileTest, NamesTheSameFileThroughLinksAndSpellings) {
       {"two names", m_dir / "new.xml", m_dir / "other.xml", false},
       {"one name in two directories", m_dir / "sub" / "new.xml", m_dir / "new.xml", false},
       {"a link and its target", m_dir / "link.xml", m_dir / "existing.xml", links},
+      // Neither exists yet: the link's target is where its file will be created.
+      {"a dangling link and the file it will make", m_dir / "dangling.xml", m_dir / "future.xml",
+       links},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
