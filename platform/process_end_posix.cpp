@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process_end.hpp"
 #include "platform/process_end_detail.hpp"
 
 namespace platform::detail {
@@ -333,3 +334,9 @@ void fail_fast_now() noexcept {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+int leave_main(int status) { return status; }
+
+}  // namespace platform

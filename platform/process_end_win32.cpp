@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/process_end.hpp"
 #include "platform/process_end_detail.hpp"
 
 namespace platform::detail {
@@ -221,3 +222,9 @@ void wait_children_ended(const std::intptr_t* /*processes*/, std::size_t /*count
 void adopt_orphans() noexcept {}
 
 }  // namespace platform::detail
+
+namespace platform {
+
+int leave_main(int status) { end_process(status); }
+
+}  // namespace platform
