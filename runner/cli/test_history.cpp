@@ -125,10 +125,10 @@ HistoryReporter::HistoryReporter(std::unique_ptr<Reporter> report, std::filesyst
       m_path(std::move(path)),
       m_history(std::move(history)),
       m_warn(std::move(warn)),
-      m_clock(std::move(clock)) {}
+      m_stopwatch(std::move(clock)) {}
 
 std::error_code HistoryReporter::test_started(const TestDescriptor& test) {
-  m_started.insert_or_assign(std::string(test.name), m_clock());
+  m_stopwatch.start(test.name);
   return ForwardingReporter::test_started(test);
 }
 
@@ -136,13 +136,9 @@ std::error_code HistoryReporter::test_finished(const TestDescriptor& test,
                                                const TestOutcome& outcome,
                                                std::optional<std::chrono::nanoseconds> exec_time,
                                                std::string_view output, const RunSummary& summary) {
-  if (const auto started = m_started.find(test.name); started != m_started.end()) {
-    if (outcome.kind != OutcomeKind::Ignored) {
-      m_history.tests.insert_or_assign(
-          std::string(test.name),
-          TestHistory::Entry{outcome.is_failure(), m_clock() - started->second});
-    }
-    m_started.erase(started);
+  if (const auto time = m_stopwatch.stop(test.name); time && outcome.kind != OutcomeKind::Ignored) {
+    m_history.tests.insert_or_assign(std::string(test.name),
+                                     TestHistory::Entry{outcome.is_failure(), *time});
   }
   return ForwardingReporter::test_finished(test, outcome, exec_time, output, summary);
 }

@@ -14,6 +14,7 @@
 #include "runner/core/reporter.hpp"
 #include "runner/exec/selected_tests.hpp"
 #include "runner/report/forwarding_reporter.hpp"
+#include "runner/report/test_stopwatch.hpp"
 
 namespace runner {
 
@@ -71,8 +72,7 @@ class HistoryReporter final : public ForwardingReporter {
   std::filesystem::path m_path;
   TestHistory m_history;
   std::function<void(std::string_view)> m_warn;
-  std::function<std::chrono::steady_clock::time_point()> m_clock;
-  std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> m_started;
+  TestStopwatch m_stopwatch;
 };
 
 }  // namespace runner

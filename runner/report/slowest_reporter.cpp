@@ -15,17 +15,17 @@ SlowestReporter::SlowestReporter(std::unique_ptr<Reporter> console, ReportWriter
       m_write(std::move(write)),
       m_count(count),
       m_form(form),
-      m_clock(std::move(clock)) {}
+      m_stopwatch(std::move(clock)) {}
 
 std::error_code SlowestReporter::run_started(std::size_t test_count,
                                              std::optional<std::uint64_t> shuffle_seed) {
-  m_started.clear();
+  m_stopwatch.clear();
   m_finished.clear();
   return ForwardingReporter::run_started(test_count, shuffle_seed);
 }
 
 std::error_code SlowestReporter::test_started(const TestDescriptor& test) {
-  m_started.insert_or_assign(std::string(test.name), m_clock());
+  m_stopwatch.start(test.name);
   return ForwardingReporter::test_started(test);
 }
 
@@ -33,11 +33,8 @@ std::error_code SlowestReporter::test_finished(const TestDescriptor& test,
                                                const TestOutcome& outcome,
                                                std::optional<std::chrono::nanoseconds> exec_time,
                                                std::string_view output, const RunSummary& summary) {
-  if (const auto started = m_started.find(test.name); started != m_started.end()) {
-    if (outcome.kind != OutcomeKind::Ignored) {
-      m_finished.push_back({std::string(test.name), m_clock() - started->second});
-    }
-    m_started.erase(started);
+  if (const auto time = m_stopwatch.stop(test.name); time && outcome.kind != OutcomeKind::Ignored) {
+    m_finished.push_back({std::string(test.name), *time});
   }
   return ForwardingReporter::test_finished(test, outcome, exec_time, output, summary);
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "runner/core/reporter.hpp"
 #include "runner/report/forwarding_reporter.hpp"
+#include "runner/report/test_stopwatch.hpp"
 
 namespace runner {
 
@@ -52,8 +52,7 @@ class SlowestReporter final : public ForwardingReporter {
   ReportWriter m_write;
   std::size_t m_count;
   SlowestForm m_form;
-  std::function<std::chrono::steady_clock::time_point()> m_clock;
-  std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> m_started;
+  TestStopwatch m_stopwatch;
   std::vector<Timed> m_finished;
 };
 
