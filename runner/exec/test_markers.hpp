@@ -301,15 +301,20 @@ class TableRegistration {
 }  // namespace detail
 }  // namespace runner
 
+// A marker's source path and attributes, constants with static storage that its entries view
+// (the tags too). Expanded in the marker's own file, so the path is that file's.
+#define RUNNER_DETAIL_CONSTANTS(name, ...)                             \
+  static constexpr auto name##_runner_path =                           \
+      ::runner::detail::source_path<::runner::detail::text_length(     \
+          ::std::source_location::current().file_name())>(             \
+          ::std::source_location::current().file_name());              \
+  static constexpr ::runner::TestAttributes name##_runner_attributes = \
+      ::runner::detail::attributes(__VA_ARGS__);
+
 // The entry is constexpr so that every attribute text is a constant with static storage.
 #define RUNNER_DETAIL_MARK(marker, name, declaration, test_fn, bench_fn, ...)                      \
   declaration;                                                                                     \
-  static constexpr auto name##_runner_path =                                                       \
-      ::runner::detail::source_path<::runner::detail::text_length(                                 \
-          ::std::source_location::current().file_name())>(                                         \
-          ::std::source_location::current().file_name());                                          \
-  static constexpr ::runner::TestAttributes name##_runner_attributes =                             \
-      ::runner::detail::attributes(__VA_ARGS__);                                                   \
+  RUNNER_DETAIL_CONSTANTS(name, __VA_ARGS__)                                                       \
   static constexpr ::runner::TestEntry name##_runner_entry = ::runner::detail::make_entry(         \
       #name, name##_runner_path.view(), ::std::source_location::current(), sizeof(marker) - 1,     \
       test_fn, bench_fn, name##_runner_attributes);                                                \
@@ -331,12 +336,7 @@ class TableRegistration {
 
 #define RUNNER_TABLE(name, rows, ...)                                                \
   static void name(const ::runner::detail::row_values_t<decltype(rows)>& row);       \
-  static constexpr auto name##_runner_path =                                         \
-      ::runner::detail::source_path<::runner::detail::text_length(                   \
-          ::std::source_location::current().file_name())>(                           \
-          ::std::source_location::current().file_name());                            \
-  static constexpr ::runner::TestAttributes name##_runner_attributes =               \
-      ::runner::detail::attributes(__VA_ARGS__);                                     \
+  RUNNER_DETAIL_CONSTANTS(name, __VA_ARGS__)                                         \
   static const ::runner::detail::TableRegistration<rows, &name> name##_runner_table{ \
       #name, name##_runner_path.view(), name##_runner_attributes};                   \
   static void name([[maybe_unused]] const ::runner::detail::row_values_t<decltype(rows)>& row)
