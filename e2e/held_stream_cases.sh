@@ -4,7 +4,9 @@
 # run that sets none, the check fails as ended at its time limit, the run ends by itself, and
 # no process of the case is left. Natively each run goes into a private PID namespace where the
 # machine allows it (the kit ends process groups), and the namespace's own /proc is looked at
-# before the namespace ends; the run's time is shown, never judged.
+# before the namespace ends; the run's time is shown, never judged. Under Wine also: the tool
+# leaves a child holding only a file in its home (no pipe), on the kit's path and the intake's;
+# the check passes or fails as the tool's status decides, and the home is gone after the run.
 #
 #   held_stream_cases.sh <e2e_held_stream_tests> <bin dir with hang, hang_tree> <work dir> [wine]
 set -uo pipefail
@@ -85,5 +87,37 @@ fi
 
 held_case own_limit held_stream_own_limit
 held_case run_limit held_stream_run_limit TOOLCHECK_TIME_LIMIT=1
+
+# left_case NAME STATUS LINE PROGRAM TEST ENV...: under Wine, TEST of PROGRAM (in $bin) alone
+# with hang_tree leaving a child that holds child.txt in the home; the run ends with STATUS and
+# its standard output holds LINE; no process of the case and nothing in its TMP stays.
+left_case() {
+  case_name=$1
+  local expected=$2 line=$3 test_program=$4 test=$5
+  shift 5
+  local dir=$work/$case_name
+  rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
+  # TEST_TMPDIR: Wine sets TMP and TEMP itself.
+  env TEST_TMPDIR="$dir/tmp" HANG_PID_DIR="$dir/pids" HANG_HOLD_FILE=child.txt \
+    HELD_STREAM_TOOL="$bin/hang_tree.exe" TOOL_BIN_EXE_vesk="$bin/hang_tree.exe" "$@" \
+    timeout 120 "$wine" "$bin/$test_program" --include-ignored --exact "$test" \
+    >"$dir/out" 2>"$dir/err"
+  local actual=$?
+  [[ $actual == "$expected" ]] || fail "exit status $actual, expected $expected: $(cat "$dir/out" "$dir/err")"
+  (($(pid_count "$dir/pids") == 2)) || fail "only $(pid_count "$dir/pids") of 2 processes started"
+  grep -qF "$line" "$dir/out" || fail "no line '$line': $(cat "$dir/out")"
+  [[ ! -s $dir/err ]] || fail "standard error: $(cat "$dir/err")"
+  HANG_PID_DIR=$dir/pids expect_ours_end hang "the run"
+  expect_empty "$dir/tmp"
+}
+
+if [[ -n $wine ]]; then
+  left_case left_passes 0 "test result: ok. 1 passed;" e2e_held_stream_tests.exe held_file_left \
+    HANG_TREE_LEAVE=0
+  left_case left_fails 101 "expected success, got exit status 3" \
+    e2e_held_stream_tests.exe held_file_left HANG_TREE_LEAVE=3
+  left_case intake_left 101 "expected scheduled status; stderr=" new_alarm_intake.exe \
+    stdin_body_accepted HANG_TREE_LEAVE=0
+fi
 
 finish "held-stream cases"

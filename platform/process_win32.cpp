@@ -231,6 +231,30 @@ void end_with_tree(HANDLE process, const UniqueHandle& tree) {
   detail::end_tool(reinterpret_cast<std::intptr_t>(process), tree ? tree.get() : -1);
 }
 
+// Ends what a tool that has returned left in its own job (a process holding a file in its
+// home, with no pipe to show it) and waits until the job is empty, within `bound`; past it the
+// run returns all the same, and the owner's removal of the home meets what is still held.
+void end_leftovers(const UniqueHandle& tree, std::chrono::milliseconds bound) {
+  if (!tree) {
+    return;
+  }
+  const HANDLE job = handle_of(tree.get());
+  const auto empty = [job] {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof accounting, nullptr) ||
+           accounting.ActiveProcesses == 0;
+  };
+  if (empty()) {
+    return;
+  }
+  TerminateJobObject(job, 1);
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!empty() && std::chrono::steady_clock::now() < until) {
+    Sleep(5);
+  }
+}
+
 }  // namespace
 
 std::variant<ProcessEnd, std::error_code> ChildProcess::wait_end(
@@ -413,6 +437,10 @@ std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
       }
     }
   }
+  // The run has returned: the output read to its end, or the deadline handled. What the tool
+  // left in its job goes now, before its owner removes the home (a deadline's end keeps
+  // within time_limit_grace: half, a quarter, and this quarter).
+  end_leftovers(m_tree, time_limit_grace / 4);
   for (const std::exception_ptr& failure : {in_failure, out_failure, err_failure}) {
     if (failure) {
       std::rethrow_exception(failure);

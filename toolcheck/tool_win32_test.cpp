@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -77,6 +78,24 @@ TEST(ToolWin32, BatchFileArgumentsAreQuotedForCmdOrRefused) {
                 static_cast<void>(Tool(script).args({"ok", argument}).run());
               }),
               expected);
+  }
+}
+
+// A process that a tool left behind holding a file in its home, with no pipe to show it, has
+// ended when the run returns, whatever the tool's status: the file can go at once.
+TEST(ToolWin32, WhatAToolLeftInItsJobEndsWhenTheRunReturns) {
+  for (const std::uint32_t status : {0u, 3u}) {
+    SCOPED_TRACE(status);
+    Scratch scratch;
+    const Result ran = helper("hang_tree")
+                           .home(scratch)
+                           .env("HANG_HOLD_FILE", "child.txt")
+                           .env("HANG_TREE_LEAVE", std::to_string(status))
+                           .run();
+    EXPECT_EQ(ran.status(), status);
+    ASSERT_TRUE(std::filesystem::exists(scratch.path() / "child.txt"));
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::remove(scratch.path() / "child.txt", error)) << error.message();
   }
 }
 
