@@ -3,10 +3,10 @@
 # for the program: the console path of the Windows build, end to end. Colour is on by itself
 # (no --color) and Wine's console shows it as the terminal's escape sequences; text written to
 # the console in UTF-16 reaches the terminal as UTF-8, so a tool path with non-ASCII letters
-# appears intact in a failure; Ctrl+C typed on the terminal ends a run with the interrupted line
-# and leaves no tool behind.
+# appears intact in a failure, and so does a crashing test's non-ASCII name in the crash line;
+# Ctrl+C typed on the terminal ends a run with the interrupted line and leaves no tool behind.
 #
-#   console_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
+#   console_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir> <e2e_crash_tests.exe>
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -14,6 +14,7 @@ wine=$1
 intake=$2
 hang=$3
 work=$4
+crash_tests=$5
 
 rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
 # Wine reads the Unix environment and command line in the locale's character set.
@@ -62,6 +63,17 @@ status=$?
 [[ $status == 101 ]] || fail "missing tool status $status: $(cat -v "$work/unicode")"
 grep -qF "NotFoundError { path: \"$tool\" }" "$work/unicode" ||
   fail "the tool path is not shown intact: $(cat -v "$work/unicode")"
+
+# A crash in a test whose name is not ASCII: the line, written by the crash handler with no
+# allocation, reaches the console as text, not as bytes read in the console's code page.
+case_name=crash_line
+test="segfaults_ünïcødé→✓"
+on_console crash_line "$wine" "$crash_tests" --include-ignored --exact "$test"
+status=$?
+# 0xC0000005, of which Wine hands the low byte to its Unix parent.
+[[ $status == 5 ]] || fail "crash status $status, expected 5: $(cat -v "$work/crash_line")"
+grep -qxF "crashed with exception 0xC0000005 (access violation) in test $test; tests running: $test" \
+  "$work/crash_line" || fail "the crash line is not shown intact: $(cat -v "$work/crash_line")"
 
 # Ctrl+C typed while two checks wait on tools that never end. Under heavy load Wine has been
 # seen, once in about fifty runs, to show nothing for a minute: such a start is ended and made

@@ -223,6 +223,16 @@ runner::TestCatalogue runner::program_catalogue() {
       };
       entries.push_back(entry);
     }
+    // A name no identifier holds, for the crash line on a console (e2e/console_case.sh).
+    TestEntry unicode;
+    unicode.descriptor.name = "segfaults_\u00fcn\u00efc\u00f8d\u00e9\u2192\u2713";
+    unicode.descriptor.ignore = true;
+    unicode.descriptor.source_path = "e2e/crash_fixture_tests.cpp";
+    unicode.test = []() -> TestResult {
+      *nowhere = 1;
+      return std::nullopt;
+    };
+    entries.push_back(unicode);
     std::sort(entries.begin(), entries.end(), [](const TestEntry& a, const TestEntry& b) {
       return a.descriptor.name < b.descriptor.name;
     });

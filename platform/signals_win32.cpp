@@ -13,6 +13,7 @@
 #include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
 #include "platform/stop_request_watch.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 namespace {
@@ -241,7 +242,33 @@ namespace detail {
 
 void write_crash_text(std::string_view text) noexcept {
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  while (!text.empty() && error != nullptr && error != INVALID_HANDLE_VALUE) {
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode)) {
+    // A console shows bytes through its code page: the text goes as UTF-16, converted in pieces
+    // into a buffer of the caller's stack, since a crash may not allocate.
+    char16_t wide[256];
+    while (!text.empty()) {
+      std::size_t used = 0;
+      const std::size_t count = utf8_to_utf16_into(text, wide, used);
+      const auto* rest = reinterpret_cast<const wchar_t*>(wide);
+      for (std::size_t left = count; left > 0;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(error, rest, static_cast<DWORD>(left), &written, nullptr) ||
+            written == 0) {
+          return;
+        }
+        rest += written;
+        left -= written;
+      }
+      text.remove_prefix(used);
+    }
+    return;
+  }
+  // A pipe or a file gets the UTF-8 bytes unchanged.
+  while (!text.empty()) {
     DWORD written = 0;
     if (!WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written == 0) {

@@ -173,6 +173,30 @@ std::string utf16_to_wtf8(std::u16string_view text) {
 
 std::u16string wtf8_to_utf16(std::string_view text) { return to_utf16(text, true); }
 
+std::size_t utf8_to_utf16_into(std::string_view text, std::span<char16_t> out,
+                               std::size_t& used) noexcept {
+  std::size_t written = 0;
+  used = 0;
+  char32_t cp = 0;
+  while (used < text.size() && written + 2 <= out.size()) {
+    const int n = sequence_at(text, used, cp);
+    if (n < 0) {
+      cp = 0xFFFD;
+      used += static_cast<std::size_t>(-n);
+    } else {
+      used += static_cast<std::size_t>(n);
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out[written++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out[written++] = static_cast<char16_t>(cp);
+    }
+  }
+  return written;
+}
+
 std::u16string Utf8PieceDecoder::feed(std::string_view piece) {
   std::string text = std::move(m_pending);
   text.append(piece);

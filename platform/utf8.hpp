@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,13 @@ std::string utf16_to_wtf8(std::u16string_view text);
 
 // The exact inverse of utf16_to_wtf8; other invalid bytes become U+FFFD as in utf8_to_utf16.
 std::u16string wtf8_to_utf16(std::string_view text);
+
+// utf8_to_utf16 into a fixed buffer, for a crash handler that may not allocate: as much of the
+// start of `text` as fits in `out`, never splitting a sequence or a surrogate pair. Returns the
+// code units written and sets `used` to the bytes they came from (0 only when `text` is empty or
+// `out` has fewer than two units).
+std::size_t utf8_to_utf16_into(std::string_view text, std::span<char16_t> out,
+                               std::size_t& used) noexcept;
 
 // UTF-8 that arrives in pieces (one write after another) as UTF-16: a sequence cut by the end
 // of a piece is kept and completed by the next piece; each maximal invalid subsequence becomes

@@ -144,5 +144,40 @@ TEST(Utf8PieceDecoder, FinishesAHeldSequenceAsOneReplacement) {
   }
 }
 
+// Converted into a fixed buffer piece by piece, every text comes out as the allocating
+// conversion gives it, whatever the buffer's size: no piece ends inside a sequence or a pair.
+TEST(Utf8, FixedBufferConversionKeepsSequencesAndPairsWhole) {
+  const std::string texts[] = {
+      "plain ascii",
+      "segfaults_\xC3\xBCn\xC3\xAF"
+      "c\xC3\xB8"
+      "d\xC3\xA9\xE2\x86\x92\xE2\x9C\x93",
+      "pairs \xF0\x9F\x94\xA5\xF0\x9F\x94\xA5 end",
+      "bad \xC3 \xE2\x82 \xFF \xF0\x9F\x94",
+  };
+  for (const std::string& text : texts) {
+    for (const std::size_t size : {2u, 3u, 4u, 5u, 7u, 256u}) {
+      SCOPED_TRACE(text + " into " + std::to_string(size));
+      std::vector<char16_t> buffer(size);
+      std::u16string converted;
+      std::string_view rest = text;
+      while (!rest.empty()) {
+        std::size_t used = 0;
+        const std::size_t written = utf8_to_utf16_into(rest, buffer, used);
+        ASSERT_GT(used, 0u);
+        ASSERT_LE(written, size);
+        EXPECT_FALSE(buffer[written - 1] >= 0xD800 && buffer[written - 1] <= 0xDBFF);
+        converted.append(buffer.data(), written);
+        rest.remove_prefix(used);
+      }
+      EXPECT_EQ(converted, utf8_to_utf16(text));
+    }
+  }
+  std::size_t used = 1;
+  char16_t one[1];
+  EXPECT_EQ(utf8_to_utf16_into("a", one, used), 0u);
+  EXPECT_EQ(used, 0u);
+}
+
 }  // namespace
 }  // namespace platform
