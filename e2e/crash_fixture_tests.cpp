@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -115,6 +116,26 @@ RUNNER_TEST(aborts_beside_hang, runner::ignore) {
 RUNNER_TEST(hangs, runner::ignore) {
   hang_started = true;
   const platform::ExitCleanup tree = scratch_tree(2);
+  wait_forever();
+}
+
+// Holds a file open in each of eight scratch trees, three directories deep, and waits for good:
+// on Windows nothing removes them while the process lives, so a stop's cleanup meets eight
+// held trees. A file "held" in HANG_PID_DIR says they are held.
+RUNNER_TEST(holds_files_in_trees, runner::ignore) {
+  std::vector<platform::ExitCleanup> trees;
+  std::vector<std::ofstream> held;
+  for (int tree = 0; tree < 8; ++tree) {
+    const std::filesystem::path root =
+        std::filesystem::absolute(runner::scratch_base()) /
+        ("held-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(tree));
+    std::filesystem::create_directories(root / "a" / "b" / "c");
+    trees.push_back(platform::ExitCleanup::removing_tree(root));
+    held.emplace_back(root / "a" / "b" / "c" / "held");
+  }
+  if (const auto pids = platform::get_env("HANG_PID_DIR")) {
+    std::ofstream(platform::path_from_os_string(*pids) / "held");
+  }
   wait_forever();
 }
 

@@ -4,14 +4,18 @@
 # Ctrl+C (Wine turns SIGINT into the console event), with plain tools and with tools that hold a
 # file open in their home: the line naming the running tests, status 0xC000013A (Wine hands its
 # low byte, 58, to its Unix parent), no tool left and nothing left in the temporary directory.
+# Last, Ctrl+C while eight scratch trees hold files that nothing closes before the process ends:
+# the whole stop shares one deadline, so it ends by itself inside the 5 s a console close allows
+# (timeout(1) ends it then, as the system would), counting the trees it could not remove.
 #
-#   job_object_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir>
+#   job_object_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir> <e2e_crash_tests.exe>
 set -uo pipefail
 
 wine=$1
 intake=$2
 hang=$3
 work=$4
+crash_tests=$5
 source "$(dirname "$0")/lib.sh"
 
 rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
@@ -54,4 +58,33 @@ for hold in "" held; do
   expect_ours_end hang.exe "Ctrl+C"
   expect_empty "$work/tmp"
 done
+
+case_name="Ctrl+C, eight trees held"
+held=$work/held_trees
+rm -rf "$held" && mkdir -p "$held/ready" "$held/tmp"
+HANG_PID_DIR=$held/ready TEST_TMPDIR=$held/tmp "$wine" "$crash_tests" --include-ignored \
+  --exact holds_files_in_trees >"$held/out" 2>"$held/err" &
+runner=$!
+if wait_for '(( $(pid_count "$held/ready") >= 1 ))' 600; then
+  started=$SECONDS
+  kill -INT "$runner"
+  if ! timeout 5 tail --pid="$runner" -s 0.1 -f /dev/null; then
+    fail "the stop outlived the 5 s of a console close"
+    kill -KILL "$runner"
+  fi
+  wait "$runner"
+  status=$?
+  echo "$case_name: the stop took about $((SECONDS - started)) s"
+  [[ $status == 58 ]] || fail "Ctrl+C status $status, expected 58: $(cat "$held/err")"
+  grep -qxF "interrupted by Ctrl+C while running: holds_files_in_trees" "$held/err" ||
+    fail "no line naming the running test: $(cat "$held/err")"
+  # The stop's pass and the exit's may share the trees out: their counts add up.
+  left=$(awk '/^note: the crash cleanup could not remove [0-9]+ directory trees?$/ { n += $8 }
+    END { print n + 0 }' "$held/err")
+  [[ $left == 8 ]] || fail "$left trees counted as left, expected 8: $(cat "$held/err")"
+else
+  fail "the trees were never held"
+  kill -KILL "$runner"
+  wait "$runner"
+fi
 finish "job object cases"

@@ -10,6 +10,7 @@
 #include "platform/fs_detail.hpp"
 #include "platform/os_error_detail.hpp"
 #include "platform/os_string.hpp"
+#include "platform/signals_detail.hpp"
 
 namespace platform {
 namespace {
@@ -105,10 +106,15 @@ std::error_code remove_tree_entry_once(const std::filesystem::path& path) {
 
 std::error_code remove_tree_entry(const std::filesystem::path& path) {
   std::error_code error = remove_tree_entry_once(path);
+  // In a stop, no later than its one deadline, which every tree shares.
   for (int attempt = 0; attempt < 20 && error && error.category() == std::system_category() &&
                         transiently_held(static_cast<DWORD>(error.value()));
        ++attempt) {
-    Sleep(50);
+    const DWORD pause = detail::cleanup_wait_ms(50);
+    if (pause == 0) {
+      break;
+    }
+    Sleep(pause);
     error = remove_tree_entry_once(path);
   }
   return error;

@@ -418,7 +418,7 @@ namespace {
 // the thread we interrupted; it finds its slot taken and waits for Done. True when it armed one.
 bool wait_for_owned_trees() noexcept {
   bool owned = true;
-  for (int waited = 0; owned && waited < 300; ++waited) {
+  for (int waited = 0; owned && waited < 300 && detail::cleanup_wait_ms(10) > 0; ++waited) {
     owned = false;
     for_each_crash_slot([&owned](CrashSlot& slot) {
       owned = owned || slot.state.load(std::memory_order_acquire) == Owned;
@@ -441,7 +441,8 @@ bool wait_for_owned_trees() noexcept {
 void run_slot_cleanups(bool stopping) noexcept {
   // A spawn in flight registers its process soon, or ends it itself once it sees the crash
   // (ending_process): wait for those, within a bound, so no tool starts after the pass.
-  for (int waited = 0; spawns_in_flight.load() > 0 && waited < 300; ++waited) {
+  for (int waited = 0;
+       spawns_in_flight.load() > 0 && waited < 300 && detail::cleanup_wait_ms(10) > 0; ++waited) {
     detail::sleep_for_crash();
   }
   std::size_t trees_left = 0;
@@ -525,10 +526,10 @@ bool any_claimed() noexcept {
 // interrupted). It is left to finish alone first, so one remover works on each tree; only what
 // it still has after a second is done here too, repeatedly, as the end may cut it short.
 void finish_claimed() noexcept {
-  for (int round = 0; round < 100 && any_claimed(); ++round) {
+  for (int round = 0; round < 100 && any_claimed() && detail::cleanup_wait_ms(10) > 0; ++round) {
     detail::sleep_for_crash();
   }
-  for (int round = 0; round < 100 && !redo_claimed(); ++round) {
+  for (int round = 0; round < 100 && !redo_claimed() && detail::cleanup_wait_ms(10) > 0; ++round) {
     detail::sleep_for_crash();
   }
 }

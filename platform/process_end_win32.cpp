@@ -1,14 +1,16 @@
-// The Windows crash path: TerminateProcess for a child, and a tree removal on a fixed path
-// buffer in the long-path form. The crash handler runs it on a fresh thread (the faulting one
+// The Windows crash path: TerminateProcess for a child, and a tree removal on fixed path
+// buffers in the long-path form. The crash handler runs it on a fresh thread (the faulting one
 // may have no stack left).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 
 #include "platform/process_end.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/signals_detail.hpp"
 
 namespace platform::detail {
 namespace {
@@ -19,11 +21,29 @@ constexpr std::size_t path_chars = 32768;
 // twice; a tree with more of them than this is given up (and reported as left).
 constexpr std::size_t stuck_capacity = 256;
 // Passes over a tree whose files are still held (TerminateProcess does not wait for a tool's
-// handles to close): a few seconds at most.
+// handles to close): a few seconds at most, and in a stop no later than its one deadline
+// (cleanup_wait_ms), which every tree shares.
 constexpr int passes = 40;
 
-// One crash is handled at a time, by one thread: the walk's buffer need not be on its stack.
-wchar_t path_buffer[path_chars];
+// The walks' buffers, too large for a crashed thread's stack. A stop's pass on the console
+// event's thread and the exit's pass on the main thread (or a second request's) walk at the
+// same time, each with a buffer of its own, taken here and given back.
+constexpr std::size_t walkers = 4;
+wchar_t path_buffers[walkers][path_chars];
+std::atomic_flag buffer_taken[walkers] = {};
+
+// A free buffer's index, waiting for one (a few seconds at most); walkers when none came free.
+std::size_t take_buffer() noexcept {
+  for (int round = 0; round < 300; ++round) {
+    for (std::size_t i = 0; i < walkers; ++i) {
+      if (!buffer_taken[i].test_and_set(std::memory_order_acquire)) {
+        return i;
+      }
+    }
+    Sleep(10);
+  }
+  return walkers;
+}
 
 std::uint64_t path_hash(const wchar_t* path) {
   std::uint64_t hash = 14695981039346656037u;
@@ -124,7 +144,7 @@ bool remove_tree_at(wchar_t* path, std::size_t root) {
 
 // Copies `path` into path_buffer in the \\?\ form (separators made backslashes); returns its
 // length, or 0 when it does not fit or is not an absolute drive or UNC path.
-std::size_t long_form(const wchar_t* path) {
+std::size_t long_form(const wchar_t* path, wchar_t* path_buffer) {
   const std::size_t length = std::wcslen(path);
   const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
   std::size_t at = 0;
@@ -169,7 +189,7 @@ void crash_end_process(std::intptr_t process) noexcept {
   const auto handle = reinterpret_cast<HANDLE>(process);
   // TerminateProcess only starts the end; the files the tool holds close once it is over.
   TerminateProcess(handle, 1);
-  WaitForSingleObject(handle, 2000);
+  WaitForSingleObject(handle, cleanup_wait_ms(2000));
 }
 
 void end_tool(std::intptr_t process, std::intptr_t tree) noexcept {
@@ -183,12 +203,15 @@ void end_tool(std::intptr_t process, std::intptr_t tree) noexcept {
   }
 }
 
-bool crash_remove_tree(const NativeChar* path) noexcept {
-  const std::size_t length = long_form(path);
+namespace {
+
+// crash_remove_tree in `path_buffer`.
+bool remove_tree_in(const NativeChar* path, wchar_t* path_buffer) noexcept {
+  const std::size_t length = long_form(path, path_buffer);
   if (length == 0) {
     return false;
   }
-  for (int pass = 0; pass < passes; ++pass) {
+  for (int pass = 1;; ++pass) {
     const DWORD attributes = GetFileAttributesW(path_buffer);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = GetLastError();
@@ -203,9 +226,24 @@ bool crash_remove_tree(const NativeChar* path) noexcept {
       return true;
     }
     path_buffer[length] = L'\0';
-    Sleep(50);
+    const DWORD pause = cleanup_wait_ms(50);
+    if (pass == passes || pause == 0) {
+      return false;
+    }
+    Sleep(pause);
   }
-  return false;
+}
+
+}  // namespace
+
+bool crash_remove_tree(const NativeChar* path) noexcept {
+  const std::size_t buffer = take_buffer();
+  if (buffer == walkers) {
+    return false;
+  }
+  const bool removed = remove_tree_in(path, path_buffers[buffer]);
+  buffer_taken[buffer].clear(std::memory_order_release);
+  return removed;
 }
 
 void fail_fast_now() noexcept {

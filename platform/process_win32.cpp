@@ -18,6 +18,7 @@
 #include "platform/os_string.hpp"
 #include "platform/process.hpp"
 #include "platform/process_end_detail.hpp"
+#include "platform/signals_detail.hpp"
 #include "platform/spawn_guard.hpp"
 #include "platform/wide_text_win32.hpp"
 #include "platform/windows_command_line.hpp"
@@ -480,9 +481,9 @@ void crash_end_tool_trees() noexcept {
   }
   // TerminateJobObject only starts the end; a file that a tool still holds open keeps its
   // directory tree, so wait until the job is empty. Bounded well inside the 5 s the system
-  // allows a console close, with room for the tree removal after it.
+  // allows a console close, and in a stop by its one deadline, with room for the trees.
   TerminateJobObject(job, 1);
-  for (int waited_ms = 0; waited_ms < 2500; waited_ms += 10) {
+  for (int waited_ms = 0; waited_ms < 2500 && detail::cleanup_wait_ms(10) > 0; waited_ms += 10) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
     if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                    sizeof accounting, nullptr) ||

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <initializer_list>
@@ -35,6 +37,14 @@ std::array<NoteSlot, note_slot_count> note_slots;
 std::atomic<std::size_t> unlisted_tests{0};
 
 std::atomic<bool> stop_begun{false};
+// When the first stop request came, in milliseconds of the steady clock.
+std::atomic<std::int64_t> stop_begun_at_ms{0};
+
+std::int64_t steady_ms() noexcept {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Names written per crash line; more running tests than this are summed up as "...".
 constexpr std::size_t named_at_most = 64;
@@ -207,7 +217,19 @@ std::terminate_handler previous_terminate = nullptr;
 
 namespace detail {
 
-void mark_stop_begun() noexcept { stop_begun.store(true, std::memory_order_release); }
+void mark_stop_begun() noexcept {
+  std::int64_t unset = 0;
+  stop_begun_at_ms.compare_exchange_strong(unset, steady_ms());
+  stop_begun.store(true, std::memory_order_release);
+}
+
+std::uint32_t cleanup_wait_ms(std::uint32_t wanted) noexcept {
+  if (!stop_has_begun()) {
+    return wanted;
+  }
+  const std::int64_t left = stop_begun_at_ms.load() + stop_cleanup_ms - steady_ms();
+  return left <= 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(left, wanted));
+}
 
 void install_terminate_handler() { previous_terminate = std::set_terminate(on_terminate); }
 

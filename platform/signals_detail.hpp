@@ -44,7 +44,16 @@ void write_crash_line(std::string_view what, std::string_view culprit, std::uint
 void write_crash_text(std::string_view text) noexcept;
 void sleep_for_crash() noexcept;
 
-// Records that a stop request has come (stop_has_begun); async-signal-safe.
+// Records that a stop request has come (stop_has_begun), and when; async-signal-safe.
 void mark_stop_begun() noexcept;
+
+// How long the whole cleanup of a stop may take from its request on, every wait and retry of
+// every tree included: the 5 s the system allows a console close, less room for the end.
+inline constexpr std::uint32_t stop_cleanup_ms = 3000;
+
+// The milliseconds a cleanup's wait or retry may still take: `wanted`, but once a stop has
+// begun no more than what is left of its one deadline (0 past it), however many trees it
+// meets. The caller makes its first try all the same. Async-signal-safe.
+std::uint32_t cleanup_wait_ms(std::uint32_t wanted) noexcept;
 
 }  // namespace platform::detail
