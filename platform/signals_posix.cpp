@@ -168,14 +168,12 @@ StopRequestWatch::StopRequestWatch(std::function<void(StopRequest)> on_stop)
     : m_state(std::make_unique<State>()) {
   m_state->on_stop = std::move(on_stop);
   int ends[2];
-  if (::pipe(ends) != 0) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
     return;  // no watch: the signals keep their default actions
   }
-  for (const int fd : ends) {
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  // A full pipe must never block the handler; one byte is all it ever carries.
-  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  // A full pipe must never block the handler; one byte is all it ever carries. (F_SETFL keeps
+  // the access mode; only the status flags change.)
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
   m_state->read_end = ends[0];
   m_state->write_end = ends[1];
   stop_pipe_write.store(ends[1]);
