@@ -50,6 +50,10 @@ void wait_children_ended(const std::intptr_t* processes, std::size_t count) noex
 // Entries that appear meanwhile are removed too: a directory is read again until it is empty.
 bool crash_remove_tree(const NativeChar* path) noexcept;
 
+// How many SpawnGuards found starts refused (each blocks for good from then on): lets a test
+// see a late start wait instead of acting, without a timeout.
+std::size_t refused_spawn_count() noexcept;
+
 // Ends the process through the platform's fail-fast termination, past any crash handler.
 [[noreturn]] void fail_fast_now() noexcept;
 
