@@ -336,6 +336,8 @@ SpawnGuard::~SpawnGuard() {
 
 std::size_t detail::refused_spawn_count() noexcept { return spawns_refused.load(); }
 
+std::atomic<void (*)() noexcept> detail::slot_claimed_hook{nullptr};
+
 namespace {
 
 // True when `pid` is the process of a live ending_process cleanup: a tool its owner still runs.
@@ -463,6 +465,9 @@ void run_slot_cleanups(bool stopping) noexcept {
       if (slot.kind != kind || (stopping && slot.kept_at_stop)) {
         slot.state.store(Armed, std::memory_order_release);
         return;
+      }
+      if (void (*hook)() noexcept = detail::slot_claimed_hook.load()) {
+        hook();
       }
       if (kind == SlotKind::EndProcess) {
         detail::crash_end_process(slot.process);
