@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <streambuf>
+#include <utility>
 
 #include "platform/crash_watch.hpp"
 #include "platform/std_streams.hpp"
@@ -10,7 +11,11 @@
 namespace runner {
 namespace {
 
-thread_local SharedCapture t_capture;
+// A plain pointer, never an object with a destructor: with emulated thread-local storage (the
+// mingw-w64 toolchain) a thread's storage can be freed at its exit before the destructors of its
+// thread-local objects run, so such a destructor would release what it reads from freed memory.
+thread_local const SharedCapture* t_capture = nullptr;
+const SharedCapture no_capture;
 
 enum class Stream { Out, Err };
 
@@ -24,8 +29,8 @@ void write_uncaptured(Stream stream, std::string_view text) {
 }
 
 void print(Stream stream, std::string_view text) {
-  if (const SharedCapture& capture = t_capture) {
-    capture->append(text);
+  if (t_capture != nullptr && *t_capture) {
+    (*t_capture)->append(text);
   } else {
     write_uncaptured(stream, text);
   }
@@ -69,9 +74,14 @@ std::string CaptureBuffer::contents() const {
   return m_bytes;
 }
 
-const SharedCapture& thread_capture() { return t_capture; }
+const SharedCapture& thread_capture() { return t_capture != nullptr ? *t_capture : no_capture; }
 
-void set_thread_capture(SharedCapture capture) { t_capture = std::move(capture); }
+ThreadCaptureScope::ThreadCaptureScope(SharedCapture capture)
+    : m_capture(std::move(capture)), m_outer(std::exchange(t_capture, &m_capture)) {}
+
+ThreadCaptureScope::~ThreadCaptureScope() { t_capture = m_outer; }
+
+void leave_thread_capture() { t_capture = nullptr; }
 
 void install_capturing_streams() {
   // Never destroyed: the standard streams flush through these buffers at exit, and abandoned
@@ -95,10 +105,10 @@ void print_err(std::string_view text) { print(Stream::Err, text); }
 
 std::jthread spawn_captured(std::function<void()> body) {
   return std::jthread(
-      [capture = t_capture, test = platform::CrashNote::current(), body = std::move(body)] {
+      [capture = thread_capture(), test = platform::CrashNote::current(), body = std::move(body)] {
         // A crash here names the test that started the thread, and has a stack to be named on.
         const platform::CrashNote crash_note(test, platform::CrashNote::Role::Helps);
-        set_thread_capture(capture);
+        const ThreadCaptureScope capture_scope(capture);
         try {
           body();
         } catch (...) {

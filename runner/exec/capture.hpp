@@ -25,7 +25,25 @@ using SharedCapture = std::shared_ptr<CaptureBuffer>;
 
 // The calling thread's capture target; null when its output goes to the real streams.
 const SharedCapture& thread_capture();
-void set_thread_capture(SharedCapture capture);
+
+// Sends the calling thread's output into `capture` while it lives (a null one: to the real
+// streams), then back where it went before; scopes nest. The thread-local state is a plain
+// pointer to the scope's target: the target's owner is this scope on the thread's stack.
+class ThreadCaptureScope {
+ public:
+  explicit ThreadCaptureScope(SharedCapture capture);
+  ThreadCaptureScope(const ThreadCaptureScope&) = delete;
+  ThreadCaptureScope& operator=(const ThreadCaptureScope&) = delete;
+  ~ThreadCaptureScope();
+
+ private:
+  SharedCapture m_capture;
+  const SharedCapture* m_outer;
+};
+
+// Sends the calling thread's output to the real streams from now on, whatever scope is open:
+// for a thread that ends the process.
+void leave_thread_capture();
 
 // Makes std::cout, std::clog and std::cerr thread-aware (once per process; later calls do
 // nothing): a thread with a capture target writes into it, in the order written, and every other

@@ -438,8 +438,9 @@ class Coordinator {
 FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings) {
   const platform::CrashNote crash_note(test.descriptor.name);
   auto capture = std::make_shared<CaptureBuffer>();
+  std::optional<ThreadCaptureScope> capture_scope;
   if (settings.capture) {
-    set_thread_capture(capture);
+    capture_scope.emplace(capture);
   }
   const Clock::time_point started = Clock::now();
   RunResult result;
@@ -472,7 +473,7 @@ FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings
       append_warning(*warning);
     }
   }
-  set_thread_capture(nullptr);
+  capture_scope.reset();
   TestOutcome outcome = skipped ? TestOutcome::skipped(std::move(*skipped))
                                 : classify(test.descriptor, result, exec_time, settings.timing);
   return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
