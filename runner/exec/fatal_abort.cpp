@@ -49,11 +49,12 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
   }
   if (!report.empty()) {
     static_cast<void>(platform::write_stderr(report));
-  } else if (thrown) {
+  } else if (thrown && !platform::CrashNote::current().empty()) {
     write_abort_report(thrown);
   }
-  // A plain std::terminate() has nothing to report beyond the line below: an abort report would
-  // only name this handler's own file as the site.
+  // A plain std::terminate(), and an exception that reached it on a thread outside any test (a
+  // plain std::thread, the main thread), have nothing to report beyond the line below: an abort
+  // report would only name this handler's own file as the site.
   // Named like a crash, with the tests running; abort_test's own report names its test already,
   // and stays the last word.
   static_cast<void>(platform::report_terminate(report.empty()));
