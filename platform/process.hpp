@@ -112,7 +112,10 @@ class ChildProcess {
   // the child itself has ended: when it passes with the output still open (a process the child
   // started holds it), the child and what it started are ended (POSIX: its process group;
   // Windows: its job), reading stops, and the end is TimeLimit; the call returns within
-  // time_limit_grace of the deadline. Without one the output is read to its end.
+  // time_limit_grace of the deadline. Without one the output is read to its end. On Windows,
+  // once the output is read or the deadline handled, what the child left in its own job (a
+  // process that holds a file, no pipe) is ended and waited for, within a quarter of
+  // time_limit_grace, so the owner can remove the child's home; the end stays the child's.
   std::variant<ProcessEnd, std::error_code> communicate_end(
       const std::optional<std::string>& input, std::string& out, std::string& err,
       std::optional<std::chrono::milliseconds> limit = std::nullopt);
