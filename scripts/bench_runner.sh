@@ -81,13 +81,19 @@ compare() {
   for name in "${names[@]}"; do
     jq -rs --arg c "$name" --arg floor "${names[0]}" '
       def median: sort | .[length / 2 | floor];
-      def of($n): [.[] | .results[] | select(.command == $n) | .median];
-      (of($c)) as $ours | (of($floor)) as $base
-      | [range(0; $ours | length) | $ours[.] / $base[.]] as $ratios
-      | "\($ours | median * 1000 * 100 | round / 100) \($ratios | median) \($ratios | min) \($ratios | max)"' \
+      def of($n; f): [.[] | .results[] | select(.command == $n) | f];
+      def ms: . * 1000 * 100 | round / 100;
+      def ratios($ours; $base): [range(0; $ours | length) | $ours[.] / $base[.]];
+      (of($c; .median)) as $ours | (of($floor; .median)) as $base
+      | (of($c; .user + .system)) as $our_cpu | (of($floor; .user + .system)) as $base_cpu
+      | ratios($ours; $base) as $ratios | ratios($our_cpu; $base_cpu) as $cpu_ratios
+      | "\($ours | median | ms) \($ratios | median) \($ratios | min) \($ratios | max)"
+        + " \($our_cpu | median | ms) \($cpu_ratios | median) \($cpu_ratios | min)"
+        + " \($cpu_ratios | max)"' \
       "$dir"/*.json | {
-      read -r ms ratio low high
-      printf '%9.2f ms  %5.2fx  (%4.2f-%4.2fx)  %s\n' "$ms" "$ratio" "$low" "$high" "$name"
+      read -r ms ratio low high cpu cpu_ratio cpu_low cpu_high
+      printf '%9.2f ms  %5.2fx  (%4.2f-%4.2fx)   cpu %9.2f ms  %5.2fx  (%4.2f-%4.2fx)  %s\n' \
+        "$ms" "$ratio" "$low" "$high" "$cpu" "$cpu_ratio" "$cpu_low" "$cpu_high" "$name"
     }
   done
   rm -rf "$dir"

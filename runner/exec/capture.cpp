@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <streambuf>
+#include <utility>
 
 #include "platform/crash_watch.hpp"
 #include "platform/std_streams.hpp"
@@ -10,7 +11,11 @@
 namespace runner {
 namespace {
 
-thread_local SharedCapture t_capture;
+// The innermost ThreadCaptureScope of the thread: a plain pointer, which a thread need not
+// destroy.
+thread_local ThreadCaptureScope* t_scope = nullptr;
+
+const SharedCapture no_capture;
 
 enum class Stream { Out, Err };
 
@@ -24,7 +29,7 @@ void write_uncaptured(Stream stream, std::string_view text) {
 }
 
 void print(Stream stream, std::string_view text) {
-  if (const SharedCapture& capture = t_capture) {
+  if (const SharedCapture& capture = thread_capture()) {
     capture->append(text);
   } else {
     write_uncaptured(stream, text);
@@ -69,9 +74,23 @@ std::string CaptureBuffer::contents() const {
   return m_bytes;
 }
 
-const SharedCapture& thread_capture() { return t_capture; }
+const SharedCapture& thread_capture() {
+  if (t_scope == nullptr) {
+    return no_capture;
+  }
+  if (t_scope->m_on_demand && !t_scope->m_capture) {
+    t_scope->m_capture = std::make_shared<CaptureBuffer>();
+  }
+  return t_scope->m_capture;
+}
 
-void set_thread_capture(SharedCapture capture) { t_capture = std::move(capture); }
+ThreadCaptureScope::ThreadCaptureScope(SharedCapture capture)
+    : m_capture(std::move(capture)), m_outer(std::exchange(t_scope, this)) {}
+
+ThreadCaptureScope::ThreadCaptureScope(OnDemand)
+    : m_on_demand(true), m_outer(std::exchange(t_scope, this)) {}
+
+ThreadCaptureScope::~ThreadCaptureScope() { t_scope = m_outer; }
 
 void install_capturing_streams() {
   // Never destroyed: the standard streams flush through these buffers at exit, and abandoned
@@ -95,10 +114,10 @@ void print_err(std::string_view text) { print(Stream::Err, text); }
 
 std::jthread spawn_captured(std::function<void()> body) {
   return std::jthread(
-      [capture = t_capture, test = platform::CrashNote::current(), body = std::move(body)] {
+      [capture = thread_capture(), test = platform::CrashNote::current(), body = std::move(body)] {
         // A crash here names the test that started the thread, and has a stack to be named on.
         const platform::CrashNote crash_note(test, platform::CrashNote::Role::Helps);
-        set_thread_capture(capture);
+        const ThreadCaptureScope capture_scope(capture);
         try {
           body();
         } catch (...) {

@@ -23,9 +23,36 @@ class CaptureBuffer {
 
 using SharedCapture = std::shared_ptr<CaptureBuffer>;
 
-// The calling thread's capture target; null when its output goes to the real streams.
+// The calling thread's capture target; null when its output goes to the real streams. Makes
+// the buffer of a scope that captures on demand.
 const SharedCapture& thread_capture();
-void set_thread_capture(SharedCapture capture);
+
+// Makes a capture target the calling thread's while it lives, and the one before it again
+// after. The scope holds the reference, so a thread keeps nothing that needs destroying at its
+// end (which would cost every test's thread a registration).
+class ThreadCaptureScope {
+ public:
+  // Captures into a buffer made when the thread first prints or asks for it: a test that prints
+  // nothing costs none.
+  struct OnDemand {};
+
+  // Into `capture`; null: the real streams.
+  explicit ThreadCaptureScope(SharedCapture capture);
+  explicit ThreadCaptureScope(OnDemand);
+  ~ThreadCaptureScope();
+  ThreadCaptureScope(const ThreadCaptureScope&) = delete;
+  ThreadCaptureScope& operator=(const ThreadCaptureScope&) = delete;
+
+  // The buffer; null when it was never made (or the scope captures nothing).
+  const SharedCapture& buffer() const { return m_capture; }
+
+ private:
+  friend const SharedCapture& thread_capture();
+
+  SharedCapture m_capture;
+  bool m_on_demand = false;
+  ThreadCaptureScope* m_outer;
+};
 
 // Makes std::cout, std::clog and std::cerr thread-aware (once per process; later calls do
 // nothing): a thread with a capture target writes into it, in the order written, and every other

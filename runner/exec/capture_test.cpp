@@ -14,18 +14,13 @@ namespace {
 // Captures the calling thread for the scope of one test.
 class CaptureScope {
  public:
-  CaptureScope() {
-    install_capturing_streams();
-    set_thread_capture(m_buffer);
-  }
-  ~CaptureScope() { set_thread_capture(nullptr); }
-  CaptureScope(const CaptureScope&) = delete;
-  CaptureScope& operator=(const CaptureScope&) = delete;
+  CaptureScope() { install_capturing_streams(); }
 
   std::string text() const { return m_buffer->contents(); }
 
  private:
   SharedCapture m_buffer = std::make_shared<CaptureBuffer>();
+  ThreadCaptureScope m_scope{m_buffer};
 };
 
 TEST(Capture, EveryStreamAndStartedThreadsLandInOrder) {
@@ -47,11 +42,10 @@ TEST(Capture, ThreadsOfOtherTestsKeepTheirOwnBuffers) {
   auto second = std::make_shared<CaptureBuffer>();
   install_capturing_streams();
   auto write_many = [](SharedCapture into, char letter) {
-    set_thread_capture(std::move(into));
+    const ThreadCaptureScope scope(std::move(into));
     for (int i = 0; i < 200; ++i) {
       std::cout << letter;
     }
-    set_thread_capture(nullptr);
   };
   std::jthread a(write_many, first, 'a');
   std::jthread b(write_many, second, 'b');

@@ -37,8 +37,10 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
   const std::string report = captured_report_of(thrown);
   // A copy on purpose: it keeps the buffer alive once the thread lets go of it below.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
-  if (SharedCapture capture = thread_capture()) {
-    set_thread_capture(nullptr);
+  const SharedCapture capture = thread_capture();
+  // What this thread writes from here on goes to the real streams.
+  const ThreadCaptureScope uncaptured(nullptr);
+  if (capture) {
     std::string captured = capture->contents();
     // abort_test wrote its report among the captured output before the throw that nothing can
     // catch; like every report of an abort that ends the process, it belongs on standard error.
