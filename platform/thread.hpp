@@ -55,16 +55,6 @@ std::uint64_t current_thread_id();
 // operating system's identifier, and it may be reused once the thread has ended.
 std::uint64_t current_thread_key() noexcept;
 
-// Tells the processor that the caller is spinning on a value another thread is about to change,
-// so that the spin yields the core's shared resources and draws less power.
-inline void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // `name` cut to at most `max_bytes` bytes without splitting a UTF-8 sequence.
 std::string_view shorten_thread_name(std::string_view name, std::size_t max_bytes);
 

@@ -2,8 +2,8 @@
 # Runner overhead, side by side with its floors (native release build in build/bench):
 #   intake   new_alarm_intake against vesk, against a program that only starts vesk the same
 #            three times, two at a time, with piped streams and a thread per stream
-#   1 / 2    10,000 empty tests on one and on two workers, against a 2 MiB-stack thread started
-#            and joined per test, one and two in flight
+#   1 / 15   10,000 empty tests on one and on fifteen workers, against a 2 MiB-stack thread
+#            started and joined per test, one and fifteen in flight
 #   list     --list, against an empty statically linked main (and, for information, --help and an
 #            empty main that loads the program's shared libraries)
 #   memory   the peak RSS of 10,000 tests; of 100,000 tests that each print 1 KiB and of a
@@ -18,10 +18,11 @@
 # baseline stands beside the same line of this tree: before and after from one run.
 #
 # The commands of a group take turns in short rounds, so that a change of the machine's load
-# weighs on all of them alike. Each line gives the median over the rounds of each round's median,
-# its ratio to the floor (the first line of the group), and the spread of that ratio: the lowest
-# and highest of the rounds' ratios. BENCH_RUNS (runs per command per round, 20) and
-# BENCH_ROUNDS (7) set the effort.
+# weighs on all of them alike. Each line gives the wall time (the median over the rounds of each
+# round's median), its ratio to the floor (the first line of the group) and the spread of that
+# ratio (the lowest and highest of the rounds' ratios); then the same for the CPU time, user and
+# system (the median over the rounds of each round's mean). BENCH_RUNS (runs per command per
+# round, 20) and BENCH_ROUNDS (7) set the effort.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -128,9 +129,9 @@ echo "== intake: new_alarm_intake against vesk, against its process floor (targe
 mapfile -t lines < <(runner_lines "$intake" "$base_intake")
 compare "floor=$build/process_floor $TOOL_BIN_EXE_vesk" "${lines[@]}"
 
-for threads in 1 2; do
+for threads in 1 15; do
   echo "== $threads worker(s): 10,000 empty tests, against a thread per test, $threads in flight" \
-    "(target 1.1x)"
+    "(targets: wall 1.0x, cpu 1.2x)"
   mapfile -t lines < <(runner_lines "$tests" "$base_tests" --test-threads "$threads")
   compare "floor=$build/thread_floor 10000 $threads" "${lines[@]}"
 done
