@@ -387,7 +387,7 @@ class Coordinator {
 
   // Reports and counts a result, or starts a failed test again while it has retries left (it
   // then stays running); what ends the run early, if anything.
-  std::optional<ScheduleResult> handle(HandedIn handed) {
+  std::optional<ScheduleResult> handle(HandedIn&& handed) {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
     FinishedTest& test = handed.test;
