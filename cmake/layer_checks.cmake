@@ -39,3 +39,28 @@ add_test(NAME layers.wrong_way_include_fails
   COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layers_wrong_way_include)
 set_tests_properties(layers.wrong_way_include_fails PROPERTIES
   PASS_REGULAR_EXPRESSION "runner/report/json_reporter\\.hpp(: No such file or directory|. file not found)")
+
+# No thread-local object with a destructor in the project's libraries (see the check), and the
+# check itself on a planted one.
+get_property(thread_local_libraries GLOBAL PROPERTY PROJECT_LIBRARIES)
+set(thread_local_files "")
+foreach(library IN LISTS thread_local_libraries)
+  get_target_property(type ${library} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    list(APPEND thread_local_files $<TARGET_FILE:${library}>)
+  endif()
+endforeach()
+string(REPLACE ";" "|" thread_local_files "${thread_local_files}")
+add_test(NAME layers.thread_locals_are_plain
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DFILES=${thread_local_files}"
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_thread_locals.cmake)
+set(planted_thread_local ${CMAKE_BINARY_DIR}/planted_thread_local/thread_local_string.cpp)
+file(CONFIGURE OUTPUT ${planted_thread_local} CONTENT
+  "#include <string>\nstd::string& planted() {\n  thread_local std::string text;\n  return text;\n}\n")
+add_library(layers_planted_thread_local OBJECT ${planted_thread_local})
+set_target_properties(layers_planted_thread_local PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
+add_test(NAME layers.thread_locals_refuse_a_destructor
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DFILES=$<TARGET_OBJECTS:layers_planted_thread_local>"
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_thread_locals.cmake)
+set_tests_properties(layers.thread_locals_refuse_a_destructor PROPERTIES
+  PASS_REGULAR_EXPRESSION "a thread-local object with a destructor in:")

@@ -61,6 +61,10 @@ run_case() {
   if [[ -n ${only_line:-} && $(grep -vc '^note: ' "$dir/err") != 1 ]]; then
     fail "more than the crash line on standard error: $(head -c 2000 "$dir/err")"
   fi
+  # With exact_err set, standard error is the crash line and nothing else, not even a note.
+  if [[ -n ${exact_err:-} && $(wc -l <"$dir/err") != 1 ]]; then
+    fail "standard error is more than the crash line: $(head -c 2000 "$dir/err")"
+  fi
   ! grep -q 'FAILED' "$dir/out" "$dir/err" || fail "a test was blamed: $(grep FAILED "$dir/out" "$dir/err")"
   local left
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
@@ -92,8 +96,9 @@ only_line=1 run_case terminate "$fail_fast_status" \
 only_line=1 run_case terminate_nocapture "$abort_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \
   --exact terminates hangs --test-threads 2 --nocapture
-# An exception that no C++ frame guards reaches std::terminate, natively and under Wine.
-run_case plain_thread_throw "$fail_fast_status" \
+# An exception that no C++ frame guards reaches std::terminate, natively and under Wine; outside
+# any test there is no site to report, so the line is all there is.
+exact_err=1 run_case plain_thread_throw "$fail_fast_status" \
   "terminated \\(std::terminate\\) outside any test; $two_running" \
   --exact throws_on_a_plain_thread hangs --test-threads 2
 run_case abort "$abort_status" \

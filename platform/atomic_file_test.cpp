@@ -86,17 +86,55 @@ TEST_F(AtomicFileTest, EveryByteOfManyWritesReachesTheFile) {
 }
 
 // Once in place the file is finished: a later write or commit is refused and changes nothing.
+// Likewise once discarded: nothing reaches the target.
 TEST_F(AtomicFileTest, NothingIsWrittenOrCommittedAfterTheCommit) {
+  const fs::path target = m_dir / "report.xml";
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "discarded");
+    auto created = AtomicFile::create(target);
+    ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
+    AtomicFile file = std::move(std::get<AtomicFile>(created));
+    ASSERT_FALSE(file.write("whole"));
+    if (committed) {
+      ASSERT_FALSE(file.commit());
+    } else {
+      file.discard();
+    }
+    EXPECT_TRUE(file.write("late"));
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(read_file(target), "whole");
+    EXPECT_EQ(entries(), 1u);
+  }
+}
+
+// A rename that fails (the target became a directory meanwhile) is the commit's error, and the
+// temporary file goes.
+TEST_F(AtomicFileTest, AFailedCommitLeavesNoTemporaryFile) {
   const fs::path target = m_dir / "report.xml";
   auto created = AtomicFile::create(target);
   ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
-  AtomicFile file = std::move(std::get<AtomicFile>(created));
-  ASSERT_FALSE(file.write("whole"));
-  ASSERT_FALSE(file.commit());
-  EXPECT_TRUE(file.write("late"));
+  AtomicFile& file = std::get<AtomicFile>(created);
+  ASSERT_FALSE(file.write("never in place"));
+  fs::create_directories(target / "held");
   EXPECT_TRUE(file.commit());
-  EXPECT_EQ(read_file(target), "whole");
+  EXPECT_FALSE(fs::exists(file.temporary_path()));
   EXPECT_EQ(entries(), 1u);
+  EXPECT_TRUE(fs::is_directory(target / "held"));
+}
+
+// Two links that name each other lead nowhere: the path cannot be looked at, the OS error is
+// the answer and nothing is made; such a path names no other file.
+TEST_F(AtomicFileTest, ALoopOfLinksIsTheOsError) {
+  std::error_code error;
+  fs::create_symlink(m_dir / "b.xml", m_dir / "a.xml", error);
+  if (error) {
+    GTEST_SKIP() << "no symbolic links here: " << error.message();
+  }
+  fs::create_symlink(m_dir / "a.xml", m_dir / "b.xml");
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(inspect_file_target(m_dir / "a.xml")));
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(AtomicFile::create(m_dir / "a.xml")));
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_FALSE(names_same_file(m_dir / "a.xml", m_dir / "b.xml"));
 }
 
 // A path under a file cannot be written: it is the OS error, and nothing is made. POSIX says so
@@ -211,13 +249,15 @@ TEST_F(AtomicFileTest, ADeviceIsWrittenInPlace) {
 #else
   const fs::path device = "/dev/null";
 #endif
+  // Asserted before anything commits: taken for a regular file, the device would be replaced by
+  // one, and these tests may run with the rights to do it.
   auto inspected = inspect_file_target(device);
   ASSERT_TRUE(std::holds_alternative<FileTarget>(inspected));
-  EXPECT_EQ(std::get<FileTarget>(inspected).kind, TargetKind::InPlace);
+  ASSERT_EQ(std::get<FileTarget>(inspected).kind, TargetKind::InPlace);
   auto created = AtomicFile::create(device);
   ASSERT_TRUE(std::holds_alternative<AtomicFile>(created));
   AtomicFile& file = std::get<AtomicFile>(created);
-  EXPECT_TRUE(file.temporary_path().empty());
+  ASSERT_TRUE(file.temporary_path().empty());
   ASSERT_FALSE(file.write("into the device"));
   ASSERT_FALSE(file.commit());
   EXPECT_EQ(std::get<FileTarget>(inspect_file_target(device)).kind, TargetKind::InPlace);
@@ -227,10 +267,15 @@ TEST_F(AtomicFileTest, NamesTheSameFileThroughLinksAndSpellings) {
   fs::create_directories(m_dir / "sub");
   std::ofstream(m_dir / "existing.xml") << "x";
   std::error_code error;
+  fs::create_hard_link(m_dir / "existing.xml", m_dir / "hard.xml", error);
+  const bool hard_links = !error;
   fs::create_symlink(m_dir / "existing.xml", m_dir / "link.xml", error);
   const bool links = !error;
   if (links) {
-    fs::create_symlink(m_dir / "future.xml", m_dir / "dangling.xml", error);
+    fs::create_symlink(m_dir / "future.xml", m_dir / "dangling.xml");
+    // Relative links are read from their own directory, along the whole chain.
+    fs::create_symlink("dangling.xml", m_dir / "chain.xml");
+    fs::create_directory_symlink("sub", m_dir / "linked_sub");
   }
   struct Row {
     const char* name;
@@ -247,6 +292,11 @@ TEST_F(AtomicFileTest, NamesTheSameFileThroughLinksAndSpellings) {
       // Neither exists yet: the link's target is where its file will be created.
       {"a dangling link and the file it will make", m_dir / "dangling.xml", m_dir / "future.xml",
        links},
+      {"a chain of links and the file it will make", m_dir / "chain.xml", m_dir / "future.xml",
+       links},
+      {"a file not made yet, through a linked directory", m_dir / "linked_sub" / "new.xml",
+       m_dir / "sub" / "new.xml", links},
+      {"two hard links of one file", m_dir / "hard.xml", m_dir / "existing.xml", hard_links},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -294,29 +294,36 @@ void ExitCleanup::drop() noexcept {
 
 namespace {
 
-// Set as run_exit_cleanups begins: once a stop is ending the process, nothing starts any more.
+// Set as run_exit_cleanups begins: once the process is ending (a stop, a fail-fast or fatal end,
+// an exit during the run), nothing starts any more. Abandoned tests may still run then, and the
+// scratch trees they would make things in are being removed or gone.
 std::atomic<bool> exit_cleanups_begun{false};
 
-bool starts_refused() noexcept {
-  return crash_in_progress() || (exit_cleanups_begun.load() && stop_has_begun());
-}
+// SpawnGuards that found starts refused, each blocked for good since.
+std::atomic<std::size_t> spawns_refused{0};
+
+bool starts_refused() noexcept { return crash_in_progress() || exit_cleanups_begun.load(); }
 
 }  // namespace
 
 SpawnGuard::SpawnGuard() {
-  // Once a crash is handled, or a stop ends the process, no tool starts and no tree is made: the
-  // process may end between the start and the registration, and nothing would end that tool.
+  // Once a crash is handled, or the process's exit cleanups began, no tool starts and nothing is
+  // made in a scratch tree: the process may end between the start and the registration, and
+  // nothing would end that tool; a tree being removed would get new entries, or come back.
   // Counted first and checked after, crosswise with the cleanups' flag and wait, all
   // sequentially consistent, so either they wait for this one or it sees them.
-  for (;;) {
+  for (bool counted = false;;) {
     spawns_in_flight.fetch_add(1);
     if (!starts_refused()) {
       break;
     }
     spawns_in_flight.fetch_sub(1);
+    if (!std::exchange(counted, true)) {
+      spawns_refused.fetch_add(1);
+    }
     park_if_crashing();
-    while (exit_cleanups_begun.load() && stop_has_begun()) {
-      detail::sleep_for_crash();  // until the stop's end, which follows its exit cleanups
+    while (exit_cleanups_begun.load()) {
+      detail::sleep_for_crash();  // until the end, which follows the exit cleanups
     }
   }
   spawn_lock().lock_shared();
@@ -326,6 +333,10 @@ SpawnGuard::~SpawnGuard() {
   spawn_lock().unlock_shared();
   spawns_in_flight.fetch_sub(1);
 }
+
+std::size_t detail::refused_spawn_count() noexcept { return spawns_refused.load(); }
+
+std::atomic<void (*)() noexcept> detail::slot_claimed_hook{nullptr};
 
 namespace {
 
@@ -454,6 +465,9 @@ void run_slot_cleanups(bool stopping) noexcept {
       if (slot.kind != kind || (stopping && slot.kept_at_stop)) {
         slot.state.store(Armed, std::memory_order_release);
         return;
+      }
+      if (void (*hook)() noexcept = detail::slot_claimed_hook.load()) {
+        hook();
       }
       if (kind == SlotKind::EndProcess) {
         detail::crash_end_process(slot.process);

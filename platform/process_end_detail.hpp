@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,14 @@ void wait_children_ended(const std::intptr_t* processes, std::size_t count) noex
 // allocating and with memory that does not grow with its depth; false when some of it stays.
 // Entries that appear meanwhile are removed too: a directory is read again until it is empty.
 bool crash_remove_tree(const NativeChar* path) noexcept;
+
+// How many SpawnGuards found starts refused (each blocks for good from then on): lets a test
+// see a late start wait instead of acting, without a timeout.
+std::size_t refused_spawn_count() noexcept;
+
+// For tests: when set, a crash or stop pass calls it right after it claimed a slot, before the
+// slot's work, so a test can hold a pass there as an interrupted one would be. Null otherwise.
+extern std::atomic<void (*)() noexcept> slot_claimed_hook;
 
 // Ends the process through the platform's fail-fast termination, past any crash handler.
 [[noreturn]] void fail_fast_now() noexcept;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/env.hpp"
 #include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
+#include "platform/process_end_detail.hpp"
 #include "platform/thread.hpp"
 
 namespace platform {
@@ -82,6 +84,37 @@ TEST(CrashCleanups, RemoveEachTreeOnceWhoeverComesFirst) {
     EXPECT_FALSE(fs::exists(tree));
   }
   fs::remove_all(base);
+}
+
+// A pass cut short while it holds a slot (a stop's pass that a crash interrupts on its own
+// thread, or one the end overtakes) leaves the slot claimed: the last cleanups do its work all
+// the same. The first pass is held right after its claim here, as the interruption would.
+TEST(CrashCleanups, TheLastCleanupsFinishWhatAnotherPassHolds) {
+  namespace fs = std::filesystem;
+  const fs::path tree = fs::absolute(system_temp_directory(EnvSnapshot::take())) /
+                        ("held_pass_" + std::to_string(current_thread_id()));
+  fs::create_directories(tree / "sub");
+  write_file_or_fail(tree / "sub" / "file", "x");
+  ExitCleanup cleanup = ExitCleanup::removing_tree(tree);
+  static std::atomic<bool> holding{false};
+  static std::atomic<bool> released{false};
+  detail::slot_claimed_hook.store([]() noexcept {
+    if (!holding.exchange(true)) {
+      while (!released.load()) {
+        std::this_thread::yield();
+      }
+    }
+  });
+  std::thread held_pass([] { run_crash_cleanups(); });
+  while (!holding.load()) {
+    std::this_thread::yield();
+  }
+  run_last_cleanups();
+  EXPECT_FALSE(fs::exists(tree));
+  released.store(true);
+  held_pass.join();
+  detail::slot_claimed_hook.store(nullptr);
+  fs::remove_all(tree);
 }
 
 // run_exit_cleanups closes the registry for the rest of the process, so everything it promises

@@ -324,11 +324,6 @@ class AltStackPool {
 // The block that install_thread_alt_stack made the calling thread's stack for its life.
 thread_local const char* t_lifelong_stack = nullptr;
 
-// The block of the thread this one joined last, for the next thread it starts: a coordinator
-// that starts a thread per test and joins each takes and gives one per test, without the pool's
-// lock.
-thread_local std::unique_ptr<char[]> t_spare_block;
-
 // Whether the threads that start_thread starts come with an alternate stack of someone else's
 // (a sanitizer's): unknown (-1) until the first one asks, and the same for every later one, so
 // only where they do does each thread ask again.
@@ -378,7 +373,7 @@ namespace detail {
 AltStackBlock AltStackBlock::take_for_new_thread() {
   AltStackBlock block;
   if (threads_come_with_stack.load(std::memory_order_relaxed) != 1) {
-    block.m_memory = t_spare_block ? std::move(t_spare_block) : AltStackPool::instance().take();
+    block.m_memory = AltStackPool::instance().take();
   }
   return block;
 }
@@ -399,9 +394,6 @@ AltStackBlock::~AltStackBlock() {
     // The thread drops its own state as it ends: nobody joins it.
     remove_alt_stack();
     t_lifelong_stack = nullptr;
-  } else if (!t_spare_block) {
-    t_spare_block = std::move(m_memory);
-    return;
   }
   AltStackPool::instance().give(std::move(m_memory));
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/fs.hpp"
+#include "platform/spawn_guard.hpp"
 #include "text/json_text.hpp"
 #include "toolcheck/must_succeed.hpp"
 
@@ -41,18 +42,22 @@ std::string settings_json(std::string_view tool_path) {
 }
 
 toolcheck::Tool build_sandbox(const std::filesystem::path& root, std::source_location where) {
-  const std::filesystem::path claude = root / ".claude";
-  create_directories(claude, where);
-  must_succeed(platform::write_file(claude / "settings.json", settings_json(build_tool_path())),
-               where);
-  must_succeed(platform::write_file(claude / "LIVE_AGENT_IDS.json", live_agent_ids_json), where);
-  const std::filesystem::path vorn = root / "vorn";
-  create_directories(vorn, where);
+  {
+    // The root is usually a scratch directory: once the run's end began removing it, a check it
+    // gave up on blocks here for good rather than make the root again through the parents.
+    const platform::SpawnGuard layout;
+    const std::filesystem::path claude = root / ".claude";
+    create_directories(claude, where);
+    must_succeed(platform::write_file(claude / "settings.json", settings_json(build_tool_path())),
+                 where);
+    must_succeed(platform::write_file(claude / "LIVE_AGENT_IDS.json", live_agent_ids_json), where);
+    create_directories(root / "vorn", where);
+  }
 
   // Only these three variables, not the kit's home set: the tool is checked in the environment
   // its users give it.
   toolcheck::Tool tool = toolcheck::tool_with_lookup_message("vesk", where);
-  tool.env("HOME", root).env("USERPROFILE", root).env("VORN_HOME", vorn);
+  tool.env("HOME", root).env("USERPROFILE", root).env("VORN_HOME", root / "vorn");
   return tool;
 }
 

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "platform/exit_cleanup.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_string.hpp"
+#include "platform/process_end_detail.hpp"
 #include "runner/exec/test_abort.hpp"
 #include "testing/read_file.hpp"
 #include "testing/scoped_env.hpp"
@@ -133,6 +139,39 @@ TEST_F(SandboxHome, MakesTheRootAndItsParentsWhenMissing) {
   build_sandbox(root);
   EXPECT_EQ(read_file(root / ".claude" / "settings.json"), settings_json(build_tool_path()));
   EXPECT_TRUE(fs::is_empty(root / "vorn"));
+}
+
+// A check that the run's end gave up on lays out its sandbox after the end removed its scratch
+// root: the layout waits for good, and the root does not come back through its parents.
+TEST(SandboxHomeDeathTest, LayoutAfterTheEndBeganMakesNothing) {
+  // A plain directory beside the test, not a ScratchDir: the ending process (a fork, or a new
+  // run of this test on Windows) must not own it.
+  const fs::path base = fs::absolute("late_sandbox_base");
+  fs::remove_all(base);
+  fs::create_directories(base);
+  EXPECT_EXIT(
+      {
+        auto created = ScratchDir::create_in(base);
+        const fs::path root = std::get<ScratchDir>(created).path();
+        platform::run_exit_cleanups();  // as the end does: removes the root
+        static std::atomic<bool> returned{false};
+        std::thread([root] {
+          try {
+            build_sandbox(root);
+          } catch (...) {
+            // The tool lookup may fail here; only what the layout made matters.
+          }
+          returned.store(true);
+        }).detach();
+        // The late layout either waits at its guard or has made its directories.
+        while (platform::detail::refused_spawn_count() == 0 && !returned.load()) {
+          std::this_thread::yield();
+        }
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(3), "");
+  EXPECT_TRUE(fs::is_empty(base));
+  fs::remove_all(base);
 }
 
 TEST_F(SandboxHome, FailedStepAbortsWithTheErrorRendering) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace toolcheck {
 namespace {
@@ -26,6 +27,11 @@ TEST(LineDiff, ShowsEveryByte) {
        "-ok\n+\\xc3(\n+\\xe2\\x82\n+\\xc0\\xaf\n+\\xed\\xa0\\x80\n+\\xf4\\x90\\x80\\x80\n"
        "+\\xc2\\x85\n"},
       {"no line end", "a\n", "a", "-a\n+a (no line end)\n"},
+      {"NUL and the last C0 control", "x\n", std::string("\x00\x1f\n", 3), "-x\n+\\x00\\x1f\n"},
+      {"the last C1 control escaped, the first character after kept", "x\n", "\xC2\x9F\xC2\xA0\n",
+       "-x\n+\\xc2\\x9f\xC2\xA0\n"},
+      {"overlong and cut-short sequences", "x\n", "\xE0\x80\x80\n\xE2\x82(\n",
+       "-x\n+\\xe0\\x80\\x80\n+\\xe2\\x82(\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -39,6 +45,11 @@ TEST(LineDiff, ShowsEveryByte) {
 // when the change is small.
 TEST(LineDiff, AlignsTheCommonLines) {
   EXPECT_EQ(line_diff("a\nb\nc\nd\n", "a\nx\nc\nd\ny\n"), " a\n-b\n+x\n c\n d\n+y\n");
+  // The most lines kept in common, not the first one found.
+  EXPECT_EQ(line_diff("a\nb\nc\nc\n", "c\nc\na\n"), "-a\n-b\n c\n c\n+a\n");
+  // Changes eight lines apart: the lines between them line up too.
+  EXPECT_EQ(line_diff("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "1\n2!\n3\n4\n5\n6\n7\n8\n9!\n10\n"),
+            " 1\n-2\n+2!\n 3\n 4\n 5\n 6\n 7\n 8\n-9\n+9!\n 10\n");
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
     expected += std::to_string(i) + "\n";

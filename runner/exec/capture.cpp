@@ -11,10 +11,10 @@
 namespace runner {
 namespace {
 
-// The innermost ThreadCaptureScope of the thread: a plain pointer, which a thread need not
-// destroy.
+// A plain pointer, never an object with a destructor: with emulated thread-local storage (the
+// mingw-w64 toolchain) a thread's storage can be freed at its exit before the destructors of its
+// thread-local objects run, so such a destructor would release what it reads from freed memory.
 thread_local ThreadCaptureScope* t_scope = nullptr;
-
 const SharedCapture no_capture;
 
 enum class Stream { Out, Err };
@@ -91,6 +91,8 @@ ThreadCaptureScope::ThreadCaptureScope(OnDemand)
     : m_on_demand(true), m_outer(std::exchange(t_scope, this)) {}
 
 ThreadCaptureScope::~ThreadCaptureScope() { t_scope = m_outer; }
+
+void leave_thread_capture() { t_scope = nullptr; }
 
 void install_capturing_streams() {
   // Never destroyed: the standard streams flush through these buffers at exit, and abandoned

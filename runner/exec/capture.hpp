@@ -27,23 +27,22 @@ using SharedCapture = std::shared_ptr<CaptureBuffer>;
 // the buffer of a scope that captures on demand.
 const SharedCapture& thread_capture();
 
-// Makes a capture target the calling thread's while it lives, and the one before it again
-// after. The scope holds the reference, so a thread keeps nothing that needs destroying at its
-// end (which would cost every test's thread a registration).
+// Sends the calling thread's output into `capture` while it lives (a null one: to the real
+// streams), then back where it went before; scopes nest. The thread-local state is a plain
+// pointer to the scope: the target's owner is this scope on the thread's stack.
 class ThreadCaptureScope {
  public:
-  // Captures into a buffer made when the thread first prints or asks for it: a test that prints
-  // nothing costs none.
+  // Captures into a buffer made when the thread first prints or asks for its target: a test
+  // that prints nothing costs its thread no allocation.
   struct OnDemand {};
 
-  // Into `capture`; null: the real streams.
   explicit ThreadCaptureScope(SharedCapture capture);
   explicit ThreadCaptureScope(OnDemand);
-  ~ThreadCaptureScope();
   ThreadCaptureScope(const ThreadCaptureScope&) = delete;
   ThreadCaptureScope& operator=(const ThreadCaptureScope&) = delete;
+  ~ThreadCaptureScope();
 
-  // The buffer; null when it was never made (or the scope captures nothing).
+  // The buffer; null when none was given or made.
   const SharedCapture& buffer() const { return m_capture; }
 
  private:
@@ -53,6 +52,10 @@ class ThreadCaptureScope {
   bool m_on_demand = false;
   ThreadCaptureScope* m_outer;
 };
+
+// Sends the calling thread's output to the real streams from now on, whatever scope is open:
+// for a thread that ends the process.
+void leave_thread_capture();
 
 // Makes std::cout, std::clog and std::cerr thread-aware (once per process; later calls do
 // nothing): a thread with a capture target writes into it, in the order written, and every other

@@ -37,10 +37,8 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
   const std::string report = captured_report_of(thrown);
   // A copy on purpose: it keeps the buffer alive once the thread lets go of it below.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
-  const SharedCapture capture = thread_capture();
-  // What this thread writes from here on goes to the real streams.
-  const ThreadCaptureScope uncaptured(nullptr);
-  if (capture) {
+  if (SharedCapture capture = thread_capture()) {
+    leave_thread_capture();
     std::string captured = capture->contents();
     // abort_test wrote its report among the captured output before the throw that nothing can
     // catch; like every report of an abort that ends the process, it belongs on standard error.
@@ -51,11 +49,12 @@ std::string captured_report_of(const std::exception_ptr& thrown) {
   }
   if (!report.empty()) {
     static_cast<void>(platform::write_stderr(report));
-  } else if (thrown) {
+  } else if (thrown && !platform::CrashNote::current().empty()) {
     write_abort_report(thrown);
   }
-  // A plain std::terminate() has nothing to report beyond the line below: an abort report would
-  // only name this handler's own file as the site.
+  // A plain std::terminate(), and an exception that reached it on a thread outside any test (a
+  // plain std::thread, the main thread), have nothing to report beyond the line below: an abort
+  // report would only name this handler's own file as the site.
   // Named like a crash, with the tests running; abort_test's own report names its test already,
   // and stays the last word.
   static_cast<void>(platform::report_terminate(report.empty()));

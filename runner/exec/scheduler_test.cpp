@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,11 @@ struct Gate {
   void wait() {
     std::unique_lock lock(mutex);
     opened_cv.wait(lock, [this] { return opened; });
+  }
+  // False when `bound` passed first.
+  bool wait_for(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex);
+    return opened_cv.wait_for(lock, bound, [this] { return opened; });
   }
 };
 
@@ -521,6 +528,51 @@ TEST(Scheduler, RetriesAFailedTestOnFreshThreadsAndReportsItOnce) {
     ASSERT_EQ(summary.failures.size(), 1u);
     EXPECT_EQ(summary.failures[0].second, "run 3\n");
   }
+}
+
+// A retry's attempt runs on its own worker while the coordinator goes on: the attempt before,
+// which has handed in, is joined first, never the new one. Here the retry passes only once a
+// test that can start after it opens its gate.
+TEST(Scheduler, ARetryRunsWhileTheCoordinatorStartsTheNextTest) {
+  Gate retry_running;
+  Gate opened_by_last;
+  std::atomic<int> flaky_runs{0};
+  std::vector<SelectedTest> tests = {
+      make_test(0, "flaky",
+                [&]() -> TestResult {
+                  if (++flaky_runs == 1) {
+                    return TestResult("first attempt fails");
+                  }
+                  retry_running.open();
+                  // Bounded, so a coordinator waiting on this attempt fails the test, not hangs.
+                  if (!opened_by_last.wait_for(std::chrono::seconds(60))) {
+                    return TestResult("the test after the retry never started");
+                  }
+                  return pass();
+                }),
+      // Holds the other worker until the retry runs, so the last test starts only after it.
+      make_test(1, "holds_a_worker",
+                [&] {
+                  retry_running.wait();
+                  return pass();
+                }),
+      make_test(2, "opens_the_gate",
+                [&] {
+                  opened_by_last.open();
+                  return pass();
+                }),
+  };
+  RecordingReporter reporter;
+  RunSummary summary;
+  SchedulerSettings settings;
+  settings.run.workers = 2;
+  settings.run.retries = 1;
+  run_scheduled(tests, settings, reporter, summary, nullptr);
+
+  EXPECT_EQ(flaky_runs.load(), 2);
+  EXPECT_EQ(summary.passed, 3u);
+  EXPECT_EQ(summary.flaky, 1u);
+  EXPECT_EQ(summary.failed, 0u);
 }
 
 TEST(Scheduler, FailFastWithOneWorkerStartsNothingAfterTheFailure) {
