@@ -1,49 +1,8 @@
 #include "platform/fs.hpp"
 
 #include <variant>
-#include <vector>
-
-#include "platform/fs_detail.hpp"
 
 namespace platform {
-namespace {
-
-void keep_first(std::error_code& first, const std::error_code& error) {
-  if (error && !first) {
-    first = error;
-  }
-}
-
-// Depth first; a child that cannot go leaves its directory behind, and the walk goes on with the
-// child's siblings.
-void remove_tree_into(const std::filesystem::path& path, std::error_code& first) {
-  std::error_code error;
-  const detail::TreeEntry entry = detail::tree_entry_at(path, error);
-  if (error) {
-    keep_first(first, error);
-    return;
-  }
-  if (entry == detail::TreeEntry::Missing) {
-    return;
-  }
-  if (entry == detail::TreeEntry::Directory) {
-    // Listed in full before anything goes, so removing never disturbs the listing.
-    std::vector<std::filesystem::path> children;
-    keep_first(first, detail::list_directory(path, children));
-    for (const std::filesystem::path& child : children) {
-      remove_tree_into(child, first);
-    }
-  }
-  keep_first(first, detail::remove_tree_entry(path));
-}
-
-}  // namespace
-
-std::error_code remove_tree(const std::filesystem::path& path) {
-  std::error_code first;
-  remove_tree_into(detail::long_path(path), first);
-  return first;
-}
 
 std::error_code write_file(const std::filesystem::path& path, std::string_view bytes) {
   auto created = OutputFile::create(path);

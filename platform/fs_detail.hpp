@@ -6,8 +6,9 @@
 
 struct stat;
 
-// The per-platform half of remove_tree (fs.cpp walks the tree), and what the POSIX halves of fs
-// and atomic_file share.
+// The pieces of the Windows remove_tree (fs_win32.cpp walks the tree by paths; the POSIX one
+// walks it by directory descriptors and needs none but tree_entry_at), and what the POSIX
+// halves of fs and atomic_file share.
 namespace platform::detail {
 
 enum class TreeEntry { Missing, Directory, Other };
@@ -16,12 +17,12 @@ enum class TreeEntry { Missing, Directory, Other };
 // else (a file, a link, a Windows junction), or nothing; `error` is set when it cannot tell.
 TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& error);
 
-// Removes the one entry at `path`: an empty directory, a file or a link. On Windows an entry
+// Windows: removes the one entry at `path`: an empty directory, a file or a link. An entry
 // that is held for a moment (a sharing violation, access denied, a directory whose deleted
 // entries are still open somewhere) is tried again for about a second.
 std::error_code remove_tree_entry(const std::filesystem::path& path);
 
-// Appends the full paths of the entries of the directory `path` (not "." and "..") to
+// Windows: appends the full paths of the entries of the directory `path` (not "." and "..") to
 // `children`, as the OS lists that very directory: nothing else is ever listed instead.
 std::error_code list_directory(const std::filesystem::path& path,
                                std::vector<std::filesystem::path>& children);

@@ -1,11 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
@@ -60,26 +63,117 @@ TreeEntry tree_entry_at(const std::filesystem::path& path, std::error_code& erro
   return S_ISDIR(info.st_mode) ? TreeEntry::Directory : TreeEntry::Other;
 }
 
-std::error_code remove_tree_entry(const std::filesystem::path& path) {
-  if (::remove(path.c_str()) != 0 && errno != ENOENT) {
-    return last_error();
-  }
-  return {};
-}
-
-std::error_code list_directory(const std::filesystem::path& path,
-                               std::vector<std::filesystem::path>& children) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(path, error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    children.push_back(it->path());
-  }
-  return error;
-}
-
 std::filesystem::path long_path(const std::filesystem::path& path) { return path; }
 
 }  // namespace detail
+
+namespace {
+
+void keep_first(std::error_code& first, const std::error_code& error) {
+  if (error && !first) {
+    first = error;
+  }
+}
+
+struct DirCloser {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+struct Child {
+  std::string name;
+  bool directory;  // or a link, file or anything else, removed as it is
+};
+
+// The directory open at `fd` as a stream that owns it; null, with `first` set, when it cannot
+// be read.
+DirStream directory_stream(int fd, std::error_code& first) {
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    keep_first(first, last_error());
+    ::close(fd);
+  }
+  return DirStream(stream);
+}
+
+// Empties the directory of `stream`, depth first, by names relative to it: no path is built or
+// looked up again, and each entry's type comes from the listing itself (one look at it only
+// where the file system does not say). A child that cannot go leaves its directory behind, and
+// the walk goes on with the child's siblings.
+void empty_directory(DIR* stream, std::error_code& first) {
+  // Listed in full before anything goes, so removing never disturbs the listing.
+  std::vector<Child> children;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    bool directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      directory = ::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(info.st_mode);
+    }
+    children.push_back({std::string(name), directory});
+    errno = 0;
+  }
+  if (errno != 0) {
+    keep_first(first, last_error());
+  }
+  const int dir = ::dirfd(stream);
+  for (const Child& child : children) {
+    if (child.directory) {
+      // O_NOFOLLOW: a directory swapped for a link meanwhile is removed as a link, not entered.
+      const int fd =
+          ::openat(dir, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        if (const DirStream inner = directory_stream(fd, first)) {
+          empty_directory(inner.get(), first);
+        }
+      } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+        keep_first(first, last_error());
+      }
+    }
+    if (::unlinkat(dir, child.name.c_str(), child.directory ? AT_REMOVEDIR : 0) != 0 &&
+        errno != ENOENT) {
+      // A directory that became a file (or the other way) meanwhile goes the other way.
+      const bool other_kind = child.directory ? errno == ENOTDIR : errno == EISDIR;
+      if (!other_kind ||
+          (::unlinkat(dir, child.name.c_str(), child.directory ? 0 : AT_REMOVEDIR) != 0 &&
+           errno != ENOENT)) {
+        keep_first(first, last_error());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::error_code remove_tree(const std::filesystem::path& path) {
+  std::error_code first;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      return {};
+    }
+    // A file or a link at `path` is removed as it is.
+    if (errno == ENOTDIR || errno == ELOOP) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        keep_first(first, last_error());
+      }
+      return first;
+    }
+    // A directory that cannot be read: the removal below fails unless it is empty.
+    keep_first(first, last_error());
+  } else if (const DirStream stream = directory_stream(fd, first)) {
+    empty_directory(stream.get(), first);
+  }
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) {
+    keep_first(first, last_error());
+  }
+  return first;
+}
 
 std::variant<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

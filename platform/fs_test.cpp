@@ -96,6 +96,35 @@ TEST(RemoveTree, RemovesATreeDeeperThanTheShortPathLimitAndNothingElse) {
   EXPECT_FALSE(remove_tree(base));
 }
 
+// Links inside the tree, and a link or a file given as the tree itself, are removed as they
+// are: what they point at stays, however the walk tells a directory from the rest.
+TEST(RemoveTree, RemovesLinksNeverWhatTheyPointAt) {
+  const fs::path outside = fresh_dir("remove_tree_outside");
+  write_text(outside / "kept.txt");
+  const fs::path root = fresh_dir("remove_tree_links");
+  fs::create_directories(root / "sub");
+  std::error_code error;
+  fs::create_directory_symlink(outside, root / "sub" / "to_dir", error);
+  if (error) {
+    fs::remove_all(root);
+    fs::remove_all(outside);
+    GTEST_SKIP() << "no symbolic links here: " << error.message();
+  }
+  fs::create_symlink(outside / "kept.txt", root / "to_file");
+  fs::create_symlink(outside / "never_there", root / "dangling");
+  fs::create_directory_symlink(outside, root.string() + "_link");
+  write_text(root.string() + "_file");
+
+  for (const fs::path& tree :
+       {root, fs::path(root.string() + "_link"), fs::path(root.string() + "_file")}) {
+    SCOPED_TRACE(tree.string());
+    EXPECT_FALSE(remove_tree(tree));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  }
+  EXPECT_TRUE(fs::exists(outside / "kept.txt"));
+  fs::remove_all(outside);
+}
+
 TEST(RemoveTree, NothingThereIsSuccess) {
   EXPECT_FALSE(remove_tree(fs::absolute("remove_tree_never_created")));
 }

@@ -4,6 +4,7 @@
 // action, so the parent still sees the crash.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction and friends are POSIX
 #include <time.h>    // NOLINT(modernize-deprecated-headers): nanosleep is POSIX
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -162,21 +164,43 @@ struct StopRequestWatch::State {
   std::array<bool, stop_signals.size()> installed{};
   struct sigaction previous_pipe {};
   bool pipe_ignored = false;
-  std::thread watcher;
+  pthread_t watcher{};
+  bool watching = false;
 };
+
+namespace {
+
+// The watch's thread: a plain thread, not a std::thread, since a std::thread frees its start
+// state on its own thread as it ends, and a thread's first free makes glibc set up an arena
+// for it (a large mapping, trimmed and made writable) just before the owner's join. This one
+// takes nothing from the heap unless a request comes.
+extern "C" void* watch_stop_requests(void* raw) {
+  const auto* state = static_cast<const StopRequestWatch::State*>(raw);
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = ::read(state->read_end, &byte, 1);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0 || byte == 0) {
+      return nullptr;  // the watch is being dropped
+    }
+    state->on_stop(StopRequest{byte, signal_name(byte)});
+  }
+}
+
+}  // namespace
 
 StopRequestWatch::StopRequestWatch(std::function<void(StopRequest)> on_stop)
     : m_state(std::make_unique<State>()) {
   m_state->on_stop = std::move(on_stop);
   int ends[2];
-  if (::pipe(ends) != 0) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
     return;  // no watch: the signals keep their default actions
   }
-  for (const int fd : ends) {
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  // A full pipe must never block the handler; one byte is all it ever carries.
-  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  // A full pipe must never block the handler; one byte is all it ever carries. (F_SETFL keeps
+  // the access mode; only the status flags change.)
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
   m_state->read_end = ends[0];
   m_state->write_end = ends[1];
   stop_pipe_write.store(ends[1]);
@@ -201,26 +225,19 @@ StopRequestWatch::StopRequestWatch(std::function<void(StopRequest)> on_stop)
 }
 
 void StopRequestWatch::start_watching() {
-  if (m_state->read_end < 0 || m_state->watcher.joinable()) {
+  if (m_state->read_end < 0 || m_state->watching) {
     return;
   }
-  m_state->watcher = std::thread([state = m_state.get()] {
-    for (;;) {
-      unsigned char byte = 0;
-      const ssize_t n = ::read(state->read_end, &byte, 1);
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0 || byte == 0) {
-        return;  // the watch is being dropped
-      }
-      state->on_stop(StopRequest{byte, signal_name(byte)});
-    }
-  });
+  // As std::thread would: a run without its watch could not stop at once.
+  if (const int rc = pthread_create(&m_state->watcher, nullptr, watch_stop_requests, m_state.get());
+      rc != 0) {
+    throw std::system_error(rc, std::system_category(), "cannot start the stop request watch");
+  }
+  m_state->watching = true;
 }
 
 void StopRequestWatch::run_pending() {
-  if (m_state->read_end < 0 || m_state->watcher.joinable()) {
+  if (m_state->read_end < 0 || m_state->watching) {
     return;
   }
   // The handler writes one byte for the first request only.
@@ -238,10 +255,10 @@ StopRequestWatch::~StopRequestWatch() {
       ::sigaction(stop_signals[i], &m_state->previous[i], nullptr);
     }
   }
-  if (m_state->watcher.joinable()) {
+  if (m_state->watching) {
     const unsigned char quit = 0;
     static_cast<void>(::write(m_state->write_end, &quit, 1));
-    m_state->watcher.join();
+    pthread_join(m_state->watcher, nullptr);
   }
   stop_pipe_write.store(-1);
   if (m_state->pipe_ignored) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runner overhead, side by side with its floors (native release build in build/bench):
 #   intake   new_alarm_intake against vesk, against a program that only starts vesk the same
-#            three times, two at a time, with piped streams and a thread per stream
+#            three times, two at a time, with piped streams and a thread per stream; and against
+#            the bare spawn floor: the three starts all at once, pipes read by poll, in homes
+#            made beforehand (no scratch), with the scratch base on the temporary directory and,
+#            for the file system's share, on a tmpfs (/dev/shm) where there is one
 #   1 / 15   10,000 empty tests on one and on fifteen workers, against a 2 MiB-stack thread
 #            started and joined per test, one and fifteen in flight
 #   list     --list, against an empty statically linked main (and, for information, --help and an
@@ -34,6 +37,7 @@ baseline=${BENCH_BASELINE:-}
 
 cmake -S "$root/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target empty_runner_tests empty_gtest_tests thread_floor process_floor \
+  spawn_floor \
   empty_main empty_static_main new_alarm_intake vesk toolrun_bench printing_tests \
   printing_gtest_tests cli_bench >/dev/null
 intake=$build/bin/new_alarm_intake
@@ -128,6 +132,34 @@ runner_lines() {
 echo "== intake: new_alarm_intake against vesk, against its process floor (target 1.1x)"
 mapfile -t lines < <(runner_lines "$intake" "$base_intake")
 compare "floor=$build/process_floor $TOOL_BIN_EXE_vesk" "${lines[@]}"
+
+# The bare spawn floor's homes: one per start, made once, on the file system of the scratch base
+# being timed.
+make_spawn_homes() {
+  local homes i
+  homes=$(mktemp -d)
+  for i in 0 1 2; do
+    mkdir -p "$homes/$i/.claude" "$homes/$i/vorn"
+    printf '{}' >"$homes/$i/.claude/settings.json"
+    printf 'reminder from file\n' >"$homes/$i/msg.txt"
+  done
+  "$build/spawn_floor" "$TOOL_BIN_EXE_vesk" "$homes" || {
+    echo "error: spawn_floor did not get the answers the intake expects" >&2
+    exit 1
+  }
+  echo "$homes"
+}
+spawn_bases=("${TMPDIR:-/tmp}")
+if [[ -d /dev/shm && $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]]; then
+  spawn_bases+=(/dev/shm)
+fi
+for base in "${spawn_bases[@]}"; do
+  echo "== intake: new_alarm_intake against the bare spawn floor, scratch base $base ($(stat -f -c %T "$base")) (target 1.2x)"
+  homes=$(TMPDIR=$base make_spawn_homes)
+  mapfile -t lines < <(runner_lines "$intake" "$base_intake")
+  TMPDIR=$base compare "floor=$build/spawn_floor $TOOL_BIN_EXE_vesk $homes" "${lines[@]}"
+  rm -rf "$homes"
+done
 
 for threads in 1 15; do
   echo "== $threads worker(s): 10,000 empty tests, against a thread per test, $threads in flight" \

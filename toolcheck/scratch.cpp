@@ -92,7 +92,10 @@ std::filesystem::path Scratch::write_file(const std::filesystem::path& relative,
                                           std::string_view bytes,
                                           std::source_location where) const {
   const std::filesystem::path file = path() / relative;
-  create_directories(file.parent_path(), where);
+  // The root exists: only a file further down needs its directories made (and a look).
+  if (file.parent_path() != path()) {
+    create_directories(file.parent_path(), where);
+  }
   must_succeed(platform::write_file(file, bytes), where);
   return file;
 }

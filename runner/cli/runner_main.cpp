@@ -25,6 +25,7 @@
 #include "platform/stop_request_watch.hpp"
 #include "platform/thread.hpp"
 #include "runner/cli/list_tests.hpp"
+#include "runner/cli/listing_output.hpp"
 #include "runner/cli/run_tests.hpp"
 #include "runner/cli/select_tests.hpp"
 #include "runner/cli/test_history.hpp"
@@ -208,12 +209,11 @@ void watch_for_premature_exit() { platform::call_at_exit(on_premature_exit); }
 std::unique_ptr<Reporter> make_reporter(
     ReportFormat format, const RunSettings& run, bool listing, bool colour,
     const std::optional<terminal::TerminalDescription>& description) {
-  bool multi_threaded = run.workers > 1;
-  if (listing) {
-    colour = false;
-    multi_threaded = false;
-  }
   const ReportWriter to_stdout = [](std::string_view text) { return platform::write_stdout(text); };
+  if (listing) {
+    return make_listing_reporter(format, to_stdout);
+  }
+  const bool multi_threaded = run.workers > 1;
   switch (format) {
     case ReportFormat::Terse:
       return std::make_unique<TerseReporter>(terminal::make_stdout_console(colour, description),
@@ -221,15 +221,27 @@ std::unique_ptr<Reporter> make_reporter(
     case ReportFormat::Json:
       return std::make_unique<JsonReporter>(to_stdout, run.show_output);
     case ReportFormat::Junit:
-      if (!listing) {
-        return std::make_unique<JunitReporter>(to_stdout, run.show_output);
-      }
-      break;
+      return std::make_unique<JunitReporter>(to_stdout, run.show_output);
     case ReportFormat::Pretty:
       break;
   }
   return std::make_unique<PrettyReporter>(terminal::make_stdout_console(colour, description),
                                           colour, multi_threaded, run.timing, run.show_output);
+}
+
+std::unique_ptr<Reporter> make_listing_reporter(ReportFormat format, ReportWriter out) {
+  switch (format) {
+    case ReportFormat::Terse:
+      return std::make_unique<TerseReporter>(terminal::make_plain_console(std::move(out)), false,
+                                             false, false);
+    case ReportFormat::Json:
+      return std::make_unique<JsonReporter>(std::move(out), false);
+    case ReportFormat::Junit:
+    case ReportFormat::Pretty:
+      break;
+  }
+  return std::make_unique<PrettyReporter>(terminal::make_plain_console(std::move(out)), false,
+                                          false, std::nullopt, false);
 }
 
 int runner_main(TestCatalogue catalogue, int argc, char** argv) {
@@ -291,9 +303,16 @@ int runner_main(TestCatalogue catalogue, int argc, char** argv) {
       stop_request_watch.run_pending();
       return zero_unless_stopped(stop_latch);
     }
-    const std::unique_ptr<Reporter> reporter =
-        make_reporter(options.format, RunSettings{}, true, false, std::nullopt);
-    if (std::error_code error = list_tests(catalogue, options, *reporter)) {
+    // Gathered and written in large pieces: a listing runs no test, so no line needs to be on
+    // the console before the next. What was listed goes out before an error line, as it would
+    // have line by line; the first error (the standard output's or the log file's) is named.
+    ListingOutput out([](std::string_view text) { return platform::write_stdout(text); });
+    std::error_code error =
+        list_tests(catalogue, options, *make_listing_reporter(options.format, out.writer()));
+    if (const std::error_code flushed = out.flush(); !error) {
+      error = flushed;
+    }
+    if (error) {
       fail_with("error: io error when listing tests: " + describe_io_error(error));
     }
     stop_request_watch.run_pending();

@@ -19,11 +19,14 @@ namespace runner {
 int runner_main(TestCatalogue catalogue, int argc, char** argv);
 
 // The one report of the process in `format` for a run with the plan's `run` settings, or, with
-// `listing`, for a listing (never coloured, made as if single-threaded; junit lists in the
-// pretty form). Writes to standard output; a coloured console writes colour through
-// `description`, the plan's.
+// `listing`, for a listing (as make_listing_reporter makes it). Writes to standard output; a
+// coloured console writes colour through `description`, the plan's.
 std::unique_ptr<Reporter> make_reporter(
     ReportFormat format, const RunSettings& run, bool listing, bool colour,
     const std::optional<terminal::TerminalDescription>& description);
+
+// The report of a listing in `format`: never coloured, made as if single-threaded, junit lists
+// in the pretty form. Writes through `out`.
+std::unique_ptr<Reporter> make_listing_reporter(ReportFormat format, ReportWriter out);
 
 }  // namespace runner
