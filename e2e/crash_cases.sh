@@ -86,6 +86,9 @@ run_case captured_thread "$segv_status" \
 run_case captured_thread_overflow "$overflow_status" \
   "$overflow in test captured_thread_overflows; $two_running" \
   --exact captured_thread_overflows hangs --test-threads 2
+run_case overflow "$overflow_status" \
+  "$overflow in test overflows; $two_running" \
+  --exact overflows hangs --test-threads 2
 # With capture on, the runner's own terminate handler ends through the fail-fast termination.
 only_line=1 run_case terminate "$fail_fast_status" \
   "terminated \\(std::terminate\\) in test terminates; $two_running" \

@@ -204,6 +204,13 @@ RUNNER_TEST(captured_thread_overflows, runner::ignore) {
   runner::spawn_captured([] { static_cast<void>(recurse(0)); }).join();
 }
 
+// On the worker's own thread, whose crash stack comes with the thread, not with the test.
+RUNNER_TEST(overflows, runner::ignore) {
+  const platform::ExitCleanup tree = scratch_tree(2);
+  wait_until([] { return hang_started.load(); });
+  static_cast<void>(recurse(0));
+}
+
 // An exception that no C++ frame guards: thrown on a plain thread, whose start routine is the
 // system's (Windows: the unwinder finds no handler and raises its uncaught-exception code).
 RUNNER_TEST(throws_on_a_plain_thread, runner::ignore) {

@@ -94,8 +94,8 @@ void format_crash_line(FixedText& out, std::string_view what, std::string_view c
 
 // Collects the running tests of CrashNote into `out` (at most its size) without allocating;
 // returns how many tests are running (more than it wrote when `out` is too small, or when the
-// fixed table had no room for some), and sets `crashed` to the test of the thread with OS
-// identifier `thread`, if any.
+// fixed table had no room for some), and sets `crashed` to the test of the thread whose
+// current_thread_key is `thread`, if any.
 std::size_t running_test_names(std::span<std::string_view> out, std::uint64_t thread,
                                std::string_view& crashed);
 

@@ -183,12 +183,12 @@ void park_if_crashing() noexcept {
 }
 
 bool report_terminate(bool write_line) noexcept {
-  if (detail::claim_crash(current_thread_id()) == detail::CrashClaim::Other) {
+  if (detail::claim_crash(current_thread_key()) == detail::CrashClaim::Other) {
     return false;
   }
   if (write_line) {
     detail::write_crash_line("terminated (std::terminate)", CrashNote::current(),
-                             current_thread_id());
+                             current_thread_key());
   }
   run_crash_cleanups();
   return true;
@@ -262,7 +262,7 @@ int note_running_test(std::string_view name) {
       // Release stores: a reader that sees a new field sees the new version with it.
       slot.name.store(name.data(), std::memory_order_release);
       slot.size.store(name.size(), std::memory_order_release);
-      slot.thread.store(current_thread_id(), std::memory_order_release);
+      slot.thread.store(current_thread_key(), std::memory_order_release);
       slot.state.store(NoteLive, std::memory_order_release);
       return static_cast<int>(i);
     }

@@ -26,6 +26,7 @@ void restore_terminate_handler();
 // Who handles a crash: the first thread to claim it; the same thread claiming again (a crash
 // inside its handler) goes straight on to the end, any other waits for the end.
 enum class CrashClaim { First, Again, Other };
+// `thread` is the claiming thread's current_thread_key.
 CrashClaim claim_crash(std::uint64_t thread) noexcept;
 
 // Formats the crash line of write_crash_line into `line`, to be written later (after the
@@ -36,7 +37,8 @@ void compose_crash_line(FixedText& line, std::string_view what, std::string_view
 
 // Writes the crash line for `what` (a signal or exception text) to standard error, naming the
 // tests of the fixed table and `culprit`, the test of the crashed thread (read on that thread),
-// or when that is empty the one noted for the OS thread `thread`; async-signal-safe.
+// or when that is empty the one noted for the thread whose current_thread_key is `thread`;
+// async-signal-safe.
 void write_crash_line(std::string_view what, std::string_view culprit, std::uint64_t thread);
 
 // The native halves: one unlocked, unbuffered write of `text` to the standard error handle,

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/alt_stack_posix.hpp"
 #include "platform/crash_watch.hpp"
 #include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
@@ -122,7 +123,7 @@ std::array<struct sigaction, fatal_signals.size()> previous_crash_actions;
 
 extern "C" void on_fatal_signal(int number, siginfo_t*, void*) {
   const int saved = errno;
-  const std::uint64_t self = current_thread_id();
+  const std::uint64_t self = current_thread_key();
   const detail::CrashClaim claim = detail::claim_crash(self);
   if (claim == detail::CrashClaim::First) {
     detail::write_crash_line(crash_text(number), CrashNote::current(), self);
@@ -291,11 +292,9 @@ struct CrashNote::AltStack {
 
 namespace {
 
-// Every test runs on a new thread that needs an alternate stack, so the memory goes back to a
-// free list for the next one instead of to the thread's heap: a block freed at the top of a
-// thread's heap goes back to the OS, and the next thread would fault it in again. The list holds
-// as many blocks as threads ever held one at once. Never destroyed: threads abandoned by an early
-// end may still return their block while the process exits.
+// Blocks go back here for the next thread instead of to the heap (see AltStackBlock). The list
+// holds as many blocks as threads ever held one at once. Never destroyed: threads abandoned by
+// an early end may still return their block while the process exits.
 class AltStackPool {
  public:
   static AltStackPool& instance() {
@@ -319,6 +318,9 @@ class AltStackPool {
 
   // Called from destructors: when the list cannot grow, the block is simply freed.
   void give(std::unique_ptr<char[]> memory) noexcept {
+    if (!memory) {
+      return;
+    }
     const std::lock_guard lock(m_mutex);
     try {
       m_free.push_back(std::move(memory));
@@ -336,11 +338,29 @@ class AltStackPool {
   std::vector<std::unique_ptr<char[]>> m_free;
 };
 
+// The block that install_thread_alt_stack made the calling thread's stack for its life.
+thread_local const char* t_lifelong_stack = nullptr;
+
+// Whether the threads that start_thread starts come with an alternate stack of someone else's
+// (a sanitizer's): unknown (-1) until the first one asks, and the same for every later one, so
+// only where they do does each thread ask again.
+std::atomic<int> threads_come_with_stack{-1};
+
+bool has_alt_stack() {
+  stack_t current{};
+  return ::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE);
+}
+
+void remove_alt_stack() {
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  ::sigaltstack(&off, nullptr);
+}
+
 // Gives the calling thread an alternate signal stack unless it has one; returns it, to be
 // removed again by drop_alt_stack.
 std::unique_ptr<CrashNote::AltStack> make_alt_stack() {
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) {
+  if (t_lifelong_stack != nullptr || has_alt_stack()) {
     return nullptr;
   }
   auto stack = std::make_unique<CrashNote::AltStack>();
@@ -357,15 +377,69 @@ std::unique_ptr<CrashNote::AltStack> make_alt_stack() {
 
 void drop_alt_stack(std::unique_ptr<CrashNote::AltStack>& stack) {
   if (stack) {
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    ::sigaltstack(&off, nullptr);
+    remove_alt_stack();
     AltStackPool::instance().give(std::move(stack->memory));
     stack.reset();
   }
 }
 
 }  // namespace
+
+namespace detail {
+
+AltStackBlock AltStackBlock::take_for_new_thread() {
+  AltStackBlock block;
+  if (threads_come_with_stack.load(std::memory_order_relaxed) != 1) {
+    block.m_memory = AltStackPool::instance().take();
+  }
+  return block;
+}
+
+AltStackBlock& AltStackBlock::operator=(AltStackBlock&& other) noexcept {
+  if (this != &other) {
+    AltStackBlock dropped(std::move(*this));
+    m_memory = std::move(other.m_memory);
+  }
+  return *this;
+}
+
+AltStackBlock::~AltStackBlock() {
+  if (!m_memory) {
+    return;
+  }
+  if (m_memory.get() == t_lifelong_stack) {
+    // The thread drops its own state as it ends: nobody joins it.
+    remove_alt_stack();
+    t_lifelong_stack = nullptr;
+  }
+  AltStackPool::instance().give(std::move(m_memory));
+}
+
+void install_thread_alt_stack(const AltStackBlock& block) noexcept {
+  if (block.data() == nullptr) {
+    return;
+  }
+  // A new thread has no alternate stack unless the code that started it gave it one, and that
+  // is the same for every thread: the first one asks, and a later one only where it had one.
+  int known = threads_come_with_stack.load(std::memory_order_relaxed);
+  if (known != 0) {
+    const bool has = has_alt_stack();
+    if (known < 0) {
+      threads_come_with_stack.store(has ? 1 : 0, std::memory_order_relaxed);
+    }
+    if (has) {
+      return;
+    }
+  }
+  stack_t wanted{};
+  wanted.ss_sp = block.data();
+  wanted.ss_size = AltStackPool::size();
+  if (::sigaltstack(&wanted, nullptr) == 0) {
+    t_lifelong_stack = block.data();
+  }
+}
+
+}  // namespace detail
 
 // The slot of a note that only names its thread (Role::Helps).
 constexpr int helper_slot = -2;

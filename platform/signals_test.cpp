@@ -92,7 +92,7 @@ TEST(FixedText, CutsAtItsCapacityAndFormatsNumbers) {
 }
 
 TEST(CrashNote, NamesTheTestsRunningAndTheThreadThatRunsEach) {
-  const std::uint64_t main_thread = current_thread_id();
+  const std::uint64_t main_thread = current_thread_key();
   std::array<std::string_view, 8> names;
   std::string_view crashed;
   {
@@ -100,7 +100,7 @@ TEST(CrashNote, NamesTheTestsRunningAndTheThreadThatRunsEach) {
     std::uint64_t worker_thread = 0;
     std::jthread worker([&] {
       const CrashNote inner("inner_test");
-      worker_thread = current_thread_id();
+      worker_thread = current_thread_key();
       std::size_t count = running_test_names(names, worker_thread, crashed);
       EXPECT_EQ(count, 2u);
       EXPECT_EQ(crashed, "inner_test");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
@@ -13,6 +14,7 @@
 #include "platform/exit_cleanup.hpp"
 #include "platform/signals_detail.hpp"
 #include "platform/stop_request_watch.hpp"
+#include "platform/thread.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform {
@@ -96,7 +98,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
 struct CrashWork {
   DWORD code;
-  DWORD thread;
+  std::uint64_t thread;
   std::string_view culprit;
 };
 
@@ -120,7 +122,7 @@ DWORD WINAPI report_crash(LPVOID raw) {
 // True for the first crashing thread, which reports; another one waits for the end, and the
 // first one crashing again inside its report (or after report_terminate) goes on to the end.
 bool first_to_crash() {
-  const detail::CrashClaim claim = detail::claim_crash(GetCurrentThreadId());
+  const detail::CrashClaim claim = detail::claim_crash(current_thread_key());
   if (claim == detail::CrashClaim::Other) {
     Sleep(INFINITE);
   }
@@ -130,7 +132,7 @@ bool first_to_crash() {
 void report_on_helper(DWORD code) {
   if (first_to_crash()) {
     // Read here: the note belongs to the crashed thread, not to the helper.
-    CrashWork work{code, GetCurrentThreadId(), CrashNote::current()};
+    CrashWork work{code, current_thread_key(), CrashNote::current()};
     HANDLE helper = CreateThread(nullptr, SIZE_T{256} * 1024, report_crash, &work, 0, nullptr);
     if (helper != nullptr) {
       // The line comes after the cleanups: a slow removal (hundreds of trees, a file system
@@ -177,7 +179,7 @@ extern "C" void on_abort_signal(int) {
     static char line_storage[detail::crash_line_capacity];
     FixedText line(line_storage);
     detail::compose_crash_line(line, "crashed with SIGABRT (aborted)", CrashNote::current(),
-                               GetCurrentThreadId());
+                               current_thread_key());
     run_crash_cleanups();
     detail::write_crash_text(line.view());
   }

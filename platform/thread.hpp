@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// A thread with a chosen stack size and an OS-visible name. Move-only; the destructor joins a
-// thread that is still joinable, so a running thread is never destroyed.
+// A thread with a chosen stack size and an OS-visible name; on POSIX it also has an alternate
+// signal stack for the crash handler all its life, so that a crash note on it makes none.
+// Move-only; the destructor joins a thread that is still joinable, so a running thread is never
+// destroyed.
 class Thread {
  public:
   struct State;
@@ -48,15 +50,10 @@ bool is_would_block(const std::error_code& error);
 // The operating system's numeric identifier of the calling thread.
 std::uint64_t current_thread_id();
 
-// Tells the processor that the caller is spinning on a value another thread is about to change,
-// so that the spin yields the core's shared resources and draws less power.
-inline void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
+// A number that tells the calling thread from every other thread alive at the same time,
+// cheaper than current_thread_id (no call into the kernel) and async-signal-safe; not the
+// operating system's identifier, and it may be reused once the thread has ended.
+std::uint64_t current_thread_key() noexcept;
 
 // `name` cut to at most `max_bytes` bytes without splitting a UTF-8 sequence.
 std::string_view shorten_thread_name(std::string_view name, std::size_t max_bytes);

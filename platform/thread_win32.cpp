@@ -99,4 +99,7 @@ bool is_would_block(const std::error_code& error) {
 
 std::uint64_t current_thread_id() { return GetCurrentThreadId(); }
 
+// The identifier is read from the thread's own block, without a call into the kernel.
+std::uint64_t current_thread_key() noexcept { return GetCurrentThreadId(); }
+
 }  // namespace platform

@@ -5,8 +5,8 @@
 #            the bare spawn floor: the three starts all at once, pipes read by poll, in homes
 #            made beforehand (no scratch), with the scratch base on the temporary directory and,
 #            for the file system's share, on a tmpfs (/dev/shm) where there is one
-#   1 / 2    10,000 empty tests on one and on two workers, against a 2 MiB-stack thread started
-#            and joined per test, one and two in flight
+#   1 / 15   10,000 empty tests on one and on fifteen workers, against a 2 MiB-stack thread
+#            started and joined per test, one and fifteen in flight
 #   list     --list, against an empty statically linked main (and, for information, --help and an
 #            empty main that loads the program's shared libraries)
 #   memory   the peak RSS of 10,000 tests; of 100,000 tests that each print 1 KiB and of a
@@ -21,10 +21,11 @@
 # baseline stands beside the same line of this tree: before and after from one run.
 #
 # The commands of a group take turns in short rounds, so that a change of the machine's load
-# weighs on all of them alike. Each line gives the median over the rounds of each round's median,
-# its ratio to the floor (the first line of the group), and the spread of that ratio: the lowest
-# and highest of the rounds' ratios. BENCH_RUNS (runs per command per round, 20) and
-# BENCH_ROUNDS (7) set the effort.
+# weighs on all of them alike. Each line gives the wall time (the median over the rounds of each
+# round's median), its ratio to the floor (the first line of the group) and the spread of that
+# ratio (the lowest and highest of the rounds' ratios); then the same for the CPU time, user and
+# system (the median over the rounds of each round's mean). BENCH_RUNS (runs per command per
+# round, 20) and BENCH_ROUNDS (7) set the effort.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,13 +86,19 @@ compare() {
   for name in "${names[@]}"; do
     jq -rs --arg c "$name" --arg floor "${names[0]}" '
       def median: sort | .[length / 2 | floor];
-      def of($n): [.[] | .results[] | select(.command == $n) | .median];
-      (of($c)) as $ours | (of($floor)) as $base
-      | [range(0; $ours | length) | $ours[.] / $base[.]] as $ratios
-      | "\($ours | median * 1000 * 100 | round / 100) \($ratios | median) \($ratios | min) \($ratios | max)"' \
+      def of($n; f): [.[] | .results[] | select(.command == $n) | f];
+      def ms: . * 1000 * 100 | round / 100;
+      def ratios($ours; $base): [range(0; $ours | length) | $ours[.] / $base[.]];
+      (of($c; .median)) as $ours | (of($floor; .median)) as $base
+      | (of($c; .user + .system)) as $our_cpu | (of($floor; .user + .system)) as $base_cpu
+      | ratios($ours; $base) as $ratios | ratios($our_cpu; $base_cpu) as $cpu_ratios
+      | "\($ours | median | ms) \($ratios | median) \($ratios | min) \($ratios | max)"
+        + " \($our_cpu | median | ms) \($cpu_ratios | median) \($cpu_ratios | min)"
+        + " \($cpu_ratios | max)"' \
       "$dir"/*.json | {
-      read -r ms ratio low high
-      printf '%9.2f ms  %5.2fx  (%4.2f-%4.2fx)  %s\n' "$ms" "$ratio" "$low" "$high" "$name"
+      read -r ms ratio low high cpu cpu_ratio cpu_low cpu_high
+      printf '%9.2f ms  %5.2fx  (%4.2f-%4.2fx)   cpu %9.2f ms  %5.2fx  (%4.2f-%4.2fx)  %s\n' \
+        "$ms" "$ratio" "$low" "$high" "$cpu" "$cpu_ratio" "$cpu_low" "$cpu_high" "$name"
     }
   done
   rm -rf "$dir"
@@ -154,9 +161,9 @@ for base in "${spawn_bases[@]}"; do
   rm -rf "$homes"
 done
 
-for threads in 1 2; do
+for threads in 1 15; do
   echo "== $threads worker(s): 10,000 empty tests, against a thread per test, $threads in flight" \
-    "(target 1.1x)"
+    "(targets: wall 1.0x, cpu 1.2x)"
   mapfile -t lines < <(runner_lines "$tests" "$base_tests" --test-threads "$threads")
   compare "floor=$build/thread_floor 10000 $threads" "${lines[@]}"
 done

@@ -193,7 +193,7 @@ extern "C" void on_premature_exit() {
   std::array<std::string_view, 256> names;
   std::string_view exiting;
   const std::size_t count =
-      platform::running_test_names(names, platform::current_thread_id(), exiting);
+      platform::running_test_names(names, platform::current_thread_key(), exiting);
   write_err(premature_exit_line(std::span(names.data(), std::min(count, names.size()))));
   // Cleanups, then 101 at once: the other tests may still run, and the premature-exit file
   // stays for the build system to find.

@@ -14,7 +14,7 @@ namespace {
 // A plain pointer, never an object with a destructor: with emulated thread-local storage (the
 // mingw-w64 toolchain) a thread's storage can be freed at its exit before the destructors of its
 // thread-local objects run, so such a destructor would release what it reads from freed memory.
-thread_local const SharedCapture* t_capture = nullptr;
+thread_local ThreadCaptureScope* t_scope = nullptr;
 const SharedCapture no_capture;
 
 enum class Stream { Out, Err };
@@ -29,8 +29,8 @@ void write_uncaptured(Stream stream, std::string_view text) {
 }
 
 void print(Stream stream, std::string_view text) {
-  if (t_capture != nullptr && *t_capture) {
-    (*t_capture)->append(text);
+  if (const SharedCapture& capture = thread_capture()) {
+    capture->append(text);
   } else {
     write_uncaptured(stream, text);
   }
@@ -74,14 +74,25 @@ std::string CaptureBuffer::contents() const {
   return m_bytes;
 }
 
-const SharedCapture& thread_capture() { return t_capture != nullptr ? *t_capture : no_capture; }
+const SharedCapture& thread_capture() {
+  if (t_scope == nullptr) {
+    return no_capture;
+  }
+  if (t_scope->m_on_demand && !t_scope->m_capture) {
+    t_scope->m_capture = std::make_shared<CaptureBuffer>();
+  }
+  return t_scope->m_capture;
+}
 
 ThreadCaptureScope::ThreadCaptureScope(SharedCapture capture)
-    : m_capture(std::move(capture)), m_outer(std::exchange(t_capture, &m_capture)) {}
+    : m_capture(std::move(capture)), m_outer(std::exchange(t_scope, this)) {}
 
-ThreadCaptureScope::~ThreadCaptureScope() { t_capture = m_outer; }
+ThreadCaptureScope::ThreadCaptureScope(OnDemand)
+    : m_on_demand(true), m_outer(std::exchange(t_scope, this)) {}
 
-void leave_thread_capture() { t_capture = nullptr; }
+ThreadCaptureScope::~ThreadCaptureScope() { t_scope = m_outer; }
+
+void leave_thread_capture() { t_scope = nullptr; }
 
 void install_capturing_streams() {
   // Never destroyed: the standard streams flush through these buffers at exit, and abandoned

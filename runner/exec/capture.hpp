@@ -23,22 +23,34 @@ class CaptureBuffer {
 
 using SharedCapture = std::shared_ptr<CaptureBuffer>;
 
-// The calling thread's capture target; null when its output goes to the real streams.
+// The calling thread's capture target; null when its output goes to the real streams. Makes
+// the buffer of a scope that captures on demand.
 const SharedCapture& thread_capture();
 
 // Sends the calling thread's output into `capture` while it lives (a null one: to the real
 // streams), then back where it went before; scopes nest. The thread-local state is a plain
-// pointer to the scope's target: the target's owner is this scope on the thread's stack.
+// pointer to the scope: the target's owner is this scope on the thread's stack.
 class ThreadCaptureScope {
  public:
+  // Captures into a buffer made when the thread first prints or asks for its target: a test
+  // that prints nothing costs its thread no allocation.
+  struct OnDemand {};
+
   explicit ThreadCaptureScope(SharedCapture capture);
+  explicit ThreadCaptureScope(OnDemand);
   ThreadCaptureScope(const ThreadCaptureScope&) = delete;
   ThreadCaptureScope& operator=(const ThreadCaptureScope&) = delete;
   ~ThreadCaptureScope();
 
+  // The buffer; null when none was given or made.
+  const SharedCapture& buffer() const { return m_capture; }
+
  private:
+  friend const SharedCapture& thread_capture();
+
   SharedCapture m_capture;
-  const SharedCapture* m_outer;
+  bool m_on_demand = false;
+  ThreadCaptureScope* m_outer;
 };
 
 // Sends the calling thread's output to the real streams from now on, whatever scope is open:

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -15,9 +16,9 @@ FinishedTest finished(std::size_t id) {
   return FinishedTest{id, TestDescriptor{}, TestOutcome::passed(), std::nullopt, {}};
 }
 
-// A result can come while pop still spins or only after it has gone to sleep; either way it is
+// A result can come before pop looks or only after it has gone to sleep; either way it is
 // taken, in the order of hand-in.
-TEST(FinishedQueue, TakesResultsThatComeWhileSpinningOrAsleep) {
+TEST(FinishedQueue, TakesResultsThatComeBeforeOrWhileItSleeps) {
   for (const milliseconds delay : {milliseconds(0), milliseconds(20)}) {
     FinishedQueue queue;
     std::thread worker([&] {
@@ -51,6 +52,22 @@ TEST(FinishedQueue, AWakeEndsOneWaitEmptyHanded) {
   const std::optional<HandedIn> after_wake = queue.pop(std::nullopt);
   ASSERT_TRUE(after_wake);
   EXPECT_EQ(after_wake->test.id, 3u);
+}
+
+// Pop takes what has come in one go and hands it out before anything newer; a wake given
+// meanwhile ends only the wait that finds nothing.
+TEST(FinishedQueue, KeepsTheOrderOfHandInAcrossTakes) {
+  FinishedQueue queue;
+  queue.push(finished(1));
+  queue.push(finished(2));
+  std::vector<std::size_t> popped;
+  popped.push_back(queue.pop(std::nullopt)->test.id);
+  queue.push(finished(3));
+  queue.wake();
+  while (const std::optional<HandedIn> next = queue.pop(std::nullopt)) {
+    popped.push_back(next->test.id);
+  }
+  EXPECT_EQ(popped, (std::vector<std::size_t>{1, 2, 3}));
 }
 
 TEST(FinishedQueue, ADeadlineThatPassesEndsTheWait) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,8 +72,8 @@ void record_result(RunSummary& summary, FinishedTest& test, bool keep_passed_out
 // never waits for a result that cannot come, and the exception goes on: the caller ends by it,
 // and the late-abort rule turns the stand-in into a failure (the stand-in says so itself, so the
 // coordinator need not wait for the thread's end to learn it).
-void hand_in(FinishedQueue& queue, const SelectedTest& test,
-             const std::function<FinishedTest()>& run) {
+template <typename Run>
+void hand_in(FinishedQueue& queue, const SelectedTest& test, const Run& run) {
   std::optional<FinishedTest> finished;
   try {
     finished.emplace(run());
@@ -346,7 +347,7 @@ class Coordinator {
           hand_in(*queue, test, [&] { return run_body(test, settings); });
         });
     if (auto* thread = std::get_if<platform::Thread>(&started)) {
-      m_threads.emplace(test.id, std::move(*thread));
+      m_threads.emplace_back(test.id, std::move(*thread));
       return std::nullopt;
     }
     const std::error_code error = std::get<std::error_code>(started);
@@ -367,16 +368,26 @@ class Coordinator {
   // been reported: the worker has little left to do by then, so the coordinator seldom sleeps
   // for it, and the result itself says whether the thread ends by an exception.
   void join_worker(std::size_t id) {
-    const auto worker = m_threads.find(id);
+    const auto worker = std::find_if(m_threads.begin(), m_threads.end(),
+                                     [id](const auto& thread) { return thread.first == id; });
     if (worker != m_threads.end()) {
       static_cast<void>(worker->second.join());
-      m_threads.erase(worker);
+      // The order of the workers does not matter: the last one takes the freed place.
+      if (worker != std::prev(m_threads.end())) {
+        *worker = std::move(m_threads.back());
+      }
+      m_threads.pop_back();
     }
+  }
+
+  std::size_t failed_attempts_of(std::size_t id) const {
+    const auto attempts = m_failed_attempts.find(id);
+    return attempts == m_failed_attempts.end() ? 0 : attempts->second.size();
   }
 
   // Reports and counts a result, or starts a failed test again while it has retries left (it
   // then stays running); what ends the run early, if anything.
-  std::optional<ScheduleResult> handle(HandedIn handed) {
+  std::optional<ScheduleResult> handle(HandedIn&& handed) {
     // A test that ends while a crash is handled ends because the crash cleanup ended its tools.
     platform::park_if_crashing();
     FinishedTest& test = handed.test;
@@ -386,11 +397,10 @@ class Coordinator {
     if (running != nullptr && running->tools->ended_a_tool()) {
       test.outcome = TestOutcome::time_limit_exceeded();
     }
-    std::vector<FailedAttempt>& failed_attempts = m_failed_attempts[test.id];
     if (running != nullptr && test.outcome.is_failure() &&
-        failed_attempts.size() < m_settings.run.retries) {
-      failed_attempts.push_back({test.outcome.kind, std::move(test.outcome.message), test.exec_time,
-                                 std::move(test.output)});
+        failed_attempts_of(test.id) < m_settings.run.retries) {
+      m_failed_attempts[test.id].push_back({test.outcome.kind, std::move(test.outcome.message),
+                                            test.exec_time, std::move(test.output)});
       // The next attempt's worker is kept under the same id: the last one, which has handed in
       // and is ending, is joined first.
       join_worker(test.id);
@@ -399,8 +409,11 @@ class Coordinator {
       }
       return std::nullopt;
     }
-    test.outcome.failed_attempts = std::move(failed_attempts);
-    m_failed_attempts.erase(test.id);
+    if (const auto attempts = m_failed_attempts.find(test.id);
+        attempts != m_failed_attempts.end()) {
+      test.outcome.failed_attempts = std::move(attempts->second);
+      m_failed_attempts.erase(attempts);
+    }
     if (m_log != nullptr) {
       if (std::error_code error = m_log->append(test)) {
         return ScheduleResult::failed_io(error);
@@ -423,7 +436,8 @@ class Coordinator {
   RunSummary& m_summary;
   ResultLog* m_log;
   std::shared_ptr<FinishedQueue> m_queue = std::make_shared<FinishedQueue>();
-  std::map<std::size_t, platform::Thread> m_threads;
+  // The workers not yet joined, by test id, in no order: a few more than the worker limit.
+  std::vector<std::pair<std::size_t, platform::Thread>> m_threads;
   // The failed attempts of the tests being run again.
   std::map<std::size_t, std::vector<FailedAttempt>> m_failed_attempts;
   // The tests started and not yet handled, in start order.
@@ -437,10 +451,9 @@ class Coordinator {
 
 FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings) {
   const platform::CrashNote crash_note(test.descriptor.name);
-  auto capture = std::make_shared<CaptureBuffer>();
-  std::optional<ThreadCaptureScope> capture_scope;
+  std::optional<ThreadCaptureScope> capture;
   if (settings.capture) {
-    capture_scope.emplace(capture);
+    capture.emplace(ThreadCaptureScope::OnDemand{});
   }
   const Clock::time_point started = Clock::now();
   RunResult result;
@@ -473,10 +486,12 @@ FinishedTest run_test_body(const SelectedTest& test, const RunSettings& settings
       append_warning(*warning);
     }
   }
-  capture_scope.reset();
+  const SharedCapture output = capture ? capture->buffer() : nullptr;
+  capture.reset();
   TestOutcome outcome = skipped ? TestOutcome::skipped(std::move(*skipped))
                                 : classify(test.descriptor, result, exec_time, settings.timing);
-  return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time, capture->contents()};
+  return FinishedTest{test.id, test.descriptor, std::move(outcome), exec_time,
+                      output ? output->contents() : std::string()};
 }
 
 ScheduleResult run_scheduled(std::span<const SelectedTest> tests, const SchedulerSettings& settings,

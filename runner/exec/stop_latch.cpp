@@ -10,6 +10,7 @@ bool StopLatch::request(platform::StopRequest signal) {
     return false;
   }
   m_signal = signal;
+  m_has_signal.store(true, std::memory_order_release);
   // Called under the lock, so a coordinator that stops listening never sees a late wake-up.
   if (m_wake) {
     m_wake();
@@ -18,6 +19,9 @@ bool StopLatch::request(platform::StopRequest signal) {
 }
 
 std::optional<platform::StopRequest> StopLatch::requested() const {
+  if (!m_has_signal.load(std::memory_order_acquire)) {
+    return std::nullopt;
+  }
   std::lock_guard lock(m_mutex);
   return m_signal;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ class StopLatch {
  private:
   mutable std::mutex m_mutex;
   std::optional<platform::StopRequest> m_signal;
+  // Whether m_signal is set: the coordinator asks several times per test, and a lock each time
+  // would cost it more than the question.
+  std::atomic<bool> m_has_signal{false};
   std::function<void()> m_wake;
   bool m_sealed = false;
 };
