@@ -51,9 +51,10 @@ held_case() {
   shift 2
   local dir=$work/$case_name
   rm -rf "$dir" && mkdir -p "$dir/tmp" "$dir/pids"
-  # Wine keeps its server's socket under TMPDIR: the Windows side reads TMP and TEMP.
+  # Wine keeps its server's socket under TMPDIR, and sets TMP and TEMP itself: the Windows side
+  # is given the scratch base through TEST_TMPDIR.
   local temp=(TMPDIR="$dir/tmp")
-  [[ -n $wine ]] && temp=(TMP="$dir/tmp" TEMP="$dir/tmp")
+  [[ -n $wine ]] && temp=(TEST_TMPDIR="$dir/tmp")
   local started=$SECONDS
   env "${temp[@]}" HANG_PID_DIR="$dir/pids" HANG_TREE_EXIT=1 HELD_STREAM_TOOL="$bin/hang_tree$suffix" \
     LIB="$(dirname "$0")/lib.sh" LEFT_FILE="$dir/left" WINE="$wine" "$@" \
