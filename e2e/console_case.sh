@@ -34,14 +34,24 @@ exec 3<>"$work/keys"
 on_console() {
   local transcript=$1
   shift
-  script -qfec "stty cols 2000 rows 50; exec $(printf '%q ' "$@")" /dev/null <&3 \
-    >"$work/$transcript.screen" 2>&1
-  local status=$?
-  # Wine draws the screen: it hides and shows the cursor around each write, moves the cursor
-  # over a space, clears to the end of the line and selects the character set. Only the text
-  # and its colours stay, one line per line.
-  perl -pe 's/\e\[\?25[hl]//g; s/\e\[K//g; s/\e\(B//g; s/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\r//g' \
-    <"$work/$transcript.screen" >"$work/$transcript"
+  local status attempt
+  for attempt in 1 2; do
+    script -qfec "stty cols 2000 rows 50; exec $(printf '%q ' "$@")" /dev/null <&3 \
+      >"$work/$transcript.screen" 2>&1
+    status=$?
+    # Wine draws the screen: it hides and shows the cursor around each write, moves the cursor
+    # over a space, clears to the end of the line and selects the character set. Only the text
+    # and its colours stay, one line per line.
+    perl -pe 's/\e\[\?25[hl]//g; s/\e\[K//g; s/\e\(B//g; s/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\r//g' \
+      <"$work/$transcript.screen" >"$work/$transcript"
+    # Under load Wine now and then gives up before the program starts: status 1 and no text,
+    # which none of these runs ends with. As scripts/wine_retry.sh does, such a start is made
+    # once more, and said.
+    if ((status != 1)) || [[ -s $work/$transcript ]] || ((attempt == 2)); then
+      break
+    fi
+    echo "$case_name: retrying after a silent status 1" >&2
+  done
   return $status
 }
 
