@@ -31,6 +31,14 @@ std::error_code list_directory(const std::filesystem::path& path,
 // (which lifts the 260-character limit and takes no "/", "." or ".."); unchanged elsewhere.
 std::filesystem::path long_path(const std::filesystem::path& path);
 
+// Keeps the first of a walk's errors in `first`; later ones go. Both halves' remove_tree report
+// the first error and go on past it.
+inline void keep_first(std::error_code& first, const std::error_code& error) {
+  if (error && !first) {
+    first = error;
+  }
+}
+
 // POSIX: whether the descriptor `fd` is open on the very file `info` describes (same device and
 // inode), such as a report path that names the standard output.
 bool is_file_of(const struct stat& info, int fd);

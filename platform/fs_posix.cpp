@@ -69,12 +69,6 @@ std::filesystem::path long_path(const std::filesystem::path& path) { return path
 
 namespace {
 
-void keep_first(std::error_code& first, const std::error_code& error) {
-  if (error && !first) {
-    first = error;
-  }
-}
-
 struct DirCloser {
   void operator()(DIR* stream) const { ::closedir(stream); }
 };
@@ -90,7 +84,7 @@ struct Child {
 DirStream directory_stream(int fd, std::error_code& first) {
   DIR* stream = ::fdopendir(fd);
   if (stream == nullptr) {
-    keep_first(first, last_error());
+    detail::keep_first(first, last_error());
     ::close(fd);
   }
   return DirStream(stream);
@@ -119,7 +113,7 @@ void empty_directory(DIR* stream, std::error_code& first) {
     errno = 0;
   }
   if (errno != 0) {
-    keep_first(first, last_error());
+    detail::keep_first(first, last_error());
   }
   const int dir = ::dirfd(stream);
   for (const Child& child : children) {
@@ -132,7 +126,7 @@ void empty_directory(DIR* stream, std::error_code& first) {
           empty_directory(inner.get(), first);
         }
       } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
-        keep_first(first, last_error());
+        detail::keep_first(first, last_error());
       }
     }
     if (::unlinkat(dir, child.name.c_str(), child.directory ? AT_REMOVEDIR : 0) != 0 &&
@@ -142,7 +136,7 @@ void empty_directory(DIR* stream, std::error_code& first) {
       if (!other_kind ||
           (::unlinkat(dir, child.name.c_str(), child.directory ? 0 : AT_REMOVEDIR) != 0 &&
            errno != ENOENT)) {
-        keep_first(first, last_error());
+        detail::keep_first(first, last_error());
       }
     }
   }
@@ -160,17 +154,17 @@ std::error_code remove_tree(const std::filesystem::path& path) {
     // A file or a link at `path` is removed as it is.
     if (errno == ENOTDIR || errno == ELOOP) {
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        keep_first(first, last_error());
+        detail::keep_first(first, last_error());
       }
       return first;
     }
     // A directory that cannot be read: the removal below fails unless it is empty.
-    keep_first(first, last_error());
+    detail::keep_first(first, last_error());
   } else if (const DirStream stream = directory_stream(fd, first)) {
     empty_directory(stream.get(), first);
   }
   if (::rmdir(path.c_str()) != 0 && errno != ENOENT) {
-    keep_first(first, last_error());
+    detail::keep_first(first, last_error());
   }
   return first;
 }

@@ -181,19 +181,13 @@ std::filesystem::path long_path(const std::filesystem::path& path) {
 
 namespace {
 
-void keep_first(std::error_code& first, const std::error_code& error) {
-  if (error && !first) {
-    first = error;
-  }
-}
-
 // Depth first; a child that cannot go leaves its directory behind, and the walk goes on with the
 // child's siblings.
 void remove_tree_into(const std::filesystem::path& path, std::error_code& first) {
   std::error_code error;
   const detail::TreeEntry entry = detail::tree_entry_at(path, error);
   if (error) {
-    keep_first(first, error);
+    detail::keep_first(first, error);
     return;
   }
   if (entry == detail::TreeEntry::Missing) {
@@ -202,12 +196,12 @@ void remove_tree_into(const std::filesystem::path& path, std::error_code& first)
   if (entry == detail::TreeEntry::Directory) {
     // Listed in full before anything goes, so removing never disturbs the listing.
     std::vector<std::filesystem::path> children;
-    keep_first(first, detail::list_directory(path, children));
+    detail::keep_first(first, detail::list_directory(path, children));
     for (const std::filesystem::path& child : children) {
       remove_tree_into(child, first);
     }
   }
-  keep_first(first, detail::remove_tree_entry(path));
+  detail::keep_first(first, detail::remove_tree_entry(path));
 }
 
 }  // namespace

@@ -232,6 +232,15 @@ void end_with_tree(HANDLE process, const UniqueHandle& tree) {
   detail::end_tool(reinterpret_cast<std::intptr_t>(process), tree ? tree.get() : -1);
 }
 
+// True when no process of `job` runs any more, or when the job cannot be asked (nothing to
+// wait for then).
+bool job_is_empty(HANDLE job) noexcept {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                    sizeof accounting, nullptr) ||
+         accounting.ActiveProcesses == 0;
+}
+
 // Ends what a tool that has returned left in its own job (a process holding a file in its
 // home, with no pipe to show it) and waits until the job is empty, within `bound`; past it the
 // run returns all the same, and the owner's removal of the home meets what is still held.
@@ -240,18 +249,12 @@ void end_leftovers(const UniqueHandle& tree, std::chrono::milliseconds bound) {
     return;
   }
   const HANDLE job = handle_of(tree.get());
-  const auto empty = [job] {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                      sizeof accounting, nullptr) ||
-           accounting.ActiveProcesses == 0;
-  };
-  if (empty()) {
+  if (job_is_empty(job)) {
     return;
   }
   TerminateJobObject(job, 1);
   const auto until = std::chrono::steady_clock::now() + bound;
-  while (!empty() && std::chrono::steady_clock::now() < until) {
+  while (!job_is_empty(job) && std::chrono::steady_clock::now() < until) {
     Sleep(5);
   }
 }
@@ -484,10 +487,7 @@ void crash_end_tool_trees() noexcept {
   // allows a console close, and in a stop by its one deadline, with room for the trees.
   TerminateJobObject(job, 1);
   for (int waited_ms = 0; waited_ms < 2500 && detail::cleanup_wait_ms(10) > 0; waited_ms += 10) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof accounting, nullptr) ||
-        accounting.ActiveProcesses == 0) {
+    if (job_is_empty(job)) {
       return;
     }
     Sleep(10);
