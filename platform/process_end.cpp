@@ -321,10 +321,7 @@ SpawnGuard::SpawnGuard() {
     if (!std::exchange(counted, true)) {
       spawns_refused.fetch_add(1);
     }
-    park_if_crashing();
-    while (exit_cleanups_begun.load()) {
-      detail::sleep_for_crash();  // until the end, which follows the exit cleanups
-    }
+    detail::park_while_ending();
   }
   spawn_lock().lock_shared();
 }
@@ -332,6 +329,12 @@ SpawnGuard::SpawnGuard() {
 SpawnGuard::~SpawnGuard() {
   spawn_lock().unlock_shared();
   spawns_in_flight.fetch_sub(1);
+}
+
+void detail::park_while_ending() noexcept {
+  while (starts_refused()) {
+    detail::sleep_for_crash();  // until the end, which follows the crash or the exit cleanups
+  }
 }
 
 std::size_t detail::refused_spawn_count() noexcept { return spawns_refused.load(); }

@@ -51,6 +51,12 @@ void wait_children_ended(const std::intptr_t* processes, std::size_t count) noex
 // Entries that appear meanwhile are removed too: a directory is read again until it is empty.
 bool crash_remove_tree(const NativeChar* path) noexcept;
 
+// Returns at once unless the process is ending (a crash is handled, or the exit cleanups began);
+// then waits for the end, which follows. A Windows thread that finishes then parks here instead
+// of exiting: under Wine a thread still in its exit when the process is terminated can take the
+// whole process down by SIGSEGV, in place of the status the end chose.
+void park_while_ending() noexcept;
+
 // How many SpawnGuards found starts refused (each blocks for good from then on): lets a test
 // see a late start wait instead of acting, without a timeout.
 std::size_t refused_spawn_count() noexcept;

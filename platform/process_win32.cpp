@@ -399,6 +399,8 @@ std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
         }
       });
       drains.finished();
+      // The tools a stop or a crash ends close their pipes just as the process ends.
+      detail::park_while_ending();
     };
     std::jthread out_drain([&] { drain(0, from_out, out, out_failure); });
     std::jthread err_drain([&] { drain(1, from_err, err, err_failure); });
@@ -419,6 +421,7 @@ std::variant<ProcessEnd, std::error_code> ChildProcess::communicate_end(
           (void)write_all(to_child, *input);
           to_child.reset();
         });
+        detail::park_while_ending();
       });
     } else {
       // Without input the tool must see end-of-input at once, not wait on us.

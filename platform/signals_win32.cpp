@@ -59,11 +59,11 @@ BOOL WINAPI on_console_event(DWORD event) {
     run_last_cleanups();
     TerminateProcess(GetCurrentProcess(), interrupted_status);
   }
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-    // The system ends the process as soon as this returns (or after its grace period): let
-    // the run end it itself meanwhile.
-    Sleep(INFINITE);
-  }
+  // The run ends the process itself now. For a close or a shutdown the system would end it as
+  // soon as this returns (or after its grace period); after Ctrl+C this thread would end just
+  // as the run ends the process, which under Wine can take the process down by SIGSEGV in place
+  // of the interrupted status. Either way this thread waits for the end.
+  Sleep(INFINITE);
   return TRUE;
 }
 

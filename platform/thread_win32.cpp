@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process_end_detail.hpp"
 #include "platform/thread.hpp"
 #include "platform/utf8.hpp"
 
@@ -51,6 +52,8 @@ DWORD WINAPI thread_entry(LPVOID raw) {
   } catch (...) {
     state->ended_by_exception = true;
   }
+  // A test abandoned by a stop or a fail-fast end may finish just as the process ends.
+  detail::park_while_ending();
   return 0;
 }
 

@@ -6,6 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The build trees of a fresh clone take about 5 GiB. A disk that fills up shows only as a failed
+# compile or link minutes later, so too little free space is named at the start (and the run
+# goes on: the figure is an estimate).
+free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
+if [[ $free_kib =~ ^[0-9]+$ ]] && ((free_kib < 6 * 1024 * 1024)); then
+  echo "warning: $((free_kib / 1024)) MiB free under $PWD; the whole suite's builds take about 5 GiB" >&2
+fi
+
 scripts/install-deps.sh
 scripts/wine-prefix.sh
 export WINEDEBUG=-all
