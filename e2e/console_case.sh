@@ -85,20 +85,24 @@ status=$?
 grep -qxF "crashed with exception 0xC0000005 (access violation) in test $test; tests running: $test" \
   "$work/crash_line" || fail "the crash line is not shown intact: $(cat -v "$work/crash_line")"
 
-# Ctrl+C typed while two checks wait on tools that never end. Under heavy load Wine has been
-# seen, once in about fifty runs, to show nothing for a minute: such a start is ended and made
-# once more, with what was seen on standard error.
+# Ctrl+C typed while two checks wait on tools that never end, once the run's first line is on
+# the screen. Under heavy load Wine has been seen, once in about fifty runs, to show nothing for
+# a minute, and once in about 1,500 to run the program on a console that never came up (its
+# text and Ctrl+C lost): such a start is ended and made once more, with what was seen on
+# standard error.
 case_name=interrupted
 started=0
 for attempt in 1 2; do
   rm -f "$HANG_PID_DIR"/*
   TOOL_BIN_EXE_vesk=$hang on_console interrupted "$wine" "$intake" --test-threads 2 &
   runner=$!
-  if wait_for '(( $(pid_count "$HANG_PID_DIR") >= 2 ))' 600; then
+  if wait_for '(( $(pid_count "$HANG_PID_DIR") >= 2 )) &&
+      grep -Eq "running( |$esc\[[0-9]*C)3" "$work/interrupted.screen"' 600; then
     started=1
     break
   fi
-  echo "attempt $attempt: the tools never started; screen: $(cat -v "$work/interrupted.screen")" \
+  echo "attempt $attempt: the run never showed its tools started; screen:" \
+    "$(cat -v "$work/interrupted.screen")" \
     "processes: $(ps -o pid,stat,args --ppid "$runner" --pid "$runner")" >&2
   ours hang.exe | xargs -r kill -KILL
   ours new_alarm_intake.exe | xargs -r kill -KILL
@@ -108,7 +112,7 @@ done
 if ((started)); then
   printf '\003' >&3
 else
-  fail "the tools never started"
+  fail "the run never showed its tools started"
 fi
 wait "$runner"
 status=$?
