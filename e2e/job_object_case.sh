@@ -6,9 +6,12 @@
 # low byte, 58, to its Unix parent), no tool left and nothing left in the temporary directory.
 # Last, Ctrl+C while eight scratch trees hold files that nothing closes before the process ends:
 # the whole stop shares one deadline, so it ends by itself inside the 5 s a console close allows
-# (timeout(1) ends it then, as the system would), counting the trees it could not remove.
+# (timeout(1) ends it then, as the system would), counting the trees it could not remove. And a
+# second Ctrl+C while the report waits on a reader that never reads: the first one ends the tool
+# and removes the scratch tree, the second ends the runner.
 #
 #   job_object_case.sh <wine> <new_alarm_intake.exe> <hang.exe> <work dir> <e2e_crash_tests.exe>
+#                      <e2e_stop_tests.exe>
 set -uo pipefail
 
 wine=$1
@@ -16,6 +19,7 @@ intake=$2
 hang=$3
 work=$4
 crash_tests=$5
+stop_tests=$6
 source "$(dirname "$0")/lib.sh"
 
 rm -rf "$work" && mkdir -p "$work/pids" "$work/tmp"
@@ -87,4 +91,35 @@ else
   kill -KILL "$runner"
   wait "$runner"
 fi
+
+case_name="a second Ctrl+C, the report waiting on a reader"
+blocked=$work/blocked
+rm -rf "$blocked" && mkdir -p "$blocked/pids" "$blocked/tmp"
+mkfifo "$blocked/fifo"
+exec 3<>"$blocked/fifo"
+HANG_PID_DIR=$blocked/pids TEST_TMPDIR=$blocked/tmp STOP_TOOL=$hang "$wine" "$stop_tests" \
+  --include-ignored --exact runs_a_tool floods --test-threads 2 --nocapture \
+  >"$blocked/fifo" 2>"$blocked/err" &
+runner=$!
+if wait_for '(( $(pid_count "$blocked/pids") >= 1 ))' 600; then
+  kill -INT "$runner"
+  wait_for '[[ -z $(find "$blocked/tmp" -mindepth 1) ]]' 600 ||
+    fail "the scratch tree stayed after the first Ctrl+C"
+  HANG_PID_DIR=$blocked/pids expect_ours_end hang.exe "the first Ctrl+C"
+  kill -INT "$runner"
+  if wait_for "process_gone $runner" 600; then
+    wait "$runner"
+    status=$?
+    [[ $status == 58 ]] || fail "second Ctrl+C status $status, expected 58: $(cat "$blocked/err")"
+  else
+    fail "the second Ctrl+C did not end the runner"
+    kill -KILL "$runner"
+    wait "$runner"
+  fi
+else
+  fail "the tool never started"
+  kill -KILL "$runner"
+  wait "$runner"
+fi
+exec 3<&-
 finish "job object cases"

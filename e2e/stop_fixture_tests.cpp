@@ -70,10 +70,13 @@ RUNNER_TEST(exits, runner::ignore) {
   std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit mid-run is what the case is about
 }
 
+// mingw-w64's C runtime (msvcrt) has no quick_exit; the Universal CRT has.
+#if !defined(_WIN32) || defined(_UCRT)
 RUNNER_TEST(quick_exits, runner::ignore) {
   wait_for_a_tool();
   std::quick_exit(0);  // NOLINT(concurrency-mt-unsafe): as above
 }
+#endif
 
 // Writes to standard output without end (with --nocapture, straight through the runner's
 // stream lock), so a reader that does not read blocks it and every report write after it.

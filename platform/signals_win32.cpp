@@ -38,6 +38,8 @@ std::string_view event_name(DWORD event) {
 
 std::atomic<int> stop_requests{0};
 std::function<void(StopRequest)>* stop_callback = nullptr;
+// The thread that ran the first request's callback (Ctrl+C, Ctrl+Break), which then ends.
+std::atomic<HANDLE> stop_thread{nullptr};
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -51,19 +53,27 @@ BOOL WINAPI on_console_event(DWORD event) {
       // on it, since it comes when any user logs off (a service's runner would stop too).
       return FALSE;
   }
+  const bool closing = event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT;
   if (stop_requests.fetch_add(1) == 0) {
     detail::mark_stop_begun();
+    HANDLE self = nullptr;
+    if (!closing && DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                                    &self, SYNCHRONIZE, FALSE, 0)) {
+      stop_thread.store(self);
+    }
     (*stop_callback)(StopRequest{static_cast<int>(event), event_name(event)});
   } else {
     // A second request skips the orderly end, never the fast cleanup.
     run_last_cleanups();
     TerminateProcess(GetCurrentProcess(), interrupted_status);
   }
-  // The run ends the process itself now. For a close or a shutdown the system would end it as
-  // soon as this returns (or after its grace period); after Ctrl+C this thread would end just
-  // as the run ends the process, which under Wine can take the process down by SIGSEGV in place
-  // of the interrupted status. Either way this thread waits for the end.
-  Sleep(INFINITE);
+  if (closing) {
+    // The system ends the process as soon as this returns (or after its grace period): let
+    // the run end it itself meanwhile.
+    Sleep(INFINITE);
+  }
+  // Returns, so that the system can call the handlers for a second Ctrl+C: it calls them under
+  // a lock, on a new thread for each event.
   return TRUE;
 }
 
@@ -216,6 +226,13 @@ void end_by_signal(StopRequest) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  // The thread that took Ctrl+C ends as its callback returns, at about the time the cleanups
+  // end. Under Wine, a thread still in its exit when the process is terminated can take the
+  // process down by SIGSEGV in place of the interrupted status; once its handle is signalled,
+  // Wine is done with it.
+  if (HANDLE handler = stop_thread.load(); handler != nullptr) {
+    WaitForSingleObject(handler, detail::cleanup_wait_ms(1000));
+  }
   TerminateProcess(GetCurrentProcess(), interrupted_status);
   ExitProcess(interrupted_status);
 }
