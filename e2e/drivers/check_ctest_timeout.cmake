@@ -3,7 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 # Configures e2e/ctest_timeout and runs, with the real ctest, a test that hangs in a tool under
 # runner_discover_tests(... TIMEOUT 4): the runner is told the limit, so its notice ends the
 # tool and the test fails as a time-limit failure before CTest's kill (CTest says "Failed", not
-# "Timeout"), leaving no scratch directory and no tool behind.
+# "Timeout"), leaving no scratch directory and no tool behind. The notice of so short a limit
+# comes at 90 % of it, counted from the program's start; under an emulator the program starts
+# well after CTest's clock (Wine, under load, has taken most of the 0.4 s left), so the limit
+# is 8 s there.
 #
 #   -DPROGRAM=path -DTOOL=path -DEMULATOR=wine-or-empty -DWORKDIR=dir -DSOURCE_DIR=e2e/ctest_timeout
 
@@ -13,8 +16,12 @@ unset(ENV{TEST_TIMEOUT})
 file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}/tmp" "${WORKDIR}/pids")
 
+set(limit 4)
+if(EMULATOR)
+  set(limit 8)
+endif()
 set(configure ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORKDIR}/build" -G Ninja
-  "-DDEADLINE_PROGRAM=${PROGRAM}" "-DTOOL=${TOOL}")
+  "-DDEADLINE_PROGRAM=${PROGRAM}" "-DTOOL=${TOOL}" "-DLIMIT=${limit}")
 if(EMULATOR)
   list(APPEND configure "-DCMAKE_CROSSCOMPILING_EMULATOR=${EMULATOR}")
 endif()
@@ -44,7 +51,7 @@ endif()
 if(NOT all MATCHES "hangs_in_a_tool_if_given_one [.]+[*]+Failed")
   string(APPEND failures "CTest did not report a failure of the test itself\n")
 endif()
-if(NOT all MATCHES "note: TEST_TIMEOUT of 4 s nearly reached; tests still running: hangs_in_a_tool_if_given_one")
+if(NOT all MATCHES "note: TEST_TIMEOUT of ${limit} s nearly reached; tests still running: hangs_in_a_tool_if_given_one")
   string(APPEND failures "no hang notice\n")
 endif()
 file(GLOB pids RELATIVE "${WORKDIR}/pids" "${WORKDIR}/pids/*")
