@@ -1,5 +1,6 @@
 #include "platform/utf8.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -56,6 +57,26 @@ int sequence_at(std::string_view s, std::size_t i, char32_t& cp, bool surrogates
   return need + 1;
 }
 
+// The code point at `i`, or U+FFFD for the maximal invalid subsequence there; `i` moves past it.
+char32_t next_code_point(std::string_view s, std::size_t& i, bool surrogates = false) noexcept {
+  char32_t cp = 0;
+  const int n = sequence_at(s, i, cp, surrogates);
+  i += static_cast<std::size_t>(n < 0 ? -n : n);
+  return n < 0 ? char32_t{0xFFFD} : cp;
+}
+
+// `cp` as UTF-16: one unit, or a surrogate pair; how many of `units` it took.
+std::size_t utf16_units(char32_t cp, std::array<char16_t, 2>& units) noexcept {
+  if (cp < 0x10000) {
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  cp -= 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -102,22 +123,9 @@ bool utf16_to_utf8_impl(std::u16string_view text, std::string& out, LoneSurrogat
 std::u16string to_utf16(std::string_view text, bool surrogates) {
   std::u16string out;
   out.reserve(text.size());
-  char32_t cp = 0;
+  std::array<char16_t, 2> units{};
   for (std::size_t i = 0; i < text.size();) {
-    const int n = sequence_at(text, i, cp, surrogates);
-    if (n < 0) {
-      cp = 0xFFFD;
-      i += static_cast<std::size_t>(-n);
-    } else {
-      i += static_cast<std::size_t>(n);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    out.append(units.data(), utf16_units(next_code_point(text, i, surrogates), units));
   }
   return out;
 }
@@ -177,21 +185,11 @@ std::size_t utf8_to_utf16_into(std::string_view text, std::span<char16_t> out,
                                std::size_t& used) noexcept {
   std::size_t written = 0;
   used = 0;
-  char32_t cp = 0;
+  std::array<char16_t, 2> units{};
   while (used < text.size() && written + 2 <= out.size()) {
-    const int n = sequence_at(text, used, cp);
-    if (n < 0) {
-      cp = 0xFFFD;
-      used += static_cast<std::size_t>(-n);
-    } else {
-      used += static_cast<std::size_t>(n);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out[written++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      out[written++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out[written++] = static_cast<char16_t>(cp);
+    const std::size_t count = utf16_units(next_code_point(text, used), units);
+    for (std::size_t k = 0; k < count; ++k) {
+      out[written++] = units[k];
     }
   }
   return written;
